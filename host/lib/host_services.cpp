@@ -1,0 +1,2 @@
+// Placeholder until the host library lands.
+#include "plotara/plugin.h"

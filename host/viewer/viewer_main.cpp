@@ -1,0 +1,2 @@
+// Placeholder until the viewer lands.
+int main() { return 0; }

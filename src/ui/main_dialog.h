@@ -1,0 +1,35 @@
+// "Zonalis Display Control": month, per-quantity switches, values under the cursor.
+#ifndef ZONALIS_UI_MAIN_DIALOG_H
+#define ZONALIS_UI_MAIN_DIALOG_H
+
+#include "ui/main_dialog_base.h"
+#include "zonalis_types.h"
+
+class ZonalisConfigDialog;
+class zonalis_pi;
+
+class ZonalisDialog : public ZonalisDialogBase {
+ public:
+  ZonalisDialog(wxWindow* parent, zonalis_pi* plugin);
+  ~ZonalisDialog() override;
+
+  void SetCursorLatLon(double lat, double lon);
+  void UpdateCursorValues();
+  void UpdateRowVisibility();
+  void RequestChartRefresh();
+  wxString FormatValue(int type, ValueKind kind);
+
+  ZonalisConfigDialog* m_configDialog = nullptr;  // owned
+  wxWindow* m_canvas = nullptr;
+  zonalis_pi* m_plugin = nullptr;
+  double m_cursorLat = 0;
+  double m_cursorLon = 0;
+
+ protected:
+  void OnMonthSlider(wxScrollEvent& event) override;
+  void OnMonthChoice(wxCommandEvent& event) override;
+  void OnDataTypeCheck(wxCommandEvent& event) override;
+  void OnConfig(wxCommandEvent& event) override;
+};
+
+#endif  // ZONALIS_UI_MAIN_DIALOG_H
