@@ -13,6 +13,7 @@
 #include "plotara/plugin.h"
 
 class ZonalisDialog;
+class ZonalisConfigDialog;
 
 // One cached colour-overlay texture (0 = not built yet).
 struct OverlayTexture {
@@ -54,6 +55,14 @@ class ZonalisOverlayEngine : public ZonalisDataStore {
   void OnWindFileOpened() override;
   void OnCurrentFileOpened() override;
   void OnScalarGridLoaded(int type) override;
+  void OnCyclonesLoaded(CycloneBasin basin, bool loaded) override;
+  void OnAllCyclonesLoaded(bool anyLoaded) override;
+  void OnElNinoYearsLoaded(bool loaded) override;
+
+ private:
+  ZonalisConfigDialog* ConfigDialog() const;
+  // Offers the download page when a file was missing.
+  void ShowMissingDataPrompt(const wxString& dir);
 };
 
 // The data directory under the host's shared data location, ending in "/".
