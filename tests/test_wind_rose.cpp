@@ -4,7 +4,6 @@
 #include <cmath>
 #include <vector>
 
-#include "render/geometry/symbol_grid.h"
 #include "render/geometry/wind_rose.h"
 
 namespace {
@@ -148,8 +147,8 @@ TEST(WindRose, SpeedTicksCountMeanSpeedInPairs) {
   }
 }
 
-TEST(SymbolGrid, ThinningDoublesUntilSpacingFits) {
-  SymbolGridView view{0, 10, 0, 40, 1000, 1000};
+TEST(AtlasGrid, ThinningDoublesUntilSpacingFits) {
+  AtlasGridView view{0, 10, 0, 40, 1000, 1000};
   struct Case {
     double spacing, step;
   } cases[] = {
@@ -159,16 +158,15 @@ TEST(SymbolGrid, ThinningDoublesUntilSpacingFits) {
       {-50, 1},    // a stored negative spacing keeps the data's step, and ends
       {1e9, 512},  // never grows past a whole turn
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(ThinSymbolGridStep(1, view, c.spacing), c.step) << c.spacing;
-  SymbolGridView empty{0, 10, 0, 40, 0, 0};
-  EXPECT_EQ(ThinSymbolGridStep(1, empty, 50), 512);
+  for (const Case& c : cases) EXPECT_EQ(ThinAtlasGridStep(1, view, c.spacing), c.step) << c.spacing;
+  AtlasGridView empty{0, 10, 0, 40, 0, 0};
+  EXPECT_EQ(ThinAtlasGridStep(1, empty, 50), 512);
 }
 
-TEST(SymbolGrid, WalkReachesOneDegreeBeyondTheView) {
-  SymbolGridView view{-4.2, 4.2, 10.4, 14.6, 500, 500};
+TEST(AtlasGrid, WalkReachesOneDegreeBeyondTheView) {
+  AtlasGridView view{-4.2, 4.2, 10.4, 14.6, 500, 500};
   std::vector<double> lats, lons;
-  WalkSymbolGrid(2, view, [&](double lat, double lon) {
+  WalkAtlasGrid(2, view, [&](double lat, double lon) {
     if (lons.empty() || lat != lats.back()) lats.push_back(lat);
     if (lats.size() == 1) lons.push_back(lon);
   });
@@ -180,7 +178,7 @@ TEST(SymbolGrid, WalkReachesOneDegreeBeyondTheView) {
 TEST(WindAtlas, RoseWestOfTheDatelineLooksUpItsCellEast) {
   // A 1-degree grid over 172 W to 168 W: columns at -173 .. -167.
   TestCell t(3, 5, {1, 1, 1, 1}, {1, 1, 1, 1});
-  SymbolGridView view{0, 0, -172, -168, 400, 400};
+  AtlasGridView view{0, 0, -172, -168, 400, 400};
   std::vector<double> lookedUp;
   std::vector<WindRoseGeometry> roses;
   auto cellAt = [&](double lat, double lon) -> const WindCell* {
