@@ -119,10 +119,9 @@ void ZonalisDataStore::AverageCurrent() {
   }
   if (n < MONTH_COUNT && !g_averageCurrentNoticeLogged) {
     g_averageCurrentNoticeLogged = true;
-    wxLogMessage("%s", wxString("zonalis_pi: ") +
-                           wxString::Format(_("Average Current includes only") + " %d " +
-                                                _("months"),
-                                            n));
+    wxLogMessage(
+        "%s", wxString("zonalis_pi: ") +
+                  wxString::Format(_("Average Current includes only") + " %d " + _("months"), n));
   }
   m_currentRecords[WHOLE_YEAR] = std::move(average);
 }

@@ -12,12 +12,18 @@ constexpr int kFirstTrackYear = 1972;
 
 CycloneStateType StateTypeFromCode(uint8_t code) {
   switch (code) {
-    case '*': return Tropical;
-    case 'S': return SubTropical;
-    case 'E': return ExtraTropical;
-    case 'W': return Wave;
-    case 'L': return Remanent;
-    default: return Other;
+    case '*':
+      return Tropical;
+    case 'S':
+      return SubTropical;
+    case 'E':
+      return ExtraTropical;
+    case 'W':
+      return Wave;
+    case 'L':
+      return Remanent;
+    default:
+      return Other;
   }
 }
 }  // namespace

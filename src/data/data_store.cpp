@@ -16,7 +16,15 @@ void FillMissing(Grid& grid) {
   std::fill(first, first + sizeof(grid) / sizeof(int16_t), kMissingStored);
 }
 
-enum class StepKind { WindMonth, AverageWind, CurrentMonth, AverageCurrent, Grid, Cyclones, ElNino };
+enum class StepKind {
+  WindMonth,
+  AverageWind,
+  CurrentMonth,
+  AverageCurrent,
+  Grid,
+  Cyclones,
+  ElNino
+};
 
 struct LoadStep {
   StepKind kind;
@@ -42,7 +50,8 @@ struct LoadStepTable {
   LoadStep steps[LOAD_STEP_COUNT];
   LoadStepTable() : steps{} {
     int i = 0;
-    for (int m = 0; m < MONTH_COUNT; ++m) steps[i++] = {StepKind::WindMonth, m, m, wxTRANSLATE("wind")};
+    for (int m = 0; m < MONTH_COUNT; ++m)
+      steps[i++] = {StepKind::WindMonth, m, m, wxTRANSLATE("wind")};
     steps[i++] = {StepKind::AverageWind, 0, 12, wxTRANSLATE("averaging wind")};
     for (int m = 0; m < MONTH_COUNT; ++m)
       steps[i++] = {StepKind::CurrentMonth, m, 13 + m, wxTRANSLATE("current")};
@@ -57,9 +66,9 @@ struct LoadStepTable {
       steps[i++] = {StepKind::Grid, SCALAR_GRID_SPECS[g].type, SCALAR_GRID_SPECS[g].progressValue,
                     kGridMessages[g]};
     static const char* const kBasinMessages[CYCLONE_BASIN_COUNT] = {
-        wxTRANSLATE("cyclone (east pacific)"), wxTRANSLATE("cyclone (west pacific)"),
+        wxTRANSLATE("cyclone (east pacific)"),  wxTRANSLATE("cyclone (west pacific)"),
         wxTRANSLATE("cyclone (south pacific)"), wxTRANSLATE("cyclone (atlantic)"),
-        wxTRANSLATE("cyclone (north indian)"), wxTRANSLATE("cyclone (south indian)"),
+        wxTRANSLATE("cyclone (north indian)"),  wxTRANSLATE("cyclone (south indian)"),
     };
     for (int b = 0; b < CYCLONE_BASIN_COUNT; ++b)
       steps[i++] = {StepKind::Cyclones, b, 30 + b, kBasinMessages[b]};
@@ -98,11 +107,11 @@ void ZonalisDataStore::ReleaseTracks() {
 }
 
 CompressedReader* ZonalisDataStore::OpenDataFile(const wxString& path) {
-  const wxScopedCharBuffer name = path.mb_str();
-  CompressedReader* reader = OpenCompressed(name.data(), "rb", -1);
+  // The converted names point into their strings, which must outlive them.
+  CompressedReader* reader = OpenCompressed(path.mb_str(), "rb", -1);
   if (!reader) {
-    const wxScopedCharBuffer gzName = (path + ".gz").mb_str();
-    reader = OpenCompressed(gzName.data(), "rb", -1);
+    const wxString gzPath = path + ".gz";
+    reader = OpenCompressed(gzPath.mb_str(), "rb", -1);
   }
   if (!reader) {
     m_loadFailed = true;

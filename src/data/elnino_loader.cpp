@@ -3,10 +3,10 @@
 #include <wx/intl.h>
 #include <wx/log.h>
 
-#include <charconv>
-#include <cmath>
 #include <array>
 #include <cctype>
+#include <charconv>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -29,7 +29,7 @@ bool ParseLeadingDouble(const char* token, double& value) {
   if (!(std::isdigit(static_cast<unsigned char>(p[0])) ||
         (p[0] == '.' && std::isdigit(static_cast<unsigned char>(p[1])))))
     return false;
-  const auto result = std::from_chars(p, p + std::strlen(p), value, std::chars_format::fixed);
+  const auto result = std::from_chars(p, p + std::strlen(p), value, std::chars_format::general);
   if (result.ec != std::errc()) return false;
   if (negative) value = -value;
   return true;
@@ -57,7 +57,8 @@ void ReadElNinoYears(std::FILE* file, ElNinoTable& table) {
     std::array<double, 12> values;
     for (double& value : values) {
       token = strtok_r(nullptr, " ", &save);
-      if (!token || !ParseLeadingDouble(token, value)) value = std::numeric_limits<double>::quiet_NaN();
+      if (!token || !ParseLeadingDouble(token, value))
+        value = std::numeric_limits<double>::quiet_NaN();
     }
     table[year] = values;
   }

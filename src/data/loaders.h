@@ -28,16 +28,16 @@ std::unique_ptr<CurrentRecord> ReadCurrentRecord(CompressedReader* reader);
 enum class ScalarFileValue { Int16LE, Int8, UInt8 };
 
 struct ScalarGridSpec {
-  int type;            // data type 2..8
+  int type;  // data type 2..8
   const char* fileName;
-  int progressValue;   // value shown while the file loads
-  int fileSize;        // bytes read; extra bytes are ignored
+  int progressValue;  // value shown while the file loads
+  int fileSize;       // bytes read; extra bytes are ignored
   int rows;
   int cols;
-  int months;          // 12, or 1 for sea depth
+  int months;  // 12, or 1 for sea depth
   ScalarFileValue fileValue;
-  int missingCode;     // file value meaning "no data"
-  int scale;           // stored value = file value * scale
+  int missingCode;               // file value meaning "no data"
+  int scale;                     // stored value = file value * scale
   const char* truncatedMessage;  // untranslated, logged when short
 };
 

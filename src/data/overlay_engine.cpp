@@ -2,10 +2,10 @@
 // with its effects on the dialogs' controls) and teardown.
 #include "data/overlay_engine.h"
 
+#include <wx/filename.h>
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
 #include <wx/progdlg.h>
-#include <wx/filename.h>
 #include <wx/utils.h>
 
 #include "ui/config_dialog.h"
@@ -58,10 +58,9 @@ void ZonalisOverlayEngine::ShowMissingDataPrompt(const wxString& dir) {
                       _("Zonalis"), wxYES_NO | wxICON_EXCLAMATION);
   if (ask.ShowModal() != wxID_YES) return;
   wxLaunchDefaultBrowser(DataDownloadPageAddress());
-  wxMessageDialog where(m_dialog,
-                        _("You must extract this data, and place in:") + dir +
-                            _("\nthen restart plotara"),
-                        _("Zonalis"), wxOK);
+  wxMessageDialog where(
+      m_dialog, _("You must extract this data, and place in:") + dir + _("\nthen restart plotara"),
+      _("Zonalis"), wxOK);
   where.ShowModal();
 }
 

@@ -76,14 +76,22 @@ bool ReadScalarGrid(const ScalarGridSpec& spec, CompressedReader* reader, int16_
 
 int16_t* ZonalisDataStore::ScalarGrid(int type) {
   switch (type) {
-    case SEALEVELPRESSURE_DATA: return &m_seaLevelPressure[0][0][0];
-    case SEASURFACETEMPERATURE_DATA: return &m_seaTemperature[0][0][0];
-    case AIRTEMPERATURE_DATA: return &m_airTemperature[0][0][0];
-    case CLOUDCOVER_DATA: return &m_cloudCover[0][0][0];
-    case PRECIPITATION_DATA: return &m_precipitation[0][0][0];
-    case RELATIVEHUMIDITY_DATA: return &m_relativeHumidity[0][0][0];
-    case SEADEPTH_DATA: return &m_seaDepth[0][0];
-    default: return nullptr;
+    case SEALEVELPRESSURE_DATA:
+      return &m_seaLevelPressure[0][0][0];
+    case SEASURFACETEMPERATURE_DATA:
+      return &m_seaTemperature[0][0][0];
+    case AIRTEMPERATURE_DATA:
+      return &m_airTemperature[0][0][0];
+    case CLOUDCOVER_DATA:
+      return &m_cloudCover[0][0][0];
+    case PRECIPITATION_DATA:
+      return &m_precipitation[0][0][0];
+    case RELATIVEHUMIDITY_DATA:
+      return &m_relativeHumidity[0][0][0];
+    case SEADEPTH_DATA:
+      return &m_seaDepth[0][0];
+    default:
+      return nullptr;
   }
 }
 
