@@ -7,10 +7,13 @@
 #include <wx/image.h>
 #include <wx/string.h>
 
+#include <functional>
 #include <map>
+#include <memory>
 
 #include "data/data_store.h"
 #include "plotara/plugin.h"
+#include "render/geometry/isobar_map.h"
 
 class ZonalisDialog;
 
@@ -49,6 +52,9 @@ class ZonalisOverlayEngine : public ZonalisDataStore {
   OverlayTexture m_overlayTextures[MONTH_SLOTS][DATA_TYPE_COUNT];
   wxDC* m_dc = nullptr;  // context of the redraw in progress; null with OpenGL
   std::map<wxString, wxImage> m_numberLabels;
+  // Makes the progress reporter of an isobar build; unset, a progress
+  // dialog over the given parent.
+  std::function<std::unique_ptr<IsoBarProgress>(wxWindow* parent)> m_isoBarProgressFactory;
 
  protected:
   void OnWindFileOpened() override;
