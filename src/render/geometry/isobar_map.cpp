@@ -18,9 +18,7 @@ double FalsePosition(double p1, double u1, double p2, double u2, double level) {
   return (p1 * (u2 - level) - p2 * (u1 - level)) / (u2 - u1);
 }
 
-bool StrictlyBetween(double x, double a, double b) {
-  return (a < x && x < b) || (b < x && x < a);
-}
+bool StrictlyBetween(double x, double a, double b) { return (a < x && x < b) || (b < x && x < a); }
 }  // namespace
 
 long long IsoBarProgress::NowMilliseconds() const {
@@ -158,8 +156,8 @@ void IsoBarMap::FinishRange() {
   m_labels.assign(static_cast<size_t>(count), LabelPosition{kFarAway, kFarAway});
 }
 
-void IsoBarMap::ProcessCell(std::vector<IsoBarSegment>& list, double lat0, double lon0,
-                            double lat1, double lon1) {
+void IsoBarMap::ProcessCell(std::vector<IsoBarSegment>& list, double lat0, double lon0, double lat1,
+                            double lon1) {
   // Splitting recurses into the first part and carries on here with the
   // rest, which keeps the depth to one frame per halving.
   for (;;) {
