@@ -1,0 +1,125 @@
+// Building the July sea-level pressure isobars of a data directory at
+// spacing 4, on the 1-degree and the 0.25-degree grid. Counters: segments
+// found, ValueAt calls, and the size of the grid itself.
+//
+//   bench_isobars --data=DIR [--export=DIR] [benchmark flags]
+//
+// --export writes, per step, the values the map sees on its grid (north row
+// first, longitudes -180..180 inclusive, NaN for no value) as raw
+// little-endian doubles plus a one-line header, so that a reference contour
+// generator can run on exactly the same numbers (bench/bench_isobars.py).
+#include <benchmark/benchmark.h>
+#include <wx/init.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/data_store.h"
+#include "render/zonalis_isobar_map.h"
+#include "ui/display_settings.h"
+
+namespace {
+
+constexpr int kJuly = 6;
+constexpr double kSpacing = 4;
+
+std::unique_ptr<ZonalisDataStore> g_store;
+ZonalisDisplaySettings g_settings;
+
+class CountingMap : public ZonalisIsoBarMap {
+ public:
+  using ZonalisIsoBarMap::ZonalisIsoBarMap;
+  double ValueAt(double lat, double lon) override {
+    ++calls;
+    return ZonalisIsoBarMap::ValueAt(lat, lon);
+  }
+  long long calls = 0;
+};
+
+long long GridPoints(double step) {
+  const long long rows = static_cast<long long>(std::floor(176 / step)) + 1;
+  const long long cols = static_cast<long long>(360 / step) + 1;
+  return rows * cols;
+}
+
+void BM_BuildJulyPressure(benchmark::State& state) {
+  const double step = static_cast<double>(state.range(0)) / 100;
+  size_t segments = 0;
+  long long calls = 0;
+  for (auto _ : state) {
+    CountingMap map("Sea Level Pressure", kSpacing, step, g_store.get(), SEALEVELPRESSURE_DATA, 0);
+    if (!map.Build(nullptr)) state.SkipWithError("build did not finish");
+    segments = map.SegmentCount();
+    calls = map.calls;
+    benchmark::DoNotOptimize(segments);
+  }
+  state.counters["segments"] = static_cast<double>(segments);
+  state.counters["value_at_calls"] = static_cast<double>(calls);
+  state.counters["grid_points"] = static_cast<double>(GridPoints(step));
+}
+BENCHMARK(BM_BuildJulyPressure)->Arg(100)->Arg(25)->Unit(benchmark::kMillisecond);
+
+bool ExportGrid(const std::string& dir, double step) {
+  CountingMap map("export", kSpacing, step, g_store.get(), SEALEVELPRESSURE_DATA, 0);
+  const int rows = static_cast<int>(std::floor(176 / step)) + 1;
+  const int cols = static_cast<int>(360 / step) + 1;
+  const std::string name = dir + "/grid_" + std::to_string(static_cast<int>(step * 100));
+  FILE* data = std::fopen((name + ".bin").c_str(), "wb");
+  if (!data) return false;
+  std::vector<double> row(static_cast<size_t>(cols));
+  for (int r = 0; r < rows; ++r) {
+    const double lat = -88 + (rows - 1 - r) * step;
+    for (int c = 0; c < cols; ++c) row[static_cast<size_t>(c)] = map.ValueAt(lat, -180 + c * step);
+    std::fwrite(row.data(), sizeof(double), row.size(), data);
+  }
+  std::fclose(data);
+  FILE* header = std::fopen((name + ".txt").c_str(), "w");
+  if (!header) return false;
+  std::fprintf(header, "rows %d cols %d north %.17g west -180 step %.17g spacing %.17g\n", rows,
+               cols, -88 + (rows - 1) * step, step, kSpacing);
+  std::fclose(header);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string dataDir, exportDir;
+  std::vector<char*> rest;
+  for (int i = 0; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--data=", 7) == 0)
+      dataDir = argv[i] + 7;
+    else if (std::strncmp(argv[i], "--export=", 9) == 0)
+      exportDir = argv[i] + 9;
+    else
+      rest.push_back(argv[i]);
+  }
+  if (dataDir.empty()) {
+    std::fprintf(stderr, "usage: %s --data=DIR [--export=DIR] [benchmark flags]\n", argv[0]);
+    return 2;
+  }
+  wxInitializer wx;  // the loaders log
+  g_store = std::make_unique<ZonalisDataStore>();
+  g_store->m_displaySettings = &g_settings;
+  g_store->m_selectedMonth = kJuly;
+  if (!g_store->LoadScalarGrid(SEALEVELPRESSURE_DATA, dataDir + "/sealevelpressure")) {
+    std::fprintf(stderr, "no sea-level pressure in %s\n", dataDir.c_str());
+    return 1;
+  }
+  if (!exportDir.empty())
+    for (double step : {1.0, 0.25})
+      if (!ExportGrid(exportDir, step)) {
+        std::fprintf(stderr, "cannot write the grid into %s\n", exportDir.c_str());
+        return 1;
+      }
+
+  int count = static_cast<int>(rest.size());
+  benchmark::Initialize(&count, rest.data());
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
