@@ -5,10 +5,12 @@
 #include <wx/dcmemory.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
 #include "data/overlay_engine.h"
+#include "plotara_host.h"
 #include "render/zonalis_isobar_map.h"
 #include "ui/display_settings.h"
 
@@ -54,6 +56,11 @@ PlugIn_ViewPort WorldView() {
 class IsoBarRenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // No data in the host's shared location: the engine loads nothing, and
+    // the host answers its offer to download data with "no".
+    host.SetNoConfig();
+    const char* tmp = std::getenv("ZONALIS_TEST_TMP");
+    host.SetSharedDataLocation(wxString(tmp ? tmp : "/tmp") + "/isobar_render_no_data");
     engine = std::make_unique<ZonalisOverlayEngine>(nullptr);
     engine->m_displaySettings = &settings;
     for (int month = 0; month < MONTH_SLOTS; ++month) SetPressureField(month, 0);
@@ -106,6 +113,7 @@ class IsoBarRenderTest : public ::testing::Test {
     return settings[type].IsoBarMaps[slot];
   }
 
+  PlotaraHost host;
   ZonalisDisplaySettings settings;
   std::unique_ptr<ZonalisOverlayEngine> engine;
   PlugIn_ViewPort vp = WorldView();
