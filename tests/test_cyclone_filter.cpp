@@ -1,0 +1,228 @@
+// Cyclone track filters and polyline building over a small hand-made storm set.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "render/geometry/cyclone_filter.h"
+
+namespace {
+
+CycloneState Point(CycloneStateType type, wxDateTime::Month month, int day, int hour, double lon,
+                   double wind, double pressure = 980, int year = 2000) {
+  CycloneState s;
+  s.type = type;
+  s.time = wxDateTime(wxDateTime::wxDateTime_t(day), month, year, wxDateTime::wxDateTime_t(hour));
+  s.lat = 20;
+  s.lon = lon;
+  s.windSpeed = wind;
+  s.pressure = pressure;
+  return s;
+}
+
+// Every filter open: all months, a wide date range, every class and type.
+CycloneFilter OpenFilter() {
+  CycloneFilter f;
+  f.month = 12;
+  f.start = wxDateTime(1, wxDateTime::Jan, 1900);
+  f.end = wxDateTime(1, wxDateTime::Jan, 2100);
+  f.elNino = f.laNina = f.neutral = f.notAvailable = true;
+  f.tropical = f.subTropical = f.extraTropical = f.remanent = true;
+  f.minWindSpeed = 0;
+  f.maxPressure = 1200;
+  return f;
+}
+
+bool Passes(const CycloneState& s, const CycloneFilter& f, const ElNinoYears& years = {}) {
+  CycloneMonthCache cache;
+  return CyclonePointPasses(s, f, years, &cache);
+}
+
+// Pixel = (lon, lat), so pieces can be read as positions.
+std::vector<TrackPiece> Track(const Cyclone& storm, const CycloneFilter& f, double centreLon,
+                              const ElNinoYears& years = {}) {
+  std::vector<TrackPiece> pieces;
+  CycloneMonthCache cache;
+  BuildCycloneTrack(
+      storm, f, years, centreLon,
+      [](double lat, double lon, double* x, double* y) {
+        *x = lon;
+        *y = lat;
+      },
+      &cache, &pieces);
+  return pieces;
+}
+
+}  // namespace
+
+TEST(CycloneFilter, MonthSlider) {
+  Cyclone storm;
+  storm.states = {Point(Tropical, wxDateTime::Aug, 31, 18, -60, 80),
+                  Point(Tropical, wxDateTime::Sep, 1, 0, -61, 80),
+                  Point(Tropical, wxDateTime::Sep, 30, 18, -62, 80),
+                  Point(Tropical, wxDateTime::Oct, 1, 0, -63, 80)};
+  struct Case {
+    int slider;
+    std::vector<bool> shown;
+  } cases[] = {
+      {12, {true, true, true, true}},
+      {8, {false, true, true, false}},  // September only
+      {7, {true, false, false, false}},
+      {0, {false, false, false, false}},
+  };
+  for (const Case& c : cases) {
+    CycloneFilter f = OpenFilter();
+    f.month = c.slider;
+    for (size_t i = 0; i < storm.states.size(); ++i)
+      EXPECT_EQ(Passes(storm.states[i], f), c.shown[i]) << "slider " << c.slider << " point " << i;
+  }
+  // One cache across a storm's points gives the same answers as fresh ones.
+  CycloneFilter f = OpenFilter();
+  f.month = 8;
+  EXPECT_EQ(Track(storm, f, 0).size(), 1u);
+}
+
+TEST(CycloneFilter, DateRangeIncludesBothEnds) {
+  CycloneFilter f = OpenFilter();
+  f.start = wxDateTime(10, wxDateTime::Sep, 2000, 6);
+  f.end = wxDateTime(20, wxDateTime::Sep, 2000, 12);
+  CycloneState s = Point(Tropical, wxDateTime::Sep, 15, 0, 0, 80);
+  struct Case {
+    wxDateTime time;
+    bool shown;
+  } cases[] = {
+      {f.start, true},
+      {f.end, true},
+      {f.end + wxTimeSpan::Milliseconds(1), false},
+      {f.start - wxTimeSpan::Milliseconds(1), false},
+      {wxDateTime(15, wxDateTime::Sep, 2000), true},
+  };
+  for (const Case& c : cases) {
+    s.time = c.time;
+    EXPECT_EQ(Passes(s, f), c.shown) << c.time.FormatISOCombined().ToStdString();
+  }
+}
+
+TEST(CycloneFilter, ElNinoClassDecidesByItsBox) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  ElNinoYears years;
+  years[2000].fill(0.5);
+  years[2001].fill(-1.0);
+  years[2002].fill(1.0);
+  years[2003].fill(nan);
+  struct Case {
+    int year;
+    bool elNino, laNina, neutral, notAvailable, shown;
+  } cases[] = {
+      {2000, true, true, false, true, false},  // 0.5 needs "Neutral"
+      {2000, false, false, true, false, true},
+      {2001, true, false, true, true, false},  // exactly -1.0 needs "La Nina"
+      {2001, false, true, false, false, true},
+      {2002, false, true, true, true, false},  // exactly 1.0 needs "El Nino"
+      {2002, true, false, false, false, true},
+      {2003, true, true, true, false, false},  // NaN: not available
+      {2003, false, false, false, true, true},
+      {1999, true, true, true, false, false},  // year not in the table
+      {1999, false, false, false, true, true},
+  };
+  for (const Case& c : cases) {
+    CycloneFilter f = OpenFilter();
+    f.elNino = c.elNino;
+    f.laNina = c.laNina;
+    f.neutral = c.neutral;
+    f.notAvailable = c.notAvailable;
+    CycloneState s = Point(Tropical, wxDateTime::Sep, 10, 12, 0, 80, 980, c.year);
+    EXPECT_EQ(Passes(s, f, years), c.shown) << c.year;
+  }
+}
+
+TEST(CycloneFilter, StormTypeWindAndPressure) {
+  CycloneFilter f = OpenFilter();
+  EXPECT_FALSE(Passes(Point(Wave, wxDateTime::Sep, 1, 0, 0, 80), f));
+  EXPECT_FALSE(Passes(Point(Other, wxDateTime::Sep, 1, 0, 0, 80), f));
+  f.tropical = false;
+  EXPECT_FALSE(Passes(Point(Tropical, wxDateTime::Sep, 1, 0, 0, 80), f));
+  EXPECT_TRUE(Passes(Point(SubTropical, wxDateTime::Sep, 1, 0, 0, 80), f));
+  EXPECT_TRUE(Passes(Point(ExtraTropical, wxDateTime::Sep, 1, 0, 0, 80), f));
+  EXPECT_TRUE(Passes(Point(Remanent, wxDateTime::Sep, 1, 0, 0, 80), f));
+  f.remanent = false;
+  EXPECT_FALSE(Passes(Point(Remanent, wxDateTime::Sep, 1, 0, 0, 80), f));
+
+  f = OpenFilter();
+  f.minWindSpeed = 60;
+  f.maxPressure = 990;
+  EXPECT_TRUE(Passes(Point(Tropical, wxDateTime::Sep, 1, 0, 0, 60, 990), f));
+  EXPECT_FALSE(Passes(Point(Tropical, wxDateTime::Sep, 1, 0, 0, 59, 990), f));
+  EXPECT_FALSE(Passes(Point(Tropical, wxDateTime::Sep, 1, 0, 0, 60, 991), f));
+}
+
+TEST(CycloneFilter, GapBelowMinimumWindIsBridged) {
+  Cyclone storm;
+  storm.states = {Point(Tropical, wxDateTime::Sep, 1, 0, -60, 80),
+                  Point(Tropical, wxDateTime::Sep, 1, 6, -61, 80),
+                  Point(Tropical, wxDateTime::Sep, 1, 12, -62, 40),
+                  Point(Tropical, wxDateTime::Sep, 1, 18, -63, 45),
+                  Point(Tropical, wxDateTime::Sep, 2, 0, -64, 90)};
+  CycloneFilter f = OpenFilter();
+  f.minWindSpeed = 60;
+  std::vector<TrackPiece> pieces = Track(storm, f, 0);
+  ASSERT_EQ(pieces.size(), 2u);
+  EXPECT_EQ(pieces[1].x1, -61);   // from the last point before the gap
+  EXPECT_EQ(pieces[1].x2, -64);   // straight to the first one after it
+  EXPECT_EQ(pieces[1].red, 180);  // coloured by the point it leads to
+}
+
+TEST(CycloneFilter, ColourByTypeAndWind) {
+  struct Case {
+    CycloneStateType type;
+    double wind;
+    int r, g, b;
+  } cases[] = {
+      {Tropical, 100, 200, 0, 0},    {Tropical, 130, 255, 0, 0},   {Tropical, 127.9, 255, 0, 0},
+      {Tropical, 127.4, 254, 0, 0},  {SubTropical, 45, 45, 45, 0}, {SubTropical, 200, 127, 127, 0},
+      {ExtraTropical, 30, 0, 60, 0}, {Remanent, 20, 0, 0, 40},
+  };
+  for (const Case& c : cases) {
+    unsigned char r, g, b;
+    CycloneColour(Point(c.type, wxDateTime::Sep, 1, 0, 0, c.wind), &r, &g, &b);
+    EXPECT_EQ(r, c.r) << c.type << " " << c.wind;
+    EXPECT_EQ(g, c.g) << c.type << " " << c.wind;
+    EXPECT_EQ(b, c.b) << c.type << " " << c.wind;
+  }
+}
+
+TEST(CycloneFilter, StepsAcrossTheOppositeMeridianAreHidden) {
+  struct Case {
+    double centre, from, to;
+    bool hidden;
+  } cases[] = {
+      {10, -171, -169, true},
+      {10, -169, -171, true},
+      {10, -175, -170, true},
+      {10, -170, -165, true},
+      {10, -169, -160, false},
+      {10, 0, 20, false},
+      {10, 189, 191, true},
+      {-170, 9, 11, true},
+      {370, -171, -169, true},  // a centre given past 180 still counts
+      {370, 0, 20, false},
+      // A longitude stored wrapped at the date line is a short step, not a
+      // trip round the world.
+      {0, 179, -179, true},
+      {180, 179, -179, false},
+      {180, -179, 179, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(CrossesOppositeMeridian(c.centre, c.from, c.to), c.hidden)
+        << c.centre << ": " << c.from << " -> " << c.to;
+
+  // The hidden step still moves the polyline on: the next piece starts at -169.
+  Cyclone storm;
+  storm.states = {Point(Tropical, wxDateTime::Sep, 1, 0, -171, 80),
+                  Point(Tropical, wxDateTime::Sep, 1, 6, -169, 80),
+                  Point(Tropical, wxDateTime::Sep, 1, 12, -167, 80)};
+  std::vector<TrackPiece> pieces = Track(storm, OpenFilter(), 10);
+  ASSERT_EQ(pieces.size(), 1u);
+  EXPECT_EQ(pieces[0].x1, -169);
+  EXPECT_EQ(pieces[0].x2, -167);
+}

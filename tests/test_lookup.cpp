@@ -1,0 +1,396 @@
+// Value look-up and interpolation over records and grids filled by hand.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "data/data_store.h"
+#include "query/lookup.h"
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// NaN expected means "no value"; anything else must match to the last bits.
+void ExpectValue(double actual, double expected) {
+  if (std::isnan(expected)) {
+    EXPECT_TRUE(std::isnan(actual)) << "got " << actual;
+  } else {
+    EXPECT_DOUBLE_EQ(actual, expected);
+  }
+}
+
+// The store is large (every month of every grid); one per test on the heap.
+std::unique_ptr<ZonalisDataStore> EmptyStore() { return std::make_unique<ZonalisDataStore>(); }
+
+// A wind record whose every cell has the same rose.
+struct WindFixture {
+  std::unique_ptr<WindRecord> record = std::make_unique<WindRecord>();
+
+  WindFixture(int rows, int cols, int sectors) {
+    record->rows = rows;
+    record->cols = cols;
+    record->directionCount = sectors;
+    record->cells.resize(static_cast<size_t>(rows) * cols);
+    record->weightBlock.resize(record->cells.size() * 2 * sectors);
+  }
+  // Sets the rose of one cell; its weights live in the record's block.
+  void SetCell(int r, int c, const std::vector<uint8_t>& direction,
+               const std::vector<uint8_t>& speed) {
+    const size_t index = static_cast<size_t>(r) * record->cols + c;
+    const int n = record->directionCount;
+    uint8_t* weights = &record->weightBlock[index * 2 * n];
+    for (int i = 0; i < n; i++) {
+      weights[i] = direction[i];
+      weights[n + i] = speed[i];
+    }
+    WindCell& cell = record->cells[index];
+    cell.galePercent = 5;
+    cell.calmPercent = 2;
+    cell.directionWeights = weights;
+    cell.speedWeights = weights + n;
+  }
+  void SetAll(const std::vector<uint8_t>& direction, const std::vector<uint8_t>& speed) {
+    for (int r = 0; r < record->rows; r++) {
+      for (int c = 0; c < record->cols; c++) SetCell(r, c, direction, speed);
+    }
+  }
+};
+
+// A current record of 17 rows (80 N to 80 S in 10-degree steps) and 36
+// columns (10-degree steps from 0 E), every point missing until set.
+std::unique_ptr<CurrentRecord> CurrentGrid() {
+  auto record = std::make_unique<CurrentRecord>();
+  record->rows = 17;
+  record->cols = 36;
+  record->u.assign(17 * 36, NAN);
+  record->v.assign(17 * 36, NAN);
+  return record;
+}
+void SetCurrent(CurrentRecord& record, int r, int c, float u, float v) {
+  record.u[r * record.cols + c] = u;
+  record.v[r * record.cols + c] = v;
+}
+
+}  // namespace
+
+TEST(NormalizeDegrees, BringsEveryFiniteValueIntoRangeAndNeverLoops) {
+  const struct {
+    double in, out;
+  } cases[] = {
+      {0, 0},
+      {359.5, 359.5},
+      {360, 0},
+      {-0.5, 359.5},
+      {-360, 0},
+      {-370, 350},
+      {725, 5},
+      {-1e-20, 0},  // 360 - 1e-20 rounds to 360
+      {1e6 + 0.25, std::fmod(1e6 + 0.25, 360)},
+      {kNaN, kNaN},
+      {kInf, kNaN},
+      {-kInf, kNaN},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    ExpectValue(NormalizeDegrees(c.in), c.out);
+  }
+  // Adding 360 at a time would never finish at these magnitudes.
+  for (double huge : {1e300, -1e300, std::numeric_limits<double>::max(),
+                      -std::numeric_limits<double>::max(), 1e17 + 3}) {
+    SCOPED_TRACE(huge);
+    const double r = NormalizeDegrees(huge);
+    EXPECT_GE(r, 0);
+    EXPECT_LT(r, 360);
+  }
+}
+
+TEST(InterpolateLinear, ExactHitNeedsNoOtherNeighbour) {
+  const struct {
+    double x, x0, x1, y0, y1, out;
+  } cases[] = {
+      {2, 2, 3, 5, kNaN, 5},  // on x0: a missing y1 does not matter
+      {3, 2, 3, kNaN, 7, 7},  // on x1: a missing y0 does not matter
+      {2.3, 2, 3, 5, kNaN, kNaN}, {2.25, 2, 3, 0, 8, 2}, {kNaN, 2, 3, 0, 8, kNaN},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.x);
+    ExpectValue(InterpolateLinear(c.x, c.x0, c.x1, c.y0, c.y1), c.out);
+  }
+}
+
+TEST(InterpolateGrid, MissingNeighboursAndEdges) {
+  // 3 rows by 4 columns.
+  const int16_t M = GRID_MISSING;
+  const int16_t grid[3 * 4] = {
+      10, 20, M,  40,  //
+      50, 60, 70, 80,  //
+      M,  M,  M,  M,
+  };
+  const struct {
+    double row, column, out;
+  } cases[] = {
+      {0, 1, 20},      // on a point whose eastern neighbour is missing
+      {0, 1.3, kNaN},  // between it and the missing one
+      {0, 0.5, 15},    {0.5, 0.5, 35},  {1, 3.5, 65},  // column 3 wraps to column 0: (80 + 50) / 2
+      {0, 3.25, 32.5},                                 // 40 + 0.25 * (10 - 40)
+      {1, 0, 50},                     // exactly on a row whose southern neighbours are missing
+      {1.5, 0, kNaN},  {2, 0, kNaN},  // last row, itself missing
+      {-0.5, 0, kNaN},                // north of the grid
+      {2.5, 0, kNaN},                 // south of the grid: no row to read
+      {3, 0, kNaN},    {kNaN, 0, kNaN}, {0, kNaN, kNaN},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.row << ", " << c.column);
+    ExpectValue(InterpolateGrid(c.row, c.column, grid, 4, 3), c.out);
+  }
+}
+
+TEST(DepthFromLevel, InterpolatesBetweenLevelsAndClampsTheEnds) {
+  const struct {
+    double level, metres;
+  } cases[] = {
+      {3.5, 40},   {0, 0},         {12, 400}, {24.5, 1875}, {39, 10000}, {39.2, 10000},
+      {40, 10000}, {1e300, 10000}, {-0.5, 0}, {-1e300, 0},  {kNaN, 0},  // a land cell
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.level);
+    ExpectValue(DepthFromLevel(c.level), c.metres);
+  }
+}
+
+TEST(LookupValue, ScalarGridGeometryAndScaling) {
+  // One stored value per grid at a point that a position hits exactly;
+  // every other point stays missing, so a wrong row or column gives NaN.
+  const struct {
+    int type;
+    double lat, lon;
+    int row, column;
+    int16_t stored;
+    double value;
+  } cases[] = {
+      {SEALEVELPRESSURE_DATA, 59, 11.5, 15, 5, 1325, 1013.2499997038394},
+      {SEASURFACETEMPERATURE_DATA, 10.5, -29.5, 79, 330, 5000, 20.000000237487257},
+      {AIRTEMPERATURE_DATA, 59, 10.5, 15, 5, 61, 61.0 / 3},
+      {CLOUDCOVER_DATA, -31, 200.5, 60, 100, 4000, 50.000002374872565},
+      {PRECIPITATION_DATA, 40, -48, 20, 124, 1000, 2.0000000949949026},
+      {RELATIVEHUMIDITY_DATA, 80, 20.5, 10, 20, 151, 75.5},
+      {SEADEPTH_DATA, -60, 0.5, 150, 0, 9, 200},
+  };
+  auto store = EmptyStore();
+  store->m_selectedMonth = 6;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    int16_t* cell = nullptr;
+    switch (c.type) {
+      case SEALEVELPRESSURE_DATA:
+        cell = &store->m_seaLevelPressure[6][c.row][c.column];
+        break;
+      case SEASURFACETEMPERATURE_DATA:
+        cell = &store->m_seaTemperature[6][c.row][c.column];
+        break;
+      case AIRTEMPERATURE_DATA:
+        cell = &store->m_airTemperature[6][c.row][c.column];
+        break;
+      case CLOUDCOVER_DATA:
+        cell = &store->m_cloudCover[6][c.row][c.column];
+        break;
+      case PRECIPITATION_DATA:
+        cell = &store->m_precipitation[6][c.row][c.column];
+        break;
+      case RELATIVEHUMIDITY_DATA:
+        cell = &store->m_relativeHumidity[6][c.row][c.column];
+        break;
+      case SEADEPTH_DATA:
+        cell = &store->m_seaDepth[c.row][c.column];
+        break;
+    }
+    *cell = c.stored;
+    ExpectValue(store->LookupValue(ValueKind::Magnitude, c.type, c.lat, c.lon), c.value);
+    // The same point reached from the other side of the date line.
+    ExpectValue(store->LookupValue(ValueKind::Magnitude, c.type, c.lat, c.lon + 360), c.value);
+    // Scalars have no components or directions.
+    for (ValueKind kind :
+         {ValueKind::U, ValueKind::V, ValueKind::Direction, ValueKind::ReverseDirection}) {
+      ExpectValue(store->LookupValue(kind, c.type, c.lat, c.lon), kNaN);
+    }
+  }
+  // The pressure is the single-precision factor's, not 1013.25.
+  EXPECT_NE(store->LookupValue(ValueKind::Magnitude, SEALEVELPRESSURE_DATA, 59, 11.5), 1013.25);
+}
+
+TEST(LookupValue, ExactHitBesideAMissingEasternNeighbour) {
+  auto store = EmptyStore();
+  store->m_relativeHumidity[0][10][20] = 100;  // 50 %; column 21 stays missing
+  ExpectValue(store->LookupValue(ValueKind::Magnitude, RELATIVEHUMIDITY_DATA, 80, 20.5), 50);
+  ExpectValue(store->LookupValue(ValueKind::Magnitude, RELATIVEHUMIDITY_DATA, 80, 20.8), kNaN);
+}
+
+TEST(LookupValue, RelativeHumidityWrapsAtTheDateLine) {
+  auto store = EmptyStore();
+  store->m_relativeHumidity[0][10][359] = 0;
+  store->m_relativeHumidity[0][10][0] = 100;
+  // Column 359.4: 40 % of the way from column 359 to column 0, in percent.
+  EXPECT_NEAR(store->LookupValue(ValueKind::Magnitude, RELATIVEHUMIDITY_DATA, 80, 359.9), 20, 1e-9);
+  EXPECT_NEAR(store->LookupValue(ValueKind::Magnitude, RELATIVEHUMIDITY_DATA, 80, -0.1), 20, 1e-9);
+}
+
+TEST(LookupValue, MonthComesFromTheDateOrTheSelection) {
+  auto store = EmptyStore();
+  for (int month = 0; month < MONTH_SLOTS; month++) {
+    std::fill(&store->m_seaTemperature[month][0][0],
+              &store->m_seaTemperature[month][0][0] + 180 * 360,
+              static_cast<int16_t>(month * 1000));
+  }
+  std::fill(&store->m_seaDepth[0][0], &store->m_seaDepth[0][0] + 180 * 360, int16_t{9});
+  auto sst = [&](const wxDateTime* date) {
+    return store->LookupValue(ValueKind::Magnitude, SEASURFACETEMPERATURE_DATA, 10, 10, date);
+  };
+  const double march = 2 * 1000 * static_cast<double>(0.001f) + 15;
+  const wxDateTime lateMarch(31, wxDateTime::Mar, 2024, 23, 59, 59);
+  const wxDateTime firstMarch(1, wxDateTime::Mar, 2024, 0, 0, 0);
+  store->m_selectedMonth = 7;
+  ExpectValue(sst(&lateMarch), march);
+  ExpectValue(sst(&firstMarch), march);
+  ExpectValue(sst(nullptr), 7 * 1000 * static_cast<double>(0.001f) + 15);
+  store->m_selectedMonth = WHOLE_YEAR;
+  ExpectValue(sst(nullptr), 12 * 1000 * static_cast<double>(0.001f) + 15);
+  // Sea depth has no months.
+  for (const wxDateTime* date : {&lateMarch, static_cast<const wxDateTime*>(nullptr)}) {
+    ExpectValue(store->LookupValue(ValueKind::Magnitude, SEADEPTH_DATA, 10, 10, date), 200);
+  }
+  // Nothing to answer with.
+  const wxDateTime invalid;
+  ExpectValue(sst(&invalid), kNaN);
+  store->m_selectedMonth = 13;
+  ExpectValue(sst(nullptr), kNaN);
+  store->m_selectedMonth = 0;
+  ExpectValue(store->LookupValue(ValueKind::Magnitude, 9, 10, 10), kNaN);
+  ExpectValue(store->LookupValue(ValueKind::Magnitude, -1, 10, 10), kNaN);
+  ExpectValue(store->LookupValue(ValueKind::Magnitude, WIND_DATA, 10, 10), kNaN);
+  ExpectValue(store->LookupValue(ValueKind::Magnitude, CURRENT_DATA, 10, 10), kNaN);
+  ExpectValue(store->LookupValue(ValueKind::Magnitude, SEASURFACETEMPERATURE_DATA, kNaN, 10), kNaN);
+  ExpectValue(store->LookupValue(ValueKind::Magnitude, SEASURFACETEMPERATURE_DATA, 10, kInf), kNaN);
+}
+
+TEST(WindCellValue, SectorsToComponentsSpeedAndDirection) {
+  const struct {
+    std::vector<uint8_t> direction, speed;
+    double u, v, magnitude, dir, reverse;
+  } cases[] = {
+      // Everything from the first sector: along U, direction 90.
+      {{1, 0, 0, 0}, {10, 0, 0, 0}, 10, 0, 10, 90, 270},
+      // Sectors 1 and 7 of 8 at speed 5: the running sum is truncated after
+      // each sector (3, then 6), not once at the end (7).
+      {{0, 1, 0, 0, 0, 0, 0, 1}, {0, 5, 0, 0, 0, 0, 0, 5}, 3, 0, 5, 90, 270},
+      // Along V only: direction 0, reversed 180.
+      {{0, 2, 0, 0}, {0, 30, 0, 0}, 0, 15, 15, 0, 180},
+      // A rose without observations has no value at all.
+      {{0, 0, 0, 0}, {10, 20, 0, 0}, kNaN, kNaN, kNaN, kNaN, kNaN},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << "sectors " << c.direction.size() << " speed " << c.magnitude);
+    const int n = static_cast<int>(c.direction.size());
+    WindFixture fixture(1, 1, n);
+    fixture.SetCell(0, 0, c.direction, c.speed);
+    const WindCell& cell = fixture.record->cells[0];
+    ExpectValue(WindCellValue(cell, ValueKind::U, n), c.u);
+    ExpectValue(WindCellValue(cell, ValueKind::V, n), c.v);
+    ExpectValue(WindCellValue(cell, ValueKind::Magnitude, n), c.magnitude);
+    ExpectValue(WindCellValue(cell, ValueKind::Direction, n), c.dir);
+    ExpectValue(WindCellValue(cell, ValueKind::ReverseDirection, n), c.reverse);
+  }
+  // A cell marked as without data.
+  const WindCell empty;
+  ExpectValue(WindCellValue(empty, ValueKind::Magnitude, 4), kNaN);
+}
+
+TEST(WindValueAt, RowsRunNorthwardsAndEndAtTheOuterRowCentres) {
+  // 18 rows of 10 degrees: row r is centred on latitude 10 r - 85. 36
+  // columns: column c is centred on longitude 10 c + 3.5.
+  WindFixture fixture(18, 36, 4);
+  fixture.SetAll({1, 0, 0, 0}, {10, 0, 0, 0});
+  fixture.SetCell(9, 4, {1, 0, 0, 0}, {20, 0, 0, 0});  // centred on 5 N, 43.5 E
+  const WindRecord& record = *fixture.record;
+  const struct {
+    double lat, lon, magnitude;
+  } cases[] = {
+      {5, 43.5, 20},      // on the cell's centre
+      {5, 38.5, 15},      // halfway to its western neighbour
+      {0, 43.5, 15},      // halfway to its southern neighbour
+      {85, 3.5, 10},      // on the centre of the northernmost row
+      {85.5, 3.5, kNaN},  // north of it: no row to interpolate with
+      {-85, 3.5, 10},    {-85.5, 3.5, kNaN},
+      {-30, 358, 10},  // between the last column and the first
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.lat << ", " << c.lon);
+    ExpectValue(WindValueAt(record, ValueKind::Magnitude, c.lat, c.lon), c.magnitude);
+  }
+  ExpectValue(WindValueAt(record, ValueKind::Direction, 5, 38.5), 90);
+  ExpectValue(WindValueAt(record, ValueKind::ReverseDirection, 5, 38.5), 270);
+
+  // Through the store, by month.
+  auto store = EmptyStore();
+  store->m_windRecords[4] = std::move(fixture.record);
+  store->m_selectedMonth = 4;
+  ExpectValue(store->LookupValue(ValueKind::Magnitude, WIND_DATA, 5, 43.5), 20);
+  ExpectValue(store->LookupValue(ValueKind::U, WIND_DATA, 5, 43.5), 20);
+  ExpectValue(store->LookupValue(ValueKind::Direction, WIND_DATA, 5, 43.5), 90);
+  store->m_selectedMonth = 5;
+  ExpectValue(store->LookupValue(ValueKind::Magnitude, WIND_DATA, 5, 43.5), kNaN);
+}
+
+TEST(CurrentValueAt, EdgeRowsWrapAndKinds) {
+  auto record = CurrentGrid();
+  for (int c = 0; c < 36; c++) {
+    SetCurrent(*record, 0, c, 3, 4);    // 80 N
+    SetCurrent(*record, 1, c, 1, 0);    // 70 N
+    SetCurrent(*record, 16, c, 0, -2);  // 80 S
+  }
+  SetCurrent(*record, 8, 35, 2, 0);  // equator, 350 E
+  SetCurrent(*record, 8, 0, 4, 0);   // equator, 0 E
+  const struct {
+    double lat, lon;
+    ValueKind kind;
+    double value;
+  } cases[] = {
+      {80, 0, ValueKind::U, 3},  // exactly on the first row
+      {80, 0, ValueKind::V, 4},
+      {80, 5, ValueKind::Magnitude, 5},
+      {80.5, 0, ValueKind::Magnitude, kNaN},
+      {75, 0, ValueKind::U, 2},
+      {-80, 10, ValueKind::Direction, 180},
+      {-80.5, 10, ValueKind::Magnitude, kNaN},
+      {0, 355, ValueKind::U, 3},  // across the last column to the first
+      {0, -5, ValueKind::U, 3},
+      {0, 5, ValueKind::U, kNaN},  // column 1 is missing
+      {0, 0, ValueKind::Direction, 90},
+      {80, 0, ValueKind::ReverseDirection, kNaN},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << c.lat << ", " << c.lon << " kind " << static_cast<int>(c.kind));
+    ExpectValue(CurrentValueAt(*record, c.kind, c.lat, c.lon), c.value);
+  }
+  ExpectValue(CurrentCellValue(*record, ValueKind::U, -1, 0), kNaN);
+  ExpectValue(CurrentCellValue(*record, ValueKind::U, 17, 0), kNaN);
+}
+
+TEST(CurrentValueAt, DirectionsMeetAcrossNorth) {
+  // 350 and 10 degrees side by side: halfway is north, not south.
+  auto record = CurrentGrid();
+  const double d = 10 * M_PI / 180;
+  SetCurrent(*record, 8, 0, static_cast<float>(-std::sin(d)), static_cast<float>(std::cos(d)));
+  SetCurrent(*record, 8, 1, static_cast<float>(std::sin(d)), static_cast<float>(std::cos(d)));
+  const double halfway = CurrentValueAt(*record, ValueKind::Direction, 0, 5);
+  EXPECT_NEAR(std::remainder(halfway, 360), 0, 1e-5);
+  EXPECT_GE(halfway, 0);
+  EXPECT_LT(halfway, 360);
+  EXPECT_NEAR(CurrentValueAt(*record, ValueKind::Direction, 0, 2.5), 355, 1e-5);
+  EXPECT_NEAR(CurrentValueAt(*record, ValueKind::Direction, 0, 7.5), 5, 1e-5);
+}
