@@ -131,9 +131,10 @@ TEST_F(ConfigDialog, AnEditTouchesOnlyTheShownRecordAndAsksForOneRedraw) {
   SendScrollEvent(c->m_overlayTransparency, 40);
   EXPECT_EQ(m_host->GetRefreshCount(), refreshes + 1);
   EXPECT_EQ(c->m_settings[AIRTEMPERATURE_DATA].OverlayTransparency, 40);
-  for (int type = 0; type < DATA_TYPE_COUNT; ++type)
-    if (type != AIRTEMPERATURE_DATA)
-      EXPECT_TRUE(SameRecord(c->m_settings[type], before[type])) << type;
+  for (int type = 0; type < DATA_TYPE_COUNT; ++type) {
+    if (type == AIRTEMPERATURE_DATA) continue;
+    EXPECT_TRUE(SameRecord(c->m_settings[type], before[type])) << type;
+  }
 
   // Units and spin edits go to the same record, and the next look at the
   // record shows them.
