@@ -169,11 +169,11 @@ TEST_F(ConfigDialog, CycloneFilterEditsRedrawButAreNotSaved) {
   EXPECT_EQ(m_host->GetRefreshCount(), refreshes + 1);
   EXPECT_EQ(c->m_maxPressure->GetValue(), 980);
   refreshes = m_host->GetRefreshCount();
-  ASSERT_TRUE(m_host->Act("untick:Atlantic", nullptr));
+  ASSERT_TRUE(m_host->Act("untick:Sub Tropical", nullptr));
   EXPECT_EQ(m_host->GetRefreshCount(), refreshes + 1);
   Unload();
   EXPECT_EQ(ConfigFileText().Find("980"), wxNOT_FOUND);
-  EXPECT_EQ(ConfigFileText().Find("Atlantic"), wxNOT_FOUND);
+  EXPECT_EQ(ConfigFileText().Find("Tropical"), wxNOT_FOUND);
 }
 
 TEST_F(ConfigDialog, EnabledChangesTheMainDialogRows) {

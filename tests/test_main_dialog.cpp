@@ -81,7 +81,9 @@ TEST_F(MainDialog, MonthChangesPublishTheMonthAndRewriteTheValues) {
   for (int type = 0; type < DATA_TYPE_COUNT; ++type)
     for (wxTextCtrl* field : dialog->ValueFields(type)) {
       EXPECT_FALSE(field->GetValue().empty()) << type;
-      if (type <= CURRENT_DATA) EXPECT_EQ(field->GetValue(), missing) << type;
+      if (type <= CURRENT_DATA) {
+        EXPECT_EQ(field->GetValue(), missing) << type;
+      }
     }
   EXPECT_EQ(dialog->FormatValue(WIND_DATA, ValueKind::ReverseDirection), missing);
 
