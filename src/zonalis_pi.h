@@ -14,6 +14,13 @@ class ZonalisOverlayEngine;
 #define ZONALIS_VERSION_MAJOR 0
 #define ZONALIS_VERSION_MINOR 2
 
+// Capability word returned by Init: drawing on a DC and with OpenGL, cursor
+// reports, one toolbar tool and its presses, the config store, messages.
+constexpr int ZONALIS_CAPABILITIES = WANTS_OVERLAY_CALLBACK | WANTS_CURSOR_LATLON |
+                                     WANTS_TOOLBAR_CALLBACK | INSTALLS_TOOLBAR_TOOL | WANTS_CONFIG |
+                                     WANTS_OPENGL_OVERLAY_CALLBACK | WANTS_PLUGIN_MESSAGING;
+static_assert(ZONALIS_CAPABILITIES == 0xC01F, "the host grants exactly these services");
+
 // Signature of the look-up handed to other plug-ins.
 typedef bool (*ZonalisLookupFunction)(int type, wxDateTime* date, double lat, double lon,
                                       double* direction, double* speed);
@@ -50,8 +57,11 @@ class zonalis_pi : public plotara_plugin_19 {
   // Broadcasts the look-up's address (null: none available) as "ZONALIS".
   void AnnounceDataProvider(ZonalisLookupFunction function);
 
+  // Dialog geometry in "/Settings/Zonalis"; false without a store.
   bool LoadConfig();
   bool SaveConfig();
+
+  wxBitmap* m_pluginBitmap = nullptr;  // owned; built by the constructor
 
   wxConfigBase* m_config = nullptr;
   wxWindow* m_parentWindow = nullptr;
@@ -68,5 +78,11 @@ extern ZonalisOverlayEngine* g_engine;
 // month selected in the main dialog.
 bool DataProviderLookup(int type, wxDateTime* date, double lat, double lon, double* direction,
                         double* speed);
+
+// The exported factory pair, under plain names.
+extern "C" {
+__attribute__((visibility("default"))) plotara_plugin* create_pi(void* pmgr);
+__attribute__((visibility("default"))) void destroy_pi(plotara_plugin* p);
+}
 
 #endif  // ZONALIS_PI_H

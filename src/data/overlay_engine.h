@@ -7,10 +7,13 @@
 #include <wx/image.h>
 #include <wx/string.h>
 
+#include <functional>
 #include <map>
+#include <memory>
 
 #include "data/data_store.h"
 #include "plotara/plugin.h"
+#include "render/geometry/isobar_map.h"
 
 class ZonalisDialog;
 
@@ -19,6 +22,24 @@ struct OverlayTexture {
   unsigned int textureName = 0;
   int lastColumn = 0;
   int height = 0;
+  // Set while its build runs: a redraw nested in the build's progress dialog
+  // neither starts a second build nor draws the half-made texture.
+  bool building = false;
+};
+
+class ZonalisOverlayEngine;
+
+// Deletes the engine's textures when the engine is destroyed, whichever
+// destructor body runs first.
+class OverlayTextureReleaser {
+ public:
+  explicit OverlayTextureReleaser(ZonalisOverlayEngine* engine) : m_engine(engine) {}
+  ~OverlayTextureReleaser();
+  OverlayTextureReleaser(const OverlayTextureReleaser&) = delete;
+  OverlayTextureReleaser& operator=(const OverlayTextureReleaser&) = delete;
+
+ private:
+  ZonalisOverlayEngine* m_engine;
 };
 
 class ZonalisOverlayEngine : public ZonalisDataStore {
@@ -36,6 +57,13 @@ class ZonalisOverlayEngine : public ZonalisDataStore {
 
   // --- overlays ---------------------------------------------------------
   void DrawOverlayMap(int type, PlugIn_ViewPort* vp);
+  void BuildOverlayTexture(OverlayTexture& record, int type, int slot);
+  void DrawOverlayTexture(const OverlayTexture& record, PlugIn_ViewPort* vp, double transparency);
+  void ReleaseOverlayTexture(OverlayTexture& record);
+  // All 117 records; safe to call more than once.
+  void ReleaseOverlayTextures();
+  // In drawing-context mode: says, above the chart bar, that maps need OpenGL.
+  void DrawOverlayMapNotice(PlugIn_ViewPort* vp);
   void RenderIsoBars(int type, PlugIn_ViewPort* vp);
   void DrawNumbers(int type, PlugIn_ViewPort* vp);
   void DrawNumberLabel(int x, int y, const wxColour& colour, double value);
@@ -48,13 +76,25 @@ class ZonalisOverlayEngine : public ZonalisDataStore {
   ZonalisDialog* m_dialog = nullptr;  // not owned
   OverlayTexture m_overlayTextures[MONTH_SLOTS][DATA_TYPE_COUNT];
   wxDC* m_dc = nullptr;  // context of the redraw in progress; null with OpenGL
+  // Label images by their text, which is all an image depends on.
   std::map<wxString, wxImage> m_numberLabels;
+  OverlayTextureReleaser m_overlayTextureReleaser{this};  // after m_overlayTextures
+  // Makes the progress reporter of an isobar build; unset, a progress
+  // dialog over the given parent.
+  std::function<std::unique_ptr<IsoBarProgress>(wxWindow* parent)> m_isoBarProgressFactory;
 
  protected:
+  // Ticked in the main dialog and enabled in the type's settings.
+  bool IsDataTypeShown(int type) const;
+
   void OnWindFileOpened() override;
   void OnCurrentFileOpened() override;
   void OnScalarGridLoaded(int type) override;
 };
+
+// OpenGL line and circle outline in the current colour and width.
+void DrawGLLine(double x1, double y1, double x2, double y2);
+void DrawGLCircle(double x, double y, double radius);
 
 // The data directory under the host's shared data location, ending in "/".
 wxString DataDirectory();

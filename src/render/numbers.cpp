@@ -1,6 +1,124 @@
-// Placeholder: numbers overlay.
-#include "data/overlay_engine.h"
+// Values written as small labels on a pixel grid over the chart.
+#include <wx/bitmap.h>
+#include <wx/dcmemory.h>
+#include <wx/font.h>
+#include <wx/intl.h>
 
-void ZonalisOverlayEngine::DrawNumbers(int, PlugIn_ViewPort*) {}
-void ZonalisOverlayEngine::DrawNumberLabel(int, int, const wxColour&, double) {}
-wxImage& ZonalisOverlayEngine::GetNumberLabel(double) { return m_numberLabels[wxString()]; }
+#include <cmath>
+
+#include "data/overlay_engine.h"
+#include "render/geometry/number_grid.h"
+#include "render/gl_headers.h"
+#include "ui/display_settings.h"
+
+namespace {
+
+wxString NumberLabelText(double value) {
+  if (std::isnan(value)) return _("N/A");
+  return wxString::Format("%.0f", value);
+}
+
+wxColour HostColour(const char* name, const wxColour& fallback) {
+  wxColour colour = fallback;
+  GetGlobalColor(name, &colour);
+  return colour;
+}
+
+}  // namespace
+
+void ZonalisOverlayEngine::DrawNumbers(int type, PlugIn_ViewPort* vp) {
+  if (!vp || !IsValidDataType(type) || !m_displaySettings) return;
+  const ZonalisTypeSettings& settings = (*m_displaySettings)[type];
+  if (!settings.Numbers) return;
+
+  ForEachNumberGridPixel(
+      settings.NumbersSpacing, vp->viewRectWidth, vp->viewRectHeight, [&](int x, int y) {
+        double lat, lon;
+        GetCanvasLLPix(vp, wxPoint(x, y), &lat, &lon);
+        // In the unit the user chose for the type.
+        DrawNumberLabel(x, y, *wxBLACK, LookupDisplayValue(ValueKind::Magnitude, type, lat, lon));
+      });
+}
+
+wxImage& ZonalisOverlayEngine::GetNumberLabel(double value) {
+  // Keyed by the text: two values that print alike share one image, so the
+  // cache grows with the distinct labels, not with every value ever drawn.
+  const wxString text = NumberLabelText(value);
+  auto found = m_numberLabels.find(text);
+  if (found != m_numberLabels.end()) return found->second;
+
+  const wxColour ink = HostColour("DILG3", *wxBLACK);
+  const wxColour paper = HostColour("DILG0", *wxWHITE);
+
+  wxMemoryDC mdc;
+  mdc.SetFont(wxFont(12, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false,
+                     wxEmptyString, wxFONTENCODING_DEFAULT));
+  wxCoord tw = 0, th = 0;
+  mdc.GetTextExtent(text, &tw, &th);
+
+  wxBitmap bitmap(tw + 10, th + 2);
+  mdc.SelectObject(bitmap);
+  mdc.Clear();
+  mdc.SetPen(wxPen(ink, 1, wxPENSTYLE_SOLID));
+  mdc.SetBrush(wxBrush(paper, wxBRUSHSTYLE_SOLID));
+  mdc.SetTextForeground(ink);
+  mdc.SetTextBackground(paper);
+  mdc.DrawText(text, 5, 1);
+  mdc.SelectObject(wxNullBitmap);
+
+  wxImage& image = m_numberLabels[text];
+  image = bitmap.ConvertToImage();
+  // Light pixels transparent, dark ones opaque: the label is its ink only.
+  image.InitAlpha();
+  const unsigned char* rgb = image.GetData();
+  unsigned char* alpha = image.GetAlpha();
+  const size_t pixels = static_cast<size_t>(image.GetWidth()) * image.GetHeight();
+  for (size_t i = 0; i < pixels; ++i, rgb += 3)
+    alpha[i] = static_cast<unsigned char>(255 - (rgb[0] + rgb[1] + rgb[2]) / 3);
+  return image;
+}
+
+void ZonalisOverlayEngine::DrawNumberLabel(int x, int y, const wxColour& colour, double value) {
+  const wxImage& image = GetNumberLabel(value);
+  if (!image.IsOk()) return;
+  const int w = image.GetWidth(), h = image.GetHeight();
+  const int hw = w / 2, hh = h / 2;
+
+  if (m_dc) {
+    // The label shows in its own colours here; the colour is for OpenGL.
+    m_dc->DrawBitmap(wxBitmap(image), x - hw, y - hh, true);
+    return;
+  }
+
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_BLEND);
+
+  // The default texture takes each label in turn, so no texture names are
+  // ever made or leaked for labels.
+  glBindTexture(GL_TEXTURE_RECTANGLE_ARB, 0);
+  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+  glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+  glTexImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, GL_RGBA, w, h, 0, GL_RGB, GL_UNSIGNED_BYTE,
+               image.GetData());
+  glTexSubImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, 0, 0, w, h, GL_ALPHA, GL_UNSIGNED_BYTE,
+                  image.GetAlpha());
+  glPopClientAttrib();
+
+  glColor3ub(colour.Red(), colour.Green(), colour.Blue());
+  glEnable(GL_TEXTURE_RECTANGLE_ARB);
+  glBegin(GL_QUADS);
+  glTexCoord2i(0, 0);
+  glVertex2i(x - hw, y - hh);
+  glTexCoord2i(w, 0);
+  glVertex2i(x + hw, y - hh);
+  glTexCoord2i(w, h);
+  glVertex2i(x + hw, y + hh);
+  glTexCoord2i(0, h);
+  glVertex2i(x - hw, y + hh);
+  glEnd();
+  glDisable(GL_TEXTURE_RECTANGLE_ARB);
+}

@@ -1,4 +1,192 @@
-// Placeholder: colour-overlay textures.
-#include "data/overlay_engine.h"
+// Colour-overlay maps: one whole-globe Mercator texture per month and data
+// type, built on first use and stretched over the view at every redraw.
+#include <wx/dcmemory.h>
+#include <wx/font.h>
+#include <wx/intl.h>
+#include <wx/progdlg.h>
+#include <wx/time.h>
 
-void ZonalisOverlayEngine::DrawOverlayMap(int, PlugIn_ViewPort*) {}
+#include <memory>
+#include <vector>
+
+#include "data/overlay_engine.h"
+#include "render/geometry/overlay_texture_geometry.h"
+#include "render/gl_headers.h"
+#include "ui/display_settings.h"
+#include "ui/main_dialog.h"
+
+namespace {
+
+// Builds faster than this never show a progress dialog.
+constexpr long kProgressDelayMs = 1000;
+constexpr int kProgressColumns = 40;
+constexpr long kProgressStyle = wxPD_ELAPSED_TIME | wxPD_SMOOTH | wxPD_REMAINING_TIME;
+
+// The quads assume a north-up Mercator view; anything else would put the
+// colours in the wrong places, so such views get no map.
+bool IsNorthUpMercator(const PlugIn_ViewPort& vp) {
+  return vp.projection == 0 && vp.rotation == 0 && vp.skew == 0;
+}
+
+}  // namespace
+
+OverlayTextureReleaser::~OverlayTextureReleaser() { m_engine->ReleaseOverlayTextures(); }
+
+void ZonalisOverlayEngine::DrawOverlayMap(int type, PlugIn_ViewPort* vp) {
+  if (!vp || !IsValidDataType(type) || !m_displaySettings) return;
+  const ZonalisTypeSettings& settings = (*m_displaySettings)[type];
+  if (!settings.OverlayMap) return;
+  const int slot = type == SEADEPTH_DATA ? 0 : m_selectedMonth;
+  if (!IsValidMonth(slot)) return;
+
+  if (m_dc) {
+    DrawOverlayMapNotice(vp);
+    return;
+  }
+
+  OverlayTexture& record = m_overlayTextures[slot][type];
+  if (record.building) return;
+  if (record.textureName == 0) BuildOverlayTexture(record, type, slot);
+  DrawOverlayTexture(record, vp, settings.OverlayTransparency / 100.0);
+}
+
+void ZonalisOverlayEngine::DrawOverlayMapNotice(PlugIn_ViewPort* vp) {
+  if (!m_dc || !vp) return;
+  const wxString text = _("Zonalis overlay map unsupported unless OpenGL is enabled");
+
+  wxBitmap canvas(1000, 1000);
+  wxMemoryDC mdc(canvas);
+  mdc.Clear();
+  mdc.SetFont(wxFont(10, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false,
+                     wxEmptyString, wxFONTENCODING_DEFAULT));
+  mdc.SetPen(*wxTRANSPARENT_PEN);
+  mdc.SetBrush(wxBrush(wxColour(243, 47, 229, 255), wxBRUSHSTYLE_SOLID));
+
+  wxCoord w = 0, h = 0;
+  mdc.GetMultiLineTextExtent(text, &w, &h);
+  const int bw = w + 20, bh = h + 2;
+  mdc.DrawRectangle(0, 0, bw, bh);
+  mdc.DrawLabel(text, wxRect(10, 0, bw, bh), wxALIGN_CENTER_VERTICAL);
+  mdc.SelectObject(wxNullBitmap);
+
+  const wxBitmap box = canvas.GetSubBitmap(wxRect(0, 0, bw, bh));
+  m_dc->DrawBitmap(box, (vp->canvasWidth - bw) / 2, vp->canvasHeight - bh - GetChartbarHeight(),
+                   false);
+}
+
+void ZonalisOverlayEngine::BuildOverlayTexture(OverlayTexture& record, int type, int slot) {
+  if (!IsValidDataType(type) || !IsValidMonth(slot)) return;
+  const WindRecord* wind = m_windRecords[slot].get();
+  const double density = OverlayTextureDensity(type, wind ? wind->cols : 0);
+  const OverlayTextureSize size = OverlayTextureSizeFor(density);
+
+  record.building = true;
+  const wxLongLong started = wxGetLocalTimeMillis();
+  std::unique_ptr<wxProgressDialog> progress;
+
+  // The look-ups read the selected month, which the user may change while
+  // the progress dialog lets events through. Keep the user's month visible
+  // to everything else during those updates, and the slot's month for the
+  // samples, so one texture never mixes two months.
+  int userMonth = m_selectedMonth;
+  std::vector<uint8_t> texels;
+  FillOverlayTexels(
+      type, density, size,
+      [&](double lat, double lon) { return LookupValue(ValueKind::Magnitude, type, lat, lon); },
+      [&](int x) {
+        if (x % kProgressColumns != 0) return;
+        m_selectedMonth = userMonth;
+        if (progress) {
+          progress->Update(x, wxEmptyString);
+        } else if (wxGetLocalTimeMillis() - started > kProgressDelayMs && x < size.width / 2) {
+          progress = std::make_unique<wxProgressDialog>(_("Building Overlay map"), _("Zonalis"),
+                                                        size.width + 1, m_dialog, kProgressStyle);
+        }
+        userMonth = m_selectedMonth;
+        m_selectedMonth = slot;
+      },
+      &texels);
+  m_selectedMonth = userMonth;
+  progress.reset();
+
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  glBindTexture(GL_TEXTURE_RECTANGLE_ARB, name);
+  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+  glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, size.width);
+  glTexImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, GL_RGBA, size.width, size.height, 0, GL_RGBA,
+               GL_UNSIGNED_BYTE, texels.data());
+  glPopClientAttrib();
+
+  record.textureName = name;
+  record.lastColumn = size.width - 1;
+  record.height = size.height;
+  record.building = false;
+}
+
+void ZonalisOverlayEngine::DrawOverlayTexture(const OverlayTexture& record, PlugIn_ViewPort* vp,
+                                              double transparency) {
+  if (record.textureName == 0 || !vp || !IsNorthUpMercator(*vp)) return;
+
+  glEnable(GL_TEXTURE_RECTANGLE_ARB);
+  glBindTexture(GL_TEXTURE_RECTANGLE_ARB, record.textureName);
+  glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glDisable(GL_MULTISAMPLE);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  // The texels hold the inverted colour: GL_BLEND with the default black
+  // environment colour gives primary * (1 - texel), the map's own colour.
+  glColor4d(1, 1, 1, 1 - transparency);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_BLEND);
+
+  const int width = vp->canvasWidth, height = vp->canvasHeight;
+  double lat0, lon0, lat1, lon1;
+  GetCanvasLLPix(vp, wxPoint(0, 0), &lat0, &lon0);
+  GetCanvasLLPix(vp, wxPoint(width, height), &lat1, &lon1);
+  OverlayTexelRect r =
+      OverlayTexelRectFor(record.lastColumn, record.height, lat0, lon0, lat1, lon1);
+
+  auto corner = [](double tx, double ty, int sx, int sy) {
+    glTexCoord2d(tx, ty);
+    glVertex2i(sx, sy);
+  };
+  glBegin(GL_QUADS);
+  int xs = 0;
+  if (r.x0 > r.x1) {
+    // Across 0 degrees: the eastern end of the texture fills the view up to
+    // the pixel of longitude 0, its western start the rest.
+    wxPoint zero;
+    GetCanvasPixLL(vp, &zero, 0, 0);
+    xs = zero.x;
+    const double end = record.lastColumn + 1;
+    corner(r.x0, r.y0, 0, 0);
+    corner(end, r.y0, xs, 0);
+    corner(end, r.y1, xs, height);
+    corner(r.x0, r.y1, 0, height);
+    r.x0 = 0;
+  }
+  corner(r.x0, r.y0, xs, 0);
+  corner(r.x1, r.y0, width, 0);
+  corner(r.x1, r.y1, width, height);
+  corner(r.x0, r.y1, xs, height);
+  glEnd();
+
+  glDisable(GL_BLEND);
+  glDisable(GL_TEXTURE_RECTANGLE_ARB);
+}
+
+void ZonalisOverlayEngine::ReleaseOverlayTexture(OverlayTexture& record) {
+  if (record.textureName == 0) return;
+  GLuint name = record.textureName;
+  glDeleteTextures(1, &name);
+  record.textureName = 0;
+}
+
+void ZonalisOverlayEngine::ReleaseOverlayTextures() {
+  for (auto& month : m_overlayTextures)
+    for (OverlayTexture& record : month) ReleaseOverlayTexture(record);
+}

@@ -1,4 +1,56 @@
-// Placeholder: wind atlas roses.
-#include "data/overlay_engine.h"
+// Wind-atlas roses over the chart, on the arrows' thinned grid.
+#include <wx/colour.h>
 
-void ZonalisOverlayEngine::DrawWindAtlas(PlugIn_ViewPort*) {}
+#include <vector>
+
+#include "data/overlay_engine.h"
+#include "render/geometry/wind_rose.h"
+#include "ui/config_dialog.h"
+#include "ui/main_dialog.h"
+
+namespace {
+
+const wxColour kCalmFigure(0, 0, 180);
+
+}  // namespace
+
+void ZonalisOverlayEngine::DrawWindAtlas(PlugIn_ViewPort* vp) {
+  if (!vp || !m_dialog || !m_dialog->m_configDialog) return;
+  ZonalisConfigDialog* config = m_dialog->m_configDialog;
+  if (!config->m_windAtlas->GetValue()) return;
+  if (!IsValidMonth(m_selectedMonth)) return;
+  const WindRecord* record = m_windRecords[m_selectedMonth].get();
+  if (!record || record->cols <= 0) return;
+
+  const double size = config->m_windAtlasSize->GetValue();
+  const double spacing = config->m_windAtlasSpacing->GetValue();
+  const int opacity = config->m_windAtlasOpacity->GetValue();
+
+  AtlasView view{vp->latMin, vp->latMax, vp->lonMin, vp->lonMax, vp->canvasWidth, vp->canvasHeight};
+  std::vector<WindRoseGeometry> roses;
+  BuildWindAtlas(
+      360.0 / record->cols, record->directionCount, view, spacing, size,
+      [record](double lat, double lon) { return record->CellAt(lat, lon); },
+      [vp](double lat, double lon, double* x, double* y) {
+        wxPoint p;
+        GetCanvasPixLL(vp, &p, lat, lon);
+        *x = p.x;
+        *y = p.y;
+      },
+      &roses);
+
+  const wxColour& black = *wxBLACK;
+  for (const WindRoseGeometry& rose : roses) {
+    const int cx = int(rose.cx), cy = int(rose.cy);
+    if (rose.figure == RoseFigure::Gale) DrawNumberLabel(cx, cy, *wxRED, rose.figureValue);
+    if (rose.figure == RoseFigure::Calm) DrawNumberLabel(cx, cy, kCalmFigure, rose.figureValue);
+    DrawOverlayCircle(rose.cx, rose.cy, rose.circleRadius, black, opacity, ROSE_LINE_WIDTH);
+    for (const RosePetal& petal : rose.petals) {
+      if (petal.cutOpen) DrawNumberLabel(petal.labelX, petal.labelY, black, petal.labelValue);
+      for (const RoseLine& l : petal.lines)
+        DrawOverlayLine(l.x1, l.y1, l.x2, l.y2, black, opacity, ROSE_LINE_WIDTH);
+      for (const RoseLine& l : petal.ticks)
+        DrawOverlayLine(l.x1, l.y1, l.x2, l.y2, black, opacity, ROSE_LINE_WIDTH);
+    }
+  }
+}

@@ -7,19 +7,23 @@
 #include <wx/choice.h>
 #include <wx/clrpicker.h>
 #include <wx/datectrl.h>
+#include <wx/dateevt.h>
 #include <wx/dialog.h>
 #include <wx/notebook.h>
 #include <wx/radiobut.h>
 #include <wx/slider.h>
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+class wxHtmlWindow;
 
 class ZonalisConfigDialogBase : public wxDialog {
  public:
   ZonalisConfigDialogBase(wxWindow* parent, wxWindowID id = wxID_ANY,
                           const wxString& title = _("Zonalis Configuration"),
                           const wxPoint& pos = wxDefaultPosition,
-                          const wxSize& size = wxDefaultSize,
+                          const wxSize& size = wxSize(500, 480),
                           long style = wxDEFAULT_DIALOG_STYLE);
   ~ZonalisConfigDialogBase() override;
 
@@ -72,13 +76,31 @@ class ZonalisConfigDialogBase : public wxDialog {
   wxSpinCtrl* m_arrowsSpacing;
 
   // "About"
-  wxStaticText* m_version;
-  wxStaticText* m_dataDirectory;
-  wxButton* m_information;
+  wxStaticText* m_pluginVersion;
+  wxTextCtrl* m_dataDirectory;  // read-only
+  wxHtmlWindow* m_information;
   wxButton* m_donate;
 
-  // The basin check box of a CycloneBasin 0..5.
+  // The basin check box of a CycloneBasin 0..5 (null outside that range).
   wxCheckBox* BasinCheckBox(int basin) const;
+
+  // Notebook page indices, in page order.
+  enum Page { CYCLONES_PAGE = 0, WIND_PAGE = 1, STANDARD_DISPLAYS_PAGE = 2, ABOUT_PAGE = 3 };
+
+ protected:
+  virtual void OnPageChanged(wxBookCtrlEvent& event) { event.Skip(); }
+  virtual void OnColourChanged(wxColourPickerEvent& event) { event.Skip(); }
+  virtual void OnScroll(wxScrollEvent& event) { event.Skip(); }
+  virtual void OnOptionChanged(wxCommandEvent& event) { event.Skip(); }
+  virtual void OnSpin(wxSpinEvent& event) { event.Skip(); }
+  virtual void OnDateChanged(wxDateEvent& event) { event.Skip(); }
+  virtual void OnDataType(wxCommandEvent& event) { event.Skip(); }
+  virtual void OnEnabled(wxCommandEvent& event) { event.Skip(); }
+  virtual void OnDonate(wxCommandEvent& event) { event.Skip(); }
+
+ private:
+  // Connects (or, with false, disconnects) every control's event.
+  void BindEvents(bool bind);
 };
 
 #endif  // ZONALIS_UI_CONFIG_DIALOG_BASE_H

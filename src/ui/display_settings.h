@@ -36,6 +36,20 @@ struct ZonalisTypeSettings {
 // Contouring grid step in degrees for an IsoBarStep index (4.0 for anything
 // out of range).
 double IsoBarStepDegrees(int isoBarStep);
+constexpr int ISOBAR_STEP_COUNT = 5;
+
+// The record a type has when the store holds none of its entries. Types 2..8
+// get fixed arrow values that nothing reads.
+ZonalisTypeSettings DefaultTypeSettings(int type);
+// Arrow colour default as stored text ("#0022ff" wind, "#c51612" current).
+wxString DefaultArrowColourText(int type);
+
+// Only wind and current have direction arrows (and their seven keys).
+inline bool HasDirectionArrows(int type) { return type == WIND_DATA || type == CURRENT_DATA; }
+
+// Store groups.
+extern const char* const DISPLAY_SETTINGS_GROUP;  // "/PlugIns/Zonalis"
+extern const char* const DIALOG_SETTINGS_GROUP;   // "/Settings/Zonalis"
 
 class ZonalisDisplaySettings {
  public:
@@ -45,10 +59,16 @@ class ZonalisDisplaySettings {
   ZonalisTypeSettings& operator[](int type) { return m_types[type]; }
   const ZonalisTypeSettings& operator[](int type) const { return m_types[type]; }
 
-  // Null store: nothing is read or written.
+  // Null store: nothing is read or written. Values are taken as stored;
+  // whoever uses one as an index or a step brings it into range there. An
+  // arrow colour the toolkit cannot parse falls back to the type's default,
+  // since an invalid colour cannot be drawn or shown.
   void LoadDisplaySettings(wxConfigBase* config);
   void SaveDisplaySettings(wxConfigBase* config) const;
 
+  // Conversion of a base-unit value of `type` into its chosen unit:
+  // (v + UnitOffset) * UnitFactor. Read the record's Units at every call;
+  // a type or unit outside the tables converts with factor 1, offset 0.
   double UnitOffset(int type) const;
   double UnitFactor(int type) const;
 

@@ -10,6 +10,8 @@
 #include <wx/slider.h>
 #include <wx/textctrl.h>
 
+#include <vector>
+
 class ZonalisDialogBase : public wxDialog {
  public:
   ZonalisDialogBase(wxWindow* parent, wxWindowID id, const wxString& title,
@@ -42,8 +44,13 @@ class ZonalisDialogBase : public wxDialog {
   wxCheckBox* m_showCyclones;
   wxButton* m_configButton;
 
-  // The check box of a data type 0..8.
+  // The check box of a data type 0..8 (null outside that range).
   wxCheckBox* DataTypeCheckBox(int type) const;
+  // The ten check boxes: data types 0..8, then "Cyclones".
+  std::vector<wxCheckBox*> CheckBoxes() const;
+  // The value field(s) of a data type: speed and direction for wind and
+  // current, one field for the others, none outside 0..8.
+  std::vector<wxTextCtrl*> ValueFields(int type) const;
 
  protected:
   virtual void OnMonthSlider(wxScrollEvent& event) { event.Skip(); }

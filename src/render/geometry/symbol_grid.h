@@ -1,45 +1,32 @@
-// The thinned grid that arrows and wind-atlas roses are drawn on: the data's
-// own step, doubled until the view holds at most one symbol per spacing
-// pixels along each axis, walked one degree beyond every edge of the view.
+// Where symbols (direction arrows, wind-atlas roses) go on the chart: the
+// data's grid step, doubled until the view holds at most one symbol per
+// wanted spacing along each axis, then walked from one degree before the
+// view's south-west corner to one degree past its north-east corner.
 #ifndef ZONALIS_RENDER_GEOMETRY_SYMBOL_GRID_H
 #define ZONALIS_RENDER_GEOMETRY_SYMBOL_GRID_H
 
 #include <cmath>
 
-// The part of a view port the grid depends on.
-struct SymbolGridView {
-  double latMin = 0, latMax = 0;  // degrees
-  double lonMin = 0, lonMax = 0;
-  int canvasWidth = 0;  // pixels
-  int canvasHeight = 0;
-};
+// Rounds half away from zero.
+double RoundHalfAway(double x);
 
-// Grid step in degrees. A spacing of 0 or less keeps the data's own step;
-// the step never grows past a whole turn, so no view can make this spin.
-double ThinSymbolGridStep(double dataStep, const SymbolGridView& view, double spacing);
+// The thinned step in degrees. A spacing of 0 (or below: a negative spacing
+// means nothing sensible and must not keep doubling for ever) leaves the
+// data's own step. Zero when there is no usable step (nothing to walk).
+double ThinnedGridStep(double dataStep, double latSpan, double lonSpan, int canvasWidth,
+                       int canvasHeight, double spacing);
 
-// Half away from zero.
-inline double NearestWhole(double x) { return x < 0 ? std::ceil(x - 0.5) : std::floor(x + 0.5); }
-
-// Calls visit(lat, lon) for every grid position of step d over the view:
-// whole multiples of d shifted down by one degree, from the row and column
-// nearest the south-west corner to one degree past the north-east one.
+// Calls visit(lat, lon) for every symbol position of a step over the view
+// bounds, row by row from the south. Positions are whole multiples of the
+// step shifted down by one degree, reaching a degree beyond every edge.
 template <typename Visit>
-void WalkSymbolGrid(double d, const SymbolGridView& view, Visit&& visit) {
-  if (!(d > 0) || !std::isfinite(d)) return;
-  const double latStart = NearestWhole(view.latMin / d) * d - 1;
-  const double lonStart = NearestWhole(view.lonMin / d) * d - 1;
-  // Count the steps instead of accumulating, so rounding never adds or
-  // loses a row at the far edge.
-  for (int row = 0;; ++row) {
-    double lat = latStart + row * d;
-    if (!(lat <= view.latMax + 1)) break;
-    for (int col = 0;; ++col) {
-      double lon = lonStart + col * d;
-      if (!(lon <= view.lonMax + 1)) break;
-      visit(lat, lon);
-    }
-  }
+void ForEachSymbolPosition(double step, double latMin, double latMax, double lonMin, double lonMax,
+                           Visit&& visit) {
+  if (!(step > 0) || !std::isfinite(step)) return;
+  const double latStart = RoundHalfAway(latMin / step) * step - 1;
+  const double lonStart = RoundHalfAway(lonMin / step) * step - 1;
+  for (double lat = latStart; lat <= latMax + 1; lat += step)
+    for (double lon = lonStart; lon <= lonMax + 1; lon += step) visit(lat, lon);
 }
 
 #endif  // ZONALIS_RENDER_GEOMETRY_SYMBOL_GRID_H

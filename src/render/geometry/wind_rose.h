@@ -51,25 +51,36 @@ RoseFigure CentreFigure(int galePercent, int calmPercent);
 bool BuildWindRose(const WindCell& cell, int directionCount, double cx, double cy, double size,
                    WindRoseGeometry* out);
 
+// The part of a view port the atlas depends on.
+struct AtlasView {
+  double latMin = 0, latMax = 0;  // degrees
+  double lonMin = 0, lonMax = 0;
+  int canvasWidth = 0;  // pixels
+  int canvasHeight = 0;
+};
+
 // Longitude brought into [0, 360), the range the wind grid is looked up in.
 double WrapLongitude360(double lon);
 
-// The roses of a whole view: one per position of the thinned grid, its cell
+// The roses of a whole view, on the arrows' thinned grid: one per position, its cell
 // looked up with the longitude in [0, 360) and drawn where the walk put it.
 // cellAt(lat, lon) gives the cell or null; project(lat, lon, &x, &y) the pixel.
 template <typename CellAt, typename Project>
-void BuildWindAtlas(double dataStep, int directionCount, const SymbolGridView& view, double spacing,
+void BuildWindAtlas(double dataStep, int directionCount, const AtlasView& view, double spacing,
                     double size, CellAt&& cellAt, Project&& project,
                     std::vector<WindRoseGeometry>* out) {
-  double d = ThinSymbolGridStep(dataStep, view, spacing);
-  WalkSymbolGrid(d, view, [&](double lat, double lon) {
-    const WindCell* cell = cellAt(lat, WrapLongitude360(lon));
-    if (!cell || cell->galePercent == 255) return;
-    double x = 0, y = 0;
-    project(lat, lon, &x, &y);
-    WindRoseGeometry rose;
-    if (BuildWindRose(*cell, directionCount, x, y, size, &rose)) out->push_back(std::move(rose));
-  });
+  double d = ThinnedGridStep(dataStep, view.latMax - view.latMin, view.lonMax - view.lonMin,
+                             view.canvasWidth, view.canvasHeight, spacing);
+  ForEachSymbolPosition(d, view.latMin, view.latMax, view.lonMin, view.lonMax,
+                        [&](double lat, double lon) {
+                          const WindCell* cell = cellAt(lat, WrapLongitude360(lon));
+                          if (!cell || cell->galePercent == 255) return;
+                          double x = 0, y = 0;
+                          project(lat, lon, &x, &y);
+                          WindRoseGeometry rose;
+                          if (BuildWindRose(*cell, directionCount, x, y, size, &rose))
+                            out->push_back(std::move(rose));
+                        });
 }
 
 #endif  // ZONALIS_RENDER_GEOMETRY_WIND_ROSE_H

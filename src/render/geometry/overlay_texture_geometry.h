@@ -1,0 +1,61 @@
+// Layout of the whole-globe overlay textures: sampling density per data type,
+// Mercator rows, and the texel rectangle a view covers.
+#ifndef ZONALIS_RENDER_GEOMETRY_OVERLAY_TEXTURE_GEOMETRY_H
+#define ZONALIS_RENDER_GEOMETRY_OVERLAY_TEXTURE_GEOMETRY_H
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "render/geometry/colour_map_tables.h"
+
+// Texels per degree of longitude. windColumns is the month's wind record
+// width (0 when there is none); only wind depends on it.
+double OverlayTextureDensity(int type, int windColumns);
+
+struct OverlayTextureSize {
+  int width;   // 360 s + 1: columns run from 0 to 360 degrees inclusive
+  int height;  // 360 s: square in Mercator terms
+};
+OverlayTextureSize OverlayTextureSizeFor(double density);
+
+// Latitude of a row's Mercator ordinate (2y/H - 1) pi; row 0 is the south.
+double OverlayTextureRowLatitude(int row, int height);
+
+// The texel rectangle under a view whose top-left pixel is at (lat0, lon0)
+// and bottom-right pixel at (lat1, lon1). x0 > x1 means the view crosses 0.
+struct OverlayTexelRect {
+  double x0, y0, x1, y1;
+};
+OverlayTexelRect OverlayTexelRectFor(int lastColumn, int height, double lat0, double lon0,
+                                     double lat1, double lon1);
+
+// One texel: the colour inverted, then the opacity (255 - transparency).
+inline void PackOverlayTexel(const MapColour& c, uint8_t* texel) {
+  texel[0] = static_cast<uint8_t>(255 - c.red);
+  texel[1] = static_cast<uint8_t>(255 - c.green);
+  texel[2] = static_cast<uint8_t>(255 - c.blue);
+  texel[3] = static_cast<uint8_t>(255 - c.transparency);
+}
+
+// Samples value(lat, lon) over the globe column by column into texels
+// (row-major, 4 bytes each, width * height of them). column(x) is called
+// before each column, for progress reports.
+template <typename Value, typename Column>
+void FillOverlayTexels(int type, double density, OverlayTextureSize size, Value&& value,
+                       Column&& column, std::vector<uint8_t>* texels) {
+  texels->assign(static_cast<size_t>(size.width) * size.height * 4, 0);
+  std::vector<double> rowLatitudes(size.height);
+  for (int y = 0; y < size.height; ++y) rowLatitudes[y] = OverlayTextureRowLatitude(y, size.height);
+  uint8_t* base = texels->data();
+  const size_t rowStride = static_cast<size_t>(size.width) * 4;
+  for (int x = 0; x < size.width; ++x) {
+    column(x);
+    const double lon = x / density;
+    uint8_t* texel = base + static_cast<size_t>(x) * 4;
+    for (int y = 0; y < size.height; ++y, texel += rowStride)
+      PackOverlayTexel(MapColourForValue(type, value(rowLatitudes[y], lon)), texel);
+  }
+}
+
+#endif  // ZONALIS_RENDER_GEOMETRY_OVERLAY_TEXTURE_GEOMETRY_H

@@ -1,0 +1,150 @@
+// Defaults of the per-type display settings and their store entries.
+#include "ui/display_settings.h"
+
+#include "query/units.h"
+
+const char* const DISPLAY_SETTINGS_GROUP = "/PlugIns/Zonalis";
+const char* const DIALOG_SETTINGS_GROUP = "/Settings/Zonalis";
+
+namespace {
+
+// Defaults by data type, in data-type order; the arrow columns only matter
+// for wind and current.
+struct TypeDefaults {
+  bool enabled;
+  bool overlayMap;
+  bool isoBars;
+  int isoBarSpacing;
+  bool directionArrows;
+  const char* arrowColour;
+  int arrowSize;
+  int arrowSpacing;
+};
+
+const TypeDefaults kDefaults[DATA_TYPE_COUNT] = {
+    {true, false, false, 5, false, "#0022ff", 10, 24},     // wind
+    {true, false, false, 2, true, "#c51612", 7, 18},       // current
+    {false, false, true, 10, false, "#000000", 10, 24},    // sea-level pressure
+    {false, true, false, 5, false, "#000000", 10, 24},     // sea-surface temperature
+    {false, true, false, 5, false, "#000000", 10, 24},     // air temperature
+    {false, true, false, 20, false, "#000000", 10, 24},    // cloud cover
+    {false, true, false, 1, false, "#000000", 10, 24},     // precipitation
+    {false, true, false, 10, false, "#000000", 10, 24},    // relative humidity
+    {false, true, false, 1000, false, "#000000", 10, 24},  // sea depth
+};
+
+const double kIsoBarSteps[ISOBAR_STEP_COUNT] = {4.0, 2.0, 1.0, 0.5, 0.25};
+
+wxColour ColourFromText(const wxString& text, int type) {
+  wxColour colour;
+  if (colour.Set(text)) return colour;
+  return wxColour(DefaultArrowColourText(type));
+}
+
+}  // namespace
+
+double IsoBarStepDegrees(int isoBarStep) {
+  if (isoBarStep < 0 || isoBarStep >= ISOBAR_STEP_COUNT) return 4.0;
+  return kIsoBarSteps[isoBarStep];
+}
+
+wxString DefaultArrowColourText(int type) {
+  if (!IsValidDataType(type)) return kDefaults[0].arrowColour;
+  return kDefaults[type].arrowColour;
+}
+
+ZonalisTypeSettings DefaultTypeSettings(int type) {
+  ZonalisTypeSettings r;
+  if (!IsValidDataType(type)) return r;
+  const TypeDefaults& d = kDefaults[type];
+  r.Units = 0;
+  r.Enabled = d.enabled;
+  r.OverlayMap = d.overlayMap;
+  r.OverlayTransparency = 0;
+  r.IsoBars = d.isoBars;
+  r.IsoBarSpacing = d.isoBarSpacing;
+  r.IsoBarStep = 2;
+  r.Numbers = false;
+  r.NumbersSpacing = 50;
+  r.DirectionArrows = d.directionArrows;
+  r.DirectionArrowsLengthType = 1;
+  r.DirectionArrowsWidth = 2;
+  r.DirectionArrowsColor = wxColour(d.arrowColour);
+  r.DirectionArrowsOpacity = 205;
+  r.DirectionArrowsSize = d.arrowSize;
+  r.DirectionArrowsSpacing = d.arrowSpacing;
+  return r;
+}
+
+ZonalisDisplaySettings::ZonalisDisplaySettings() {
+  for (int type = 0; type < DATA_TYPE_COUNT; ++type) m_types[type] = DefaultTypeSettings(type);
+}
+
+void ZonalisDisplaySettings::LoadDisplaySettings(wxConfigBase* config) {
+  if (!config) return;
+  config->SetPath(DISPLAY_SETTINGS_GROUP);
+  for (int type = 0; type < DATA_TYPE_COUNT; ++type) {
+    const wxString& n = DataTypeConfigNames[type];
+    const ZonalisTypeSettings d = DefaultTypeSettings(type);
+    ZonalisTypeSettings& r = m_types[type];
+    config->Read(n + "Units", &r.Units, d.Units);
+    config->Read(n + "Enabled", &r.Enabled, d.Enabled);
+    config->Read(n + "OverlayMap", &r.OverlayMap, d.OverlayMap);
+    config->Read(n + "OverlayTransparency", &r.OverlayTransparency, d.OverlayTransparency);
+    config->Read(n + "IsoBars", &r.IsoBars, d.IsoBars);
+    config->Read(n + "IsoBarSpacing", &r.IsoBarSpacing, d.IsoBarSpacing);
+    config->Read(n + "IsoBarStep", &r.IsoBarStep, d.IsoBarStep);
+    for (auto& map : r.IsoBarMaps) map.reset();
+    config->Read(n + "Numbers", &r.Numbers, d.Numbers);
+    config->Read(n + "NumbersSpacing", &r.NumbersSpacing, d.NumbersSpacing);
+    if (!HasDirectionArrows(type)) continue;
+    config->Read(n + "DirectionArrows", &r.DirectionArrows, d.DirectionArrows);
+    config->Read(n + "DirectionArrowsLengthType", &r.DirectionArrowsLengthType,
+                 d.DirectionArrowsLengthType);
+    config->Read(n + "DirectionArrowsWidth", &r.DirectionArrowsWidth, d.DirectionArrowsWidth);
+    wxString colour;
+    config->Read(n + "DirectionArrowsColor", &colour, DefaultArrowColourText(type));
+    r.DirectionArrowsColor = ColourFromText(colour, type);
+    config->Read(n + "DirectionArrowsOpacity", &r.DirectionArrowsOpacity, d.DirectionArrowsOpacity);
+    config->Read(n + "DirectionArrowsSize", &r.DirectionArrowsSize, d.DirectionArrowsSize);
+    config->Read(n + "DirectionArrowsSpacing", &r.DirectionArrowsSpacing, d.DirectionArrowsSpacing);
+  }
+}
+
+void ZonalisDisplaySettings::SaveDisplaySettings(wxConfigBase* config) const {
+  if (!config) return;
+  config->SetPath(DISPLAY_SETTINGS_GROUP);
+  for (int type = 0; type < DATA_TYPE_COUNT; ++type) {
+    const wxString& n = DataTypeConfigNames[type];
+    const ZonalisTypeSettings& r = m_types[type];
+    config->Write(n + "Units", r.Units);
+    config->Write(n + "Enabled", r.Enabled);
+    config->Write(n + "OverlayMap", r.OverlayMap);
+    config->Write(n + "OverlayTransparency", r.OverlayTransparency);
+    config->Write(n + "IsoBars", r.IsoBars);
+    config->Write(n + "IsoBarSpacing", r.IsoBarSpacing);
+    config->Write(n + "IsoBarStep", r.IsoBarStep);
+    config->Write(n + "Numbers", r.Numbers);
+    config->Write(n + "NumbersSpacing", r.NumbersSpacing);
+    if (!HasDirectionArrows(type)) continue;
+    config->Write(n + "DirectionArrows", r.DirectionArrows);
+    config->Write(n + "DirectionArrowsLengthType", r.DirectionArrowsLengthType);
+    config->Write(n + "DirectionArrowsWidth", r.DirectionArrowsWidth);
+    const wxColour colour = r.DirectionArrowsColor.IsOk() ? r.DirectionArrowsColor
+                                                          : wxColour(DefaultArrowColourText(type));
+    config->Write(n + "DirectionArrowsColor", colour.GetAsString(wxC2S_NAME | wxC2S_CSS_SYNTAX));
+    config->Write(n + "DirectionArrowsOpacity", r.DirectionArrowsOpacity);
+    config->Write(n + "DirectionArrowsSize", r.DirectionArrowsSize);
+    config->Write(n + "DirectionArrowsSpacing", r.DirectionArrowsSpacing);
+  }
+}
+
+double ZonalisDisplaySettings::UnitOffset(int type) const {
+  if (!IsValidDataType(type)) return 0.0;
+  return ::UnitOffset(DataTypeUnitFamily(type), m_types[type].Units);
+}
+
+double ZonalisDisplaySettings::UnitFactor(int type) const {
+  if (!IsValidDataType(type)) return 1.0;
+  return ::UnitFactor(DataTypeUnitFamily(type), m_types[type].Units);
+}

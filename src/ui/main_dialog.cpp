@@ -1,0 +1,101 @@
+// "Zonalis Display Control": month selection, quantity switches and the
+// values under the cursor.
+#include "ui/main_dialog.h"
+
+#include <wx/intl.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "data/overlay_engine.h"
+#include "ui/config_dialog.h"
+#include "zonalis_pi.h"
+
+namespace {
+
+int ClampMonth(int month) { return std::clamp(month, 0, WHOLE_YEAR); }
+
+// What each value field shows: fields of ValueFields(type), in that order.
+ValueKind FieldKind(int type, size_t field) {
+  if (field == 0) return ValueKind::Magnitude;
+  return type == WIND_DATA ? ValueKind::ReverseDirection : ValueKind::Direction;
+}
+
+}  // namespace
+
+ZonalisDialog::ZonalisDialog(wxWindow* parent, zonalis_pi* plugin)
+    : ZonalisDialogBase(parent, wxID_ANY, _("Zonalis Display Control"), wxDefaultPosition,
+                        wxDefaultSize,
+                        wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxDIALOG_NO_PARENT) {
+  m_canvas = parent;
+  m_plugin = plugin;
+  m_configDialog = new ZonalisConfigDialog(this);
+  UpdateRowVisibility();
+  DimeWindow(this);
+}
+
+ZonalisDialog::~ZonalisDialog() {
+  // Deleting the configuration dialog saves every display setting.
+  delete m_configDialog;
+  m_configDialog = nullptr;
+}
+
+void ZonalisDialog::SetCursorLatLon(double lat, double lon) {
+  m_cursorLat = lat;
+  m_cursorLon = lon;
+  UpdateCursorValues();
+}
+
+void ZonalisDialog::UpdateCursorValues() {
+  ZonalisOverlayEngine* engine = m_plugin ? m_plugin->m_engine : nullptr;
+  if (!engine) return;
+  engine->m_selectedMonth = ClampMonth(m_monthSlider->GetValue());
+  for (int type = 0; type < DATA_TYPE_COUNT; ++type) {
+    const std::vector<wxTextCtrl*> fields = ValueFields(type);
+    for (size_t i = 0; i < fields.size(); ++i)
+      fields[i]->ChangeValue(FormatValue(type, FieldKind(type, i)));
+  }
+}
+
+wxString ZonalisDialog::FormatValue(int type, ValueKind kind) {
+  ZonalisOverlayEngine* engine = m_plugin ? m_plugin->m_engine : nullptr;
+  const double value =
+      engine ? engine->LookupDisplayValue(kind, type, m_cursorLat, m_cursorLon) : NAN;
+  return wxString::Format("%.2f", value);
+}
+
+void ZonalisDialog::UpdateRowVisibility() {
+  if (!m_configDialog) return;
+  for (int type = 0; type < DATA_TYPE_COUNT; ++type) {
+    const bool shown = m_configDialog->m_settings[type].Enabled;
+    DataTypeCheckBox(type)->Show(shown);
+    for (wxTextCtrl* field : ValueFields(type)) field->Show(shown);
+  }
+  // The size hints hold the old minimum; recompute them so the dialog can
+  // shrink as well as grow.
+  SetMinSize(wxDefaultSize);
+  Layout();
+  GetSizer()->SetSizeHints(this);
+  Refresh();
+}
+
+void ZonalisDialog::RequestChartRefresh() { RequestRefresh(m_canvas); }
+
+void ZonalisDialog::OnMonthSlider(wxScrollEvent& event) {
+  m_month->SetSelection(ClampMonth(event.GetPosition()));
+  UpdateCursorValues();
+  RequestChartRefresh();
+}
+
+void ZonalisDialog::OnMonthChoice(wxCommandEvent& event) {
+  m_monthSlider->SetValue(ClampMonth(event.GetSelection()));
+  UpdateCursorValues();
+  RequestChartRefresh();
+}
+
+void ZonalisDialog::OnDataTypeCheck(wxCommandEvent& /*event*/) { RequestChartRefresh(); }
+
+void ZonalisDialog::OnConfig(wxCommandEvent& /*event*/) {
+  if (!m_configDialog) return;
+  m_configDialog->Show(!m_configDialog->IsShown());
+}

@@ -1,0 +1,285 @@
+// Pure drawing geometry: colour scales, arrow and barb lines, symbol and
+// number grids, texture layout.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "render/geometry/arrow_geometry.h"
+#include "render/geometry/colour_map_tables.h"
+#include "render/geometry/number_grid.h"
+#include "render/geometry/overlay_texture_geometry.h"
+#include "render/geometry/symbol_grid.h"
+
+namespace {
+
+struct ColourCase {
+  int type;
+  double value;
+  int red, green, blue, transparency;
+};
+
+TEST(ColourMaps, TablesHaveTheirEntryCountsInAscendingOrder) {
+  const int counts[] = {25, 19, 29, 19, 19, 11, 11, 10, 19};
+  for (int type = 0; type < 9; ++type) {
+    const ColourMap& map = ColourMapForType(type);
+    ASSERT_EQ(map.count, counts[type]) << "type " << type;
+    for (int i = 1; i < map.count; ++i)
+      EXPECT_LT(map.entries[i - 1].value, map.entries[i].value)
+          << "type " << type << " entry " << i;
+  }
+  EXPECT_EQ(ColourMapForType(9).count, 0);
+  EXPECT_EQ(ColourMapForType(-1).count, 0);
+}
+
+TEST(ColourMaps, InterpolatesTruncatesAndClamps) {
+  const ColourCase cases[] = {
+      {0, 3, 0, 241, 241, 0},          // half-way #00ffff..#00e4e4, truncated
+      {5, 15, 225, 225, 215, 208},     // cloud fades in
+      {2, 1013, 0x8c, 0xdc, 0x78, 0},  // exact entry starts the next pair
+      {2, 1040, 0xb5, 0x3c, 0x59, 0},  // last entry ends the last pair
+      {6, 0, 0x00, 0x00, 0x80, 255},   // precipitation 0 invisible
+      {8, 0, 0x00, 0x00, 0xd9, 255},   // land depth invisible
+      {8, 10, 0x00, 0x15, 0xd9, 127},  // half-way into the sea
+      {0, 50, 255, 255, 255, 0},       // top of the wind scale
+      {0, 60, 255, 255, 255, 0},       // beyond it: clamped, not wrapped
+      {3, -10, 0, 0, 217, 0},          // SST below 0: green would go negative
+      {1, 1e300, 240, 0, 255, 0},      // absurd current speed stays in range
+      {5, -1e9, 255, 255, 255, 255},   // transparency clamped too
+  };
+  for (const ColourCase& c : cases) {
+    MapColour got = MapColourForValue(c.type, c.value);
+    EXPECT_EQ(got.red, c.red) << c.type << " " << c.value;
+    EXPECT_EQ(got.green, c.green) << c.type << " " << c.value;
+    EXPECT_EQ(got.blue, c.blue) << c.type << " " << c.value;
+    EXPECT_EQ(got.transparency, c.transparency) << c.type << " " << c.value;
+  }
+}
+
+TEST(ColourMaps, NaNInfinityAndUnknownTypes) {
+  for (int type = 0; type < 9; ++type) {
+    MapColour c = MapColourForValue(type, NAN);
+    EXPECT_EQ(c.red + c.green + c.blue, 0);
+    EXPECT_EQ(c.transparency, 255);
+  }
+  MapColour unknown = MapColourForValue(12, 3);
+  EXPECT_EQ(unknown.transparency, 255);
+  // Infinite values give inf - inf in the blend: must land inside a byte.
+  MapColour inf = MapColourForValue(0, INFINITY);
+  EXPECT_LE(inf.red, 255);
+}
+
+// --- arrows and barbs ---------------------------------------------------
+
+double Length(double x, double y) { return std::hypot(x, y); }
+
+TEST(ArrowGeometry, BarbTickCounts) {
+  const std::pair<double, int> wind[] = {{5, 0}, {5.1, 1}, {10, 1}, {10.5, 2}, {22, 4}, {0, 0}};
+  for (auto [speed, ticks] : wind) EXPECT_EQ(BarbTickCount(speed, 5), ticks) << speed;
+  EXPECT_EQ(BarbTickCount(0.75, 0.25), 2);
+  // A damaged file's speed must not stall the redraw (r - S == r up there).
+  EXPECT_EQ(BarbTickCount(1e30, 0.25), kMaxBarbTicks);
+  EXPECT_EQ(BarbTickCount(INFINITY, 5), kMaxBarbTicks);
+  EXPECT_EQ(BarbTickCount(NAN, 5), 0);
+}
+
+TEST(ArrowGeometry, HalfShaftLengths) {
+  struct Case {
+    int type;
+    ArrowStyle style;
+    double u, v, size;
+    bool drawn;
+    double length;
+  };
+  const Case cases[] = {
+      {0, ArrowStyle::Length, 30, 0, 10, true, 20},    // 30 kt / 15 * 10
+      {0, ArrowStyle::Length, 0, -1.9, 10, false, 0},  // below 2 kt
+      {0, ArrowStyle::Length, 0, 2, 10, true, 2.0 * 10 / 15},
+      {1, ArrowStyle::Length, 0.25, 0, 10, true, 2.5},  // current at its minimum
+      {1, ArrowStyle::Length, 0.2, 0, 10, false, 0},
+      {0, ArrowStyle::Barbs, 3, 4, 12, true, 12},  // barbs: always the size
+      {1, ArrowStyle::Barbs, 0.03, -0.04, 12, true, 12},
+      {1, ArrowStyle::Barbs, 0, 0, 12, false, 0},  // no direction
+      {0, ArrowStyle::Barbs, NAN, 3, 12, false, 0},
+      {3, ArrowStyle::Barbs, 3, 4, 12, false, 0},  // no arrows for SST
+  };
+  for (const Case& c : cases) {
+    double hx = 0, hy = 0;
+    ASSERT_EQ(ArrowHalfShaft(c.type, c.style, c.u, c.v, c.size, &hx, &hy), c.drawn)
+        << c.type << " " << c.u << "," << c.v;
+    if (c.drawn) {
+      EXPECT_NEAR(Length(hx, hy), c.length, 1e-9);
+    }
+  }
+}
+
+TEST(ArrowGeometry, TipPointsDownstreamWithEastRightAndNorthUp) {
+  struct Case {
+    double u, v;
+    double dx, dy;  // expected unit direction centre -> tip, screen axes
+  };
+  const Case cases[] = {{10, 0, 1, 0}, {0, 10, 0, -1}, {-10, 0, -1, 0}, {0, -10, 0, 1}};
+  for (ArrowStyle style : {ArrowStyle::Length, ArrowStyle::Barbs}) {
+    for (const Case& c : cases) {
+      std::vector<OverlaySegment> s;
+      ASSERT_TRUE(AppendArrowSegments(0, style, c.u, c.v, 10, 100, 50, &s));
+      const OverlaySegment& shaft = s.front();
+      double tx = shaft.x2 - 100, ty = shaft.y2 - 50;
+      double len = Length(tx, ty);
+      EXPECT_NEAR(tx / len, c.dx, 1e-12);
+      EXPECT_NEAR(ty / len, c.dy, 1e-12);
+      // The tail is the mirror of the tip about the grid point.
+      EXPECT_NEAR(shaft.x1 - 100, -tx, 1e-12);
+      EXPECT_NEAR(shaft.y1 - 50, -ty, 1e-12);
+    }
+  }
+}
+
+TEST(ArrowGeometry, HeadIsARightAngleEndingLevelWithAThirdOfTheShaft) {
+  std::vector<OverlaySegment> s;
+  ASSERT_TRUE(AppendArrowSegments(0, ArrowStyle::Length, 12, -7, 10, 40, 60, &s));
+  ASSERT_EQ(s.size(), 3u);  // shaft and two head lines, no feathers
+  const OverlaySegment &shaft = s[0], &a = s[1], &b = s[2];
+  const double hx = shaft.x1 - 40, hy = shaft.y1 - 60;  // centre -> tail
+  for (const OverlaySegment* head : {&a, &b}) {
+    EXPECT_DOUBLE_EQ(head->x1, shaft.x2);
+    EXPECT_DOUBLE_EQ(head->y1, shaft.y2);
+    // Projected on the shaft, the end sits a third of h from the centre on
+    // the tip side.
+    double along = ((head->x2 - 40) * hx + (head->y2 - 60) * hy) / (hx * hx + hy * hy);
+    EXPECT_NEAR(along, -1.0 / 3, 1e-12);
+  }
+  double ax = a.x2 - a.x1, ay = a.y2 - a.y1, bx = b.x2 - b.x1, by = b.y2 - b.y1;
+  EXPECT_NEAR(Length(ax, ay), Length(bx, by), 1e-9);
+  EXPECT_NEAR(ax * bx + ay * by, 0, 1e-9);
+}
+
+TEST(ArrowGeometry, FeathersComeInPairsAtTwoThirdsSteps) {
+  // 22 knots: four ticks, two pairs, the second two thirds as far out.
+  std::vector<OverlaySegment> s;
+  ASSERT_TRUE(AppendArrowSegments(0, ArrowStyle::Barbs, 0, 22, 9, 0, 0, &s));
+  ASSERT_EQ(s.size(), 1u + 4u + 2u);
+  const double h = 9;  // north wind vector: h = (0, +9) in screen terms
+  const double reach[] = {1, 1, 2.0 / 3, 2.0 / 3};
+  for (int k = 0; k < 4; ++k) {
+    const OverlaySegment& t = s[1 + k];
+    EXPECT_NEAR(t.x1, 0, 1e-12) << k;
+    EXPECT_NEAR(t.y1, h * reach[k], 1e-12) << k;
+    // Each ends a third of h further out and half of n to alternate sides;
+    // n = (h.y, -h.x) = (9, 0).
+    EXPECT_NEAR(t.y2 - t.y1, h / 3, 1e-12) << k;
+    EXPECT_NEAR(t.x2 - t.x1, (k % 2 == 0 ? 0.5 : -0.5) * 9, 1e-12) << k;
+  }
+}
+
+TEST(SymbolGrid, ThinningDoublesUntilTheSpacingFits) {
+  // 1000 px over 40 degrees of longitude, 1 degree data.
+  EXPECT_DOUBLE_EQ(ThinnedGridStep(1, 10, 40, 1000, 800, 24), 1);
+  EXPECT_DOUBLE_EQ(ThinnedGridStep(1, 10, 40, 1000, 800, 30), 2);
+  EXPECT_DOUBLE_EQ(ThinnedGridStep(0.25, 10, 40, 1000, 800, 0), 0.25);  // no bound
+  EXPECT_DOUBLE_EQ(ThinnedGridStep(1, 170, 40, 1000, 100, 24), 64);     // rows decide
+}
+
+TEST(SymbolGrid, DegenerateInputsEnd) {
+  // Each of these used to keep doubling for ever (negative bound, zero canvas).
+  EXPECT_DOUBLE_EQ(ThinnedGridStep(1, 10, 40, 1000, 800, -24), 1);
+  EXPECT_GE(ThinnedGridStep(1, 10, 40, 0, 0, 24), 360);
+  EXPECT_DOUBLE_EQ(ThinnedGridStep(1, 10, 40, 1000, 800, NAN), 1);
+  EXPECT_EQ(ThinnedGridStep(0, 10, 40, 1000, 800, 24), 0);
+  int visits = 0;
+  ForEachSymbolPosition(0, -10, 10, -10, 10, [&](double, double) { ++visits; });
+  ForEachSymbolPosition(NAN, -10, 10, -10, 10, [&](double, double) { ++visits; });
+  EXPECT_EQ(visits, 0);
+}
+
+TEST(SymbolGrid, WalkReachesADegreeBeyondEveryEdge) {
+  std::vector<std::pair<double, double>> at;
+  ForEachSymbolPosition(2, 10.3, 14.2, -3.1, 1.7,
+                        [&](double lat, double lon) { at.emplace_back(lat, lon); });
+  // lat: round(5.15)*2 - 1 = 9 .. 15.2 -> 9, 11, 13, 15;
+  // lon: round(-1.55)*2 - 1 = -5 .. 2.7 -> -5, -3, -1, 1.
+  ASSERT_EQ(at.size(), 16u);
+  EXPECT_EQ(at.front(), std::make_pair(9.0, -5.0));
+  EXPECT_EQ(at[3], std::make_pair(9.0, 1.0));
+  EXPECT_EQ(at.back(), std::make_pair(15.0, 1.0));
+  EXPECT_DOUBLE_EQ(RoundHalfAway(-2.5), -3);
+  EXPECT_DOUBLE_EQ(RoundHalfAway(2.5), 3);
+}
+
+TEST(NumberGrid, CentresForSpacing50On200By120) {
+  std::vector<int> xs, ys;
+  ForEachNumberGridPixel(50, 200, 120, [&](int x, int y) {
+    if (y == 25) xs.push_back(x);
+    if (x == 25) ys.push_back(y);
+  });
+  EXPECT_EQ(xs, (std::vector<int>{25, 75, 125, 175}));
+  EXPECT_EQ(ys, (std::vector<int>{25, 75}));
+}
+
+TEST(NumberGrid, SpacingBelowOnePixelDrawsNothing) {
+  for (double spacing : {0.5, 0.0, -10.0, double(NAN), double(INFINITY)}) {
+    int visits = 0;
+    ForEachNumberGridPixel(spacing, 200, 120, [&](int, int) { ++visits; });
+    EXPECT_EQ(visits, 0) << spacing;
+  }
+  int visits = 0;
+  ForEachNumberGridPixel(1, 4, 3, [&](int, int) { ++visits; });
+  EXPECT_EQ(visits, 12);
+}
+
+// --- overlay textures ---------------------------------------------------
+
+TEST(OverlayTextureGeometry, SizesPerType) {
+  struct Case {
+    int type, windColumns, width, height;
+  };
+  const Case cases[] = {{1, 0, 1081, 1080}, {2, 0, 181, 180},   {3, 0, 361, 360},
+                        {0, 360, 361, 360}, {0, 720, 721, 720}, {0, 0, 361, 360},
+                        {4, 0, 181, 180},   {5, 0, 181, 180},   {8, 0, 361, 360}};
+  for (const Case& c : cases) {
+    OverlayTextureSize size = OverlayTextureSizeFor(OverlayTextureDensity(c.type, c.windColumns));
+    EXPECT_EQ(size.width, c.width) << c.type;
+    EXPECT_EQ(size.height, c.height) << c.type;
+  }
+}
+
+TEST(OverlayTextureGeometry, MercatorRowsAndTexelRect) {
+  EXPECT_NEAR(OverlayTextureRowLatitude(0, 360), -85.0511, 1e-4);
+  EXPECT_NEAR(OverlayTextureRowLatitude(180, 360), 0, 1e-12);
+  EXPECT_LT(OverlayTextureRowLatitude(359, 360), 85.0511);
+
+  // Half-degree texture: k = 180 / 360 must stay 0.5, not collapse to 0.
+  OverlayTexelRect r = OverlayTexelRectFor(180, 180, 10, 20, -10, 60);
+  EXPECT_DOUBLE_EQ(r.x0, 10);
+  EXPECT_DOUBLE_EQ(r.x1, 31);
+  EXPECT_NEAR(r.y0 + r.y1, 180 + 1, 1e-9);  // symmetric about the equator
+  EXPECT_GT(r.y0, r.y1);                    // north at the top of the view
+
+  // 350 E .. 10 E crosses 0: x0 > x1 is the caller's cue for two quads.
+  OverlayTexelRect across = OverlayTexelRectFor(360, 360, 5, -10, -5, 10);
+  EXPECT_DOUBLE_EQ(across.x0, 350);
+  EXPECT_DOUBLE_EQ(across.x1, 11);
+}
+
+TEST(OverlayTextureGeometry, TexelsAreInvertedColourAndOpacity) {
+  std::vector<uint8_t> texels;
+  std::vector<int> columns;
+  OverlayTextureSize size{3, 2};
+  FillOverlayTexels(
+      0, 1.0 / 180, size, [](double lat, double) { return lat < 0 ? 3.0 : NAN; },
+      [&](int x) { columns.push_back(x); }, &texels);
+  ASSERT_EQ(texels.size(), 3u * 2 * 4);
+  EXPECT_EQ(columns, (std::vector<int>{0, 1, 2}));
+  // Row 0 (south): wind 3 kt (0,241,241) opaque -> (255,14,14,255).
+  EXPECT_EQ(texels[0], 255);
+  EXPECT_EQ(texels[1], 14);
+  EXPECT_EQ(texels[2], 14);
+  EXPECT_EQ(texels[3], 255);
+  // Row 1 (equator and north): NaN -> black, invisible -> (255,255,255,0).
+  const uint8_t* north = &texels[3 * 4];
+  EXPECT_EQ(north[0], 255);
+  EXPECT_EQ(north[3], 0);
+}
+
+}  // namespace
