@@ -15,6 +15,7 @@
 
 #include "data/data_store.h"
 #include "query/lookup.h"
+#include "ui/display_settings.h"
 
 // Every allocation in the process is counted, so a benchmark can show that
 // its loop made none.
@@ -96,6 +97,10 @@ ZonalisDataStore& Store() {
     current->u.assign(160 * 360, 0.25f);
     current->v.assign(160 * 360, -0.5f);
     s->m_currentRecords[0] = std::move(current);
+    // Units other than the base ones, so the conversions do some work.
+    static ZonalisDisplaySettings settings;
+    for (int type = 0; type < DATA_TYPE_COUNT; type++) settings[type].Units = 1;
+    s->m_displaySettings = &settings;
     return s;
   }();
   return *store;
@@ -176,8 +181,8 @@ void BM_LookupCurrentSpeed(benchmark::State& state) {
 }
 BENCHMARK(BM_LookupCurrentSpeed);
 
-// Every type, every kind, with and without a date: the "allocations"
-// counter must stay 0.
+// Every type, every kind, with and without a date, and converted into the
+// display units: the "allocations" counter must stay 0.
 void BM_EveryLookupPath(benchmark::State& state) {
   const ZonalisDataStore& store = Store();
   const wxDateTime date(15, wxDateTime::Jan, 2024);
@@ -189,8 +194,10 @@ void BM_EveryLookupPath(benchmark::State& state) {
       for (ValueKind kind : kinds) {
         const double a = store.LookupValue(kind, type, lat, lon);
         const double b = store.LookupValue(kind, type, lat, lon, &date);
+        const double c = store.LookupDisplayValue(kind, type, lat, lon);
         if (!std::isnan(a)) sum += a;
         if (!std::isnan(b)) sum += b;
+        if (!std::isnan(c)) sum += c;
       }
     }
     return sum;
