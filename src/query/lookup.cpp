@@ -164,7 +164,7 @@ namespace {
 // formula would give it. The factors 0.01, 0.001 and 0.002 are
 // single-precision constants widened to double: the data was scaled with
 // those.
-struct ScalarGridSpec {
+struct GridLookupSpec {
   int rows;
   int width;
   double rowDivisor;
@@ -177,7 +177,7 @@ struct ScalarGridSpec {
   double offset;
 };
 
-constexpr ScalarGridSpec kScalarGrids[DATA_TYPE_COUNT] = {
+constexpr GridLookupSpec kScalarGrids[DATA_TYPE_COUNT] = {
     {},                                                                  // wind: a record
     {},                                                                  // current: a record
     {90, 180, 2, 0.5, 1.5, 2, static_cast<double>(0.01f), 1, 1, 1000},   // pressure, mbar
@@ -238,7 +238,7 @@ ZONALIS_CHECK_GRID(SEADEPTH_DATA, m_seaDepth);
 // and the unused divisions and additions vanish.
 template <int Type>
 double LookupScalar(const ZonalisDataStore& store, int month, double lat, double lon) {
-  constexpr ScalarGridSpec spec = kScalarGrids[Type];
+  constexpr GridLookupSpec spec = kScalarGrids[Type];
   const double row = (90 - lat) / spec.rowDivisor - spec.rowShift;
   const double column = NormalizeDegrees(lon - spec.lonShift) / spec.columnDivisor;
   const double s =
