@@ -85,9 +85,14 @@ struct DataProviderTest : ::testing::Test {
 
 TEST_F(DataProviderTest, OnlyTheExactRequestIdIsAnswered) {
   const wxString ignored[] = {"zonalis_request", "Zonalis_Request", "ZONALIS_REQUEST ",
-                              "ZONALIS_REQUES",  "ZONALIS",         ""};
+                              "ZONALIS_REQUES", ""};
   for (const wxString& id : ignored) Request(id, "{}");
   EXPECT_TRUE(Announcements(host).empty());
+  // Nor is an announcement, its own or another's: only the one sent here
+  // is on the bus.
+  Request("ZONALIS", "{}");
+  EXPECT_EQ(Announcements(host).size(), 1u);
+  host.ClearMessages();
 
   // Any body, or none.
   Request("ZONALIS_REQUEST", "whatever the sender wrote");
