@@ -73,19 +73,21 @@ def main():
         ours = {}
         for b in json.loads(out)["benchmarks"]:
             if b.get("aggregate_name") == "median":
-                ours[int(b["name"].split("/")[1])] = b
+                name, arg = b["run_name"].split("/")
+                ours[(name, int(arg))] = b
 
-        print("%-6s %12s %12s %8s %10s %10s %12s %14s" %
-              ("step", "ours ms", "GDAL ms", "ratio", "ours segs", "GDAL segs", "grid points",
-               "ValueAt calls"))
+        print("%-6s %-28s %10s %10s %8s %10s %10s %12s %14s" %
+              ("step", "ours", "ours ms", "GDAL ms", "ratio", "ours segs", "GDAL segs",
+               "grid points", "ValueAt calls"))
         for arg, step in ((100, 1.0), (25, 0.25)):
             g_ms, g_segs, points = gdal_contour(os.path.join(tmp, "grid_%d" % arg))
-            b = ours[arg]
-            o_ms = b["real_time"]
-            print("%-6g %12.2f %12.2f %8.2f %10d %10d %12d %14d" %
-                  (step, o_ms, g_ms, o_ms / g_ms, b["segments"], g_segs, points,
-                   b["value_at_calls"]))
-
+            for name, what in (("BM_BuildJulyPressure", "Build (look-up per value)"),
+                               ("BM_ContourSampledGrid", "same grid as GDAL")):
+                b = ours[(name, arg)]
+                o_ms = b["real_time"]
+                print("%-6g %-28s %10.2f %10.2f %8.2f %10d %10d %12d %14d" %
+                      (step, what, o_ms, g_ms, o_ms / g_ms, b["segments"], g_segs, points,
+                       b["value_at_calls"]))
 
 if __name__ == "__main__":
     main()
