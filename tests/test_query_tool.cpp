@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <wx/log.h>
 #include <zlib.h>
 
 #include <cmath>
@@ -47,7 +48,7 @@ struct RunResult {
   std::string err;
 };
 
-RunResult Run(const std::string& program, const std::vector<std::string>& args) {
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args) {
   static int counter = 0;
   std::string errFile =
       (fs::temp_directory_path() /
@@ -73,7 +74,7 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args) 
 json QueryJson(const std::string& dir, std::vector<std::string> extra = {}) {
   std::vector<std::string> args = {"--data", dir, "--json"};
   args.insert(args.end(), extra.begin(), extra.end());
-  RunResult r = Run(kQuery, args);
+  RunResult r = RunProgram(kQuery, args);
   EXPECT_EQ(r.status, 0) << r.err;
   json parsed = json::parse(r.out, nullptr, false);
   EXPECT_FALSE(parsed.is_discarded()) << r.out.substr(0, 400);
@@ -145,7 +146,7 @@ class QueryToolTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     s_sample = new std::string(FreshDir("sample"));
-    RunResult r = Run(kSampleData, {*s_sample, "--seed", "3"});
+    RunResult r = RunProgram(kSampleData, {*s_sample, "--seed", "3"});
     ASSERT_EQ(r.status, 0) << r.err;
   }
   static void TearDownTestSuite() {
@@ -181,7 +182,7 @@ TEST_F(QueryToolTest, SampleSetLoadsEveryQuantity) {
   EXPECT_FALSE(report.contains("points"));
 
   // The table for people says the same.
-  RunResult table = Run(kQuery, {"--data", Sample()});
+  RunResult table = RunProgram(kQuery, {"--data", Sample()});
   EXPECT_EQ(table.status, 0);
   EXPECT_TRUE(std::regex_search(table.out, std::regex("Wind +months 0-11, 12")));
   EXPECT_TRUE(std::regex_search(table.out, std::regex("Depth +present")));
@@ -273,7 +274,7 @@ TEST_F(QueryToolTest, ArbitraryBytesInEveryFileDoNotStopTheLoading) {
 
 TEST_F(QueryToolTest, FolderThatDoesNotExistExitsWithTwo) {
   std::string dir = ScratchRoot() + "/no such folder";
-  RunResult r = Run(kQuery, {"--data", dir, "--json"});
+  RunResult r = RunProgram(kQuery, {"--data", dir, "--json"});
   EXPECT_EQ(r.status, 2);
   EXPECT_TRUE(r.out.empty());
   EXPECT_NE(r.err.find("does not exist"), std::string::npos) << r.err;
@@ -298,7 +299,7 @@ TEST_F(QueryToolTest, UsageMistakesExitWithTwo) {
       {"--data", Sample(), "--frobnicate"},
   };
   for (const auto& args : cases) {
-    RunResult r = Run(kQuery, args);
+    RunResult r = RunProgram(kQuery, args);
     std::string shown;
     for (const std::string& a : args) shown += a + " ";
     EXPECT_EQ(r.status, 2) << shown;
@@ -443,9 +444,9 @@ TEST_F(QueryToolTest, SampleDataIsDeterministicForASeed) {
   std::string a = FreshDir("seed7a");
   std::string b = FreshDir("seed7b");
   std::string c = FreshDir("seed8gz");
-  ASSERT_EQ(Run(kSampleData, {a, "--seed", "7"}).status, 0);
-  ASSERT_EQ(Run(kSampleData, {b, "--seed", "7"}).status, 0);
-  ASSERT_EQ(Run(kSampleData, {c, "--seed", "8", "--gzip", "--sectors", "16"}).status, 0);
+  ASSERT_EQ(RunProgram(kSampleData, {a, "--seed", "7"}).status, 0);
+  ASSERT_EQ(RunProgram(kSampleData, {b, "--seed", "7"}).status, 0);
+  ASSERT_EQ(RunProgram(kSampleData, {c, "--seed", "8", "--gzip", "--sectors", "16"}).status, 0);
   std::vector<std::string> names = DataFileNames();
   names.push_back("elnino_years.txt");
   int differing = 0;
