@@ -88,6 +88,10 @@ bool ViewerApp::OnInit() {
     return true;
   }
   wxInitAllImageHandlers();
+  // Plug-in log lines go to standard error, as a host's log would take them,
+  // rather than into message boxes.
+  wxLog::SetActiveTarget(new wxLogStderr());
+  wxLog::DisableTimestamp();
   if (!Start(m_options)) {
     m_exitCode = 1;
     m_failedToStart = true;

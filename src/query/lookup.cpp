@@ -40,8 +40,7 @@ double DepthFromLevel(double level) {
 
 namespace {
 // cos and sin of sector i of n at 2 pi i / n, for every sector count a
-// record may have, computed once when the library is loaded. Row n starts
-// at index n (n - 1) / 2.
+// record may have, computed once. Row n starts at index n (n - 1) / 2.
 struct SectorAngles {
   static constexpr int kEntries = WIND_MAX_DIRECTIONS * (WIND_MAX_DIRECTIONS + 1) / 2;
   double cosine[kEntries];
@@ -58,7 +57,12 @@ struct SectorAngles {
   }
   static int First(int n) { return n * (n - 1) / 2; }
 };
-const SectorAngles kSectorAngles;
+// Built on first use, so that no static initialiser elsewhere can see it
+// unfilled.
+const SectorAngles& Angles() {
+  static const SectorAngles angles;
+  return angles;
+}
 
 // The running sum is an integer, truncated after every sector: the stored
 // statistics were built that way and the values must match them.
@@ -80,8 +84,9 @@ double WindCellValue(const WindCell& cell, ValueKind kind, int directionCount) {
   // A rose without observations has no mean to give, whatever is asked.
   if (weightSum == 0) return NAN;
 
-  const double* cosine = &kSectorAngles.cosine[SectorAngles::First(n)];
-  const double* sine = &kSectorAngles.sine[SectorAngles::First(n)];
+  const SectorAngles& angles = Angles();
+  const double* cosine = &angles.cosine[SectorAngles::First(n)];
+  const double* sine = &angles.sine[SectorAngles::First(n)];
   switch (kind) {
     case ValueKind::Magnitude: {
       // Adding whole numbers: truncating after each step changes nothing.
