@@ -147,38 +147,10 @@ TEST(WindRose, SpeedTicksCountMeanSpeedInPairs) {
   }
 }
 
-TEST(AtlasGrid, ThinningDoublesUntilSpacingFits) {
-  AtlasGridView view{0, 10, 0, 40, 1000, 1000};
-  struct Case {
-    double spacing, step;
-  } cases[] = {
-      {24, 1},     // 40 <= 1000 / 24
-      {30, 2},     // 40 > 33.3, 20 fits
-      {0, 1},      // no thinning
-      {-50, 1},    // a stored negative spacing keeps the data's step, and ends
-      {1e9, 512},  // never grows past a whole turn
-  };
-  for (const Case& c : cases) EXPECT_EQ(ThinAtlasGridStep(1, view, c.spacing), c.step) << c.spacing;
-  AtlasGridView empty{0, 10, 0, 40, 0, 0};
-  EXPECT_EQ(ThinAtlasGridStep(1, empty, 50), 512);
-}
-
-TEST(AtlasGrid, WalkReachesOneDegreeBeyondTheView) {
-  AtlasGridView view{-4.2, 4.2, 10.4, 14.6, 500, 500};
-  std::vector<double> lats, lons;
-  WalkAtlasGrid(2, view, [&](double lat, double lon) {
-    if (lons.empty() || lat != lats.back()) lats.push_back(lat);
-    if (lats.size() == 1) lons.push_back(lon);
-  });
-  // nearest(-2.1) = -2 -> -4 - 1; nearest(5.2) = 5 -> 10 - 1.
-  EXPECT_EQ(lats, (std::vector<double>{-5, -3, -1, 1, 3, 5}));
-  EXPECT_EQ(lons, (std::vector<double>{9, 11, 13, 15}));
-}
-
 TEST(WindAtlas, RoseWestOfTheDatelineLooksUpItsCellEast) {
   // A 1-degree grid over 172 W to 168 W: columns at -173 .. -167.
   TestCell t(3, 5, {1, 1, 1, 1}, {1, 1, 1, 1});
-  AtlasGridView view{0, 0, -172, -168, 400, 400};
+  AtlasView view{0, 0, -172, -168, 400, 400};
   std::vector<double> lookedUp;
   std::vector<WindRoseGeometry> roses;
   auto cellAt = [&](double lat, double lon) -> const WindCell* {
@@ -203,4 +175,22 @@ TEST(WindAtlas, RoseWestOfTheDatelineLooksUpItsCellEast) {
   EXPECT_EQ(WrapLongitude360(-720), 0);
   EXPECT_EQ(WrapLongitude360(725), 5);
   EXPECT_EQ(WrapLongitude360(-1e-20), 0);
+}
+
+TEST(WindAtlas, SpacingBelowOneKeepsTheDataStepAndEnds) {
+  // A stored negative spacing (the control never offers one) and 0 both
+  // walk the data's own 10-degree grid instead of thinning for ever.
+  TestCell t(0, 5, {1}, {1});
+  AtlasView view{0, 20, 0, 20, 100, 100};
+  for (double spacing : {0.0, -80.0}) {
+    std::vector<WindRoseGeometry> roses;
+    BuildWindAtlas(
+        10, t.count(), view, spacing, 60, [&](double, double) { return &t.cell; },
+        [](double lat, double lon, double* x, double* y) {
+          *x = lon;
+          *y = lat;
+        },
+        &roses);
+    EXPECT_EQ(roses.size(), 9u) << spacing;  // -1, 9, 19 on each axis
+  }
 }

@@ -7,10 +7,13 @@
 #include <wx/image.h>
 #include <wx/string.h>
 
+#include <functional>
 #include <map>
+#include <memory>
 
 #include "data/data_store.h"
 #include "plotara/plugin.h"
+#include "render/geometry/isobar_map.h"
 
 class ZonalisDialog;
 
@@ -76,6 +79,9 @@ class ZonalisOverlayEngine : public ZonalisDataStore {
   // Label images by their text, which is all an image depends on.
   std::map<wxString, wxImage> m_numberLabels;
   OverlayTextureReleaser m_overlayTextureReleaser{this};  // after m_overlayTextures
+  // Makes the progress reporter of an isobar build; unset, a progress
+  // dialog over the given parent.
+  std::function<std::unique_ptr<IsoBarProgress>(wxWindow* parent)> m_isoBarProgressFactory;
 
  protected:
   // Ticked in the main dialog and enabled in the type's settings.

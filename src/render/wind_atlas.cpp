@@ -26,8 +26,7 @@ void ZonalisOverlayEngine::DrawWindAtlas(PlugIn_ViewPort* vp) {
   const double spacing = config->m_windAtlasSpacing->GetValue();
   const int opacity = config->m_windAtlasOpacity->GetValue();
 
-  AtlasGridView view{vp->latMin, vp->latMax,      vp->lonMin,
-                     vp->lonMax, vp->canvasWidth, vp->canvasHeight};
+  AtlasView view{vp->latMin, vp->latMax, vp->lonMin, vp->lonMax, vp->canvasWidth, vp->canvasHeight};
   std::vector<WindRoseGeometry> roses;
   BuildWindAtlas(
       360.0 / record->cols, record->directionCount, view, spacing, size,

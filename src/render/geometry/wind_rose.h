@@ -3,10 +3,10 @@
 #ifndef ZONALIS_RENDER_GEOMETRY_WIND_ROSE_H
 #define ZONALIS_RENDER_GEOMETRY_WIND_ROSE_H
 
-#include <cmath>
 #include <vector>
 
 #include "data/records.h"
+#include "render/geometry/symbol_grid.h"
 
 // Pixel constants of a rose.
 constexpr double ROSE_INNER_RADIUS = 12;   // circle, and where every petal starts
@@ -51,66 +51,36 @@ RoseFigure CentreFigure(int galePercent, int calmPercent);
 bool BuildWindRose(const WindCell& cell, int directionCount, double cx, double cy, double size,
                    WindRoseGeometry* out);
 
-// The thinned grid the roses sit on, the same rule as the direction arrows':
-// the data's own step, doubled until the view holds at most one rose per
-// spacing pixels along each axis, walked one degree beyond every edge.
-// (The part of a view port it depends on.)
-struct AtlasGridView {
+// The part of a view port the atlas depends on.
+struct AtlasView {
   double latMin = 0, latMax = 0;  // degrees
   double lonMin = 0, lonMax = 0;
   int canvasWidth = 0;  // pixels
   int canvasHeight = 0;
 };
 
-// Grid step in degrees. A spacing of 0 or less keeps the data's own step;
-// the step never grows past a whole turn, so no view can make this spin.
-double ThinAtlasGridStep(double dataStep, const AtlasGridView& view, double spacing);
-
-// Half away from zero.
-inline double AtlasNearestWhole(double x) {
-  return x < 0 ? std::ceil(x - 0.5) : std::floor(x + 0.5);
-}
-
-// Calls visit(lat, lon) for every grid position of step d over the view:
-// whole multiples of d shifted down by one degree, from the row and column
-// nearest the south-west corner to one degree past the north-east one.
-template <typename Visit>
-void WalkAtlasGrid(double d, const AtlasGridView& view, Visit&& visit) {
-  if (!(d > 0) || !std::isfinite(d)) return;
-  const double latStart = AtlasNearestWhole(view.latMin / d) * d - 1;
-  const double lonStart = AtlasNearestWhole(view.lonMin / d) * d - 1;
-  // Count the steps instead of accumulating, so rounding never adds or
-  // loses a row at the far edge.
-  for (int row = 0;; ++row) {
-    double lat = latStart + row * d;
-    if (!(lat <= view.latMax + 1)) break;
-    for (int col = 0;; ++col) {
-      double lon = lonStart + col * d;
-      if (!(lon <= view.lonMax + 1)) break;
-      visit(lat, lon);
-    }
-  }
-}
-
 // Longitude brought into [0, 360), the range the wind grid is looked up in.
 double WrapLongitude360(double lon);
 
-// The roses of a whole view: one per position of the thinned grid, its cell
+// The roses of a whole view, on the arrows' thinned grid: one per position, its cell
 // looked up with the longitude in [0, 360) and drawn where the walk put it.
 // cellAt(lat, lon) gives the cell or null; project(lat, lon, &x, &y) the pixel.
 template <typename CellAt, typename Project>
-void BuildWindAtlas(double dataStep, int directionCount, const AtlasGridView& view, double spacing,
+void BuildWindAtlas(double dataStep, int directionCount, const AtlasView& view, double spacing,
                     double size, CellAt&& cellAt, Project&& project,
                     std::vector<WindRoseGeometry>* out) {
-  double d = ThinAtlasGridStep(dataStep, view, spacing);
-  WalkAtlasGrid(d, view, [&](double lat, double lon) {
-    const WindCell* cell = cellAt(lat, WrapLongitude360(lon));
-    if (!cell || cell->galePercent == 255) return;
-    double x = 0, y = 0;
-    project(lat, lon, &x, &y);
-    WindRoseGeometry rose;
-    if (BuildWindRose(*cell, directionCount, x, y, size, &rose)) out->push_back(std::move(rose));
-  });
+  double d = ThinnedGridStep(dataStep, view.latMax - view.latMin, view.lonMax - view.lonMin,
+                             view.canvasWidth, view.canvasHeight, spacing);
+  ForEachSymbolPosition(d, view.latMin, view.latMax, view.lonMin, view.lonMax,
+                        [&](double lat, double lon) {
+                          const WindCell* cell = cellAt(lat, WrapLongitude360(lon));
+                          if (!cell || cell->galePercent == 255) return;
+                          double x = 0, y = 0;
+                          project(lat, lon, &x, &y);
+                          WindRoseGeometry rose;
+                          if (BuildWindRose(*cell, directionCount, x, y, size, &rose))
+                            out->push_back(std::move(rose));
+                        });
 }
 
 #endif  // ZONALIS_RENDER_GEOMETRY_WIND_ROSE_H

@@ -1,0 +1,343 @@
+#include "render/geometry/isobar_map.h"
+
+#include <wx/time.h>
+
+#include <cmath>
+#include <utility>
+
+namespace {
+// Before a label has been drawn its remembered position lies so far off any
+// screen that both distance rules let the first candidate through.
+constexpr int kFarAway = -1000000;
+constexpr double kSameValueDistance2 = 100000;  // about 316 pixels
+constexpr double kAnyLabelDistance2 = 40000;    // 200 pixels
+constexpr int kProgressRange = 177;
+constexpr long long kProgressDelayMs = 500;
+
+double FalsePosition(double p1, double u1, double p2, double u2, double level) {
+  return (p1 * (u2 - level) - p2 * (u1 - level)) / (u2 - u1);
+}
+
+bool StrictlyBetween(double x, double a, double b) { return (a < x && x < b) || (b < x && x < a); }
+}  // namespace
+
+long long IsoBarProgress::NowMilliseconds() const {
+  return static_cast<long long>(wxGetLocalTime()) * 1000;
+}
+
+IsoBarMap::IsoBarMap(const wxString& name, double spacing, double step)
+    : m_name(name),
+      m_spacing(spacing),
+      m_step(step),
+      m_minimum(NAN),
+      m_maximum(NAN),
+      m_lastLabel{kFarAway, kFarAway} {}
+
+IsoBarMap::~IsoBarMap() = default;
+
+void IsoBarMap::Clear() {
+  for (auto& list : m_cells) {
+    list.clear();
+    list.shrink_to_fit();
+  }
+  m_labels.clear();
+  m_lastLabel = {kFarAway, kFarAway};
+  m_minimum = NAN;
+  m_maximum = NAN;
+}
+
+size_t IsoBarMap::SegmentCount() const {
+  size_t n = 0;
+  for (const auto& list : m_cells) n += list.size();
+  return n;
+}
+
+double IsoBarMap::SampleValue(double lat, double lon) {
+  double v = ValueAt(lat, lon);
+  if (std::isnan(m_minimum) || m_minimum > v) m_minimum = v;
+  if (std::isnan(m_maximum) || m_maximum < v) m_maximum = v;
+  return v;
+}
+
+void IsoBarMap::PrepareRow(RowCache& row) {
+  if (row.sizedForStep != m_step || row.values.empty()) {
+    row.values.assign(static_cast<size_t>(360 / m_step), NAN);
+    row.sizedForStep = m_step;
+  }
+  row.lat = EMPTY_ROW;
+}
+
+void IsoBarMap::FillRow(RowCache& row, double lat) {
+  // Accumulated like the cell loop so that the cached longitudes are exactly
+  // the corners the cells ask for. The bound on i only matters for steps
+  // that do not divide 360, where accumulation may overshoot the array.
+  size_t i = 0;
+  for (double lon = -180; lon < 180 && i < row.values.size(); lon += m_step, ++i)
+    row.values[i] = SampleValue(lat, lon);
+  row.lat = lat;
+}
+
+bool IsoBarMap::RowCache::Lookup(double atLat, double lon, double* value) const {
+  if (lat != atLat || values.empty()) return false;
+  double c = lon + 180;
+  if (c > 360) c -= 360;
+  if (!(c >= 0 && c < 360)) return false;
+  double q = c / sizedForStep;
+  if (q != std::floor(q) || q >= static_cast<double>(values.size())) return false;
+  *value = values[static_cast<size_t>(q)];
+  return true;
+}
+
+double IsoBarMap::CornerValue(double lat, double lon) {
+  double v;
+  if (m_rows[0].Lookup(lat, lon, &v) || m_rows[1].Lookup(lat, lon, &v)) return v;
+  return SampleValue(lat, lon);
+}
+
+bool IsoBarMap::Build(IsoBarProgress* progress) {
+  Clear();
+  if (!(m_spacing > 0) || !std::isfinite(m_spacing) || !(m_step > 0) || !std::isfinite(m_step) ||
+      360 / m_step < 1)
+    return false;
+  m_building = true;
+  const long long start = progress ? progress->NowMilliseconds() : 0;
+
+  PrepareRow(m_rows[0]);
+  PrepareRow(m_rows[1]);
+  int current = 0;
+  FillRow(m_rows[current], SOUTH_LIMIT);
+
+  double lat = SOUTH_LIMIT;
+  double lastProgressLat = SOUTH_LIMIT;
+  bool dialogOpen = false;
+  auto stop = [&]() {
+    if (dialogOpen) progress->Close();
+    m_building = false;
+    return false;
+  };
+
+  while (lat + m_step <= NORTH_LIMIT) {
+    if (m_abortRequest) return stop();
+    if (lat - lastProgressLat > BAND_DEGREES) {
+      lastProgressLat = lat;
+      if (dialogOpen) {
+        if (!progress->Update(static_cast<int>(lat - SOUTH_LIMIT))) return stop();
+      } else if (progress && progress->NowMilliseconds() > start + kProgressDelayMs &&
+                 lat < NORTH_LIMIT) {
+        progress->Open(m_name);
+        dialogOpen = true;
+      }
+    }
+    current = 1 - current;
+    FillRow(m_rows[current], lat + m_step);
+
+    int latBand = static_cast<int>(std::floor((lat - SOUTH_LIMIT) / BAND_DEGREES));
+    if (latBand > LAT_BANDS - 1) latBand = LAT_BANDS - 1;
+    for (double lon = -180; lon + m_step <= 180; lon += m_step) {
+      int lonBand = static_cast<int>(std::floor((lon + 180) / BAND_DEGREES));
+      if (lonBand > LON_BANDS - 1) lonBand = LON_BANDS - 1;
+      ProcessCell(m_cells[latBand * LON_BANDS + lonBand], lat, lon, lat + m_step, lon + m_step);
+    }
+    lat += m_step;
+  }
+
+  if (dialogOpen) progress->Close();
+  m_building = false;
+  FinishRange();
+  return true;
+}
+
+void IsoBarMap::FinishRange() {
+  m_minimum = std::floor(m_minimum / m_spacing) * m_spacing;
+  m_maximum = std::ceil(m_maximum / m_spacing) * m_spacing;
+  int count = 0;
+  if (!std::isnan(m_minimum) && !std::isnan(m_maximum))
+    count = static_cast<int>((m_maximum - m_minimum) / m_spacing + 1);
+  m_labels.assign(static_cast<size_t>(count), LabelPosition{kFarAway, kFarAway});
+}
+
+void IsoBarMap::ProcessCell(std::vector<IsoBarSegment>& list, double lat0, double lon0, double lat1,
+                            double lon1) {
+  // Splitting recurses into the first part and carries on here with the
+  // rest, which keeps the depth to one frame per halving.
+  for (;;) {
+    const double sw = CornerValue(lat0, lon0);
+    const double se = CornerValue(lat0, lon1);
+    const double nw = CornerValue(lat1, lon0);
+    const double ne = CornerValue(lat1, lon1);
+    if (std::isnan(sw) || std::isnan(se) || std::isnan(nw) || std::isnan(ne)) return;
+
+    Crossing south = FindCrossing(lon0, sw, lon1, se, Edge::AlongLongitude, lat0);
+    if (!south.resolved) {
+      double m = (lon0 + lon1) / 2;
+      ProcessCell(list, lat0, lon0, lat1, m);
+      lon0 = m;
+      continue;
+    }
+    Crossing north = FindCrossing(lon0, nw, lon1, ne, Edge::AlongLongitude, lat1);
+    if (!north.resolved) {
+      double m = (lon0 + lon1) / 2;
+      ProcessCell(list, lat0, lon0, lat1, m);
+      lon0 = m;
+      continue;
+    }
+    Crossing west = FindCrossing(lat0, sw, lat1, nw, Edge::AlongLatitude, lon0);
+    if (!west.resolved) {
+      double m = (lat0 + lat1) / 2;
+      ProcessCell(list, lat0, lon0, m, lon1);
+      lat0 = m;
+      continue;
+    }
+    Crossing east = FindCrossing(lat0, se, lat1, ne, Edge::AlongLatitude, lon1);
+    if (!east.resolved) {
+      double m = (lat0 + lat1) / 2;
+      ProcessCell(list, lat0, lon0, m, lon1);
+      lat0 = m;
+      continue;
+    }
+
+    const double southValue = south.level * m_spacing;
+    const double northValue = north.level * m_spacing;
+    const double westValue = west.level * m_spacing;
+    const double eastValue = east.level * m_spacing;
+    const int code = (std::isnan(south.pos) ? 1 : 0) | (std::isnan(north.pos) ? 2 : 0) |
+                     (std::isnan(west.pos) ? 4 : 0) | (std::isnan(east.pos) ? 8 : 0);
+    switch (code) {
+      case 0: {  // all four edges crossed: one straight piece cannot tell
+        const double mlat = (lat0 + lat1) / 2;
+        const double mlon = (lon0 + lon1) / 2;
+        ProcessCell(list, lat0, lon0, mlat, mlon);
+        ProcessCell(list, lat0, mlon, mlat, lon1);
+        ProcessCell(list, mlat, lon0, lat1, mlon);
+        lat0 = mlat;
+        lon0 = mlon;
+        continue;
+      }
+      case 3:
+        AddSegment(list, west.pos, lon0, east.pos, lon1, westValue, eastValue);
+        return;
+      case 5:
+        AddSegment(list, lat1, north.pos, east.pos, lon1, northValue, eastValue);
+        return;
+      case 6:
+        AddSegment(list, lat0, south.pos, east.pos, lon1, southValue, eastValue);
+        return;
+      case 9:
+        AddSegment(list, west.pos, lon0, lat1, north.pos, westValue, northValue);
+        return;
+      case 10:
+        AddSegment(list, west.pos, lon0, lat0, south.pos, westValue, southValue);
+        return;
+      case 12:
+        AddSegment(list, lat0, south.pos, lat1, north.pos, southValue, northValue);
+        return;
+      default:  // one or three edges crossed, or none
+        return;
+    }
+  }
+}
+
+IsoBarMap::Crossing IsoBarMap::FindCrossing(double p1, double value1, double p2, double value2,
+                                            Edge edge, double fixed) {
+  const Crossing none{true, NAN, NAN};
+  if (std::fabs(p1 - p2) < EDGE_EPSILON) return none;
+  double u1 = value1 / m_spacing;
+  double u2 = value2 / m_spacing;
+  const double f1 = std::floor(u1);
+  const double f2 = std::floor(u2);
+  if (f1 == f2) return none;
+  if (std::fabs(f1 - f2) > 1) return Crossing{false, NAN, NAN};
+  if (u1 > u2) {
+    std::swap(u1, u2);
+    std::swap(p1, p2);
+  }
+  const double level = std::floor(u2);
+  double pos = FalsePosition(p1, u1, p2, u2, level);
+  for (int n = 0; std::fabs(p1 - p2) >= EDGE_EPSILON && n < MAX_REFINEMENTS; ++n) {
+    const double w =
+        edge == Edge::AlongLongitude ? SampleValue(fixed, pos) : SampleValue(pos, fixed);
+    if (std::isnan(w)) break;
+    const double ws = w / m_spacing;
+    if (std::fabs(ws - level) < LEVEL_TOLERANCE || ws == u1 || ws == u2) break;
+    if (ws < level) {
+      if (ws < u1) return Crossing{false, NAN, NAN};  // not monotonic along the edge
+      p1 = pos;
+      u1 = ws;
+    } else {
+      if (ws > u2) return Crossing{false, NAN, NAN};
+      p2 = pos;
+      u2 = ws;
+    }
+    pos = FalsePosition(p1, u1, p2, u2, level);
+  }
+  return Crossing{true, pos, level};
+}
+
+void IsoBarMap::AddSegment(std::vector<IsoBarSegment>& list, double lat1, double lon1, double lat2,
+                           double lon2, double value1, double value2) {
+  if (value1 == value2) list.push_back(IsoBarSegment{lat1, lon1, lat2, lon2, value1});
+}
+
+int IsoBarMap::LabelIndex(double value) const {
+  if (m_labels.empty()) return -1;
+  const double i = std::trunc((value - m_minimum) / m_spacing);
+  if (!(i >= 0) || i >= static_cast<double>(m_labels.size())) return -1;
+  return static_cast<int>(i);
+}
+
+bool IsoBarMap::ClaimLabelPosition(int labelIndex, int x, int y) {
+  if (labelIndex < 0 || labelIndex >= LabelCount()) return false;
+  auto distance2 = [x, y](const LabelPosition& p) {
+    const double dx = static_cast<double>(x) - p.x;
+    const double dy = static_cast<double>(y) - p.y;
+    return dx * dx + dy * dy;
+  };
+  LabelPosition& same = m_labels[static_cast<size_t>(labelIndex)];
+  if (distance2(same) < kSameValueDistance2) return false;
+  if (distance2(m_lastLabel) < kAnyLabelDistance2) return false;
+  same = {x, y};
+  m_lastLabel = {x, y};
+  return true;
+}
+
+std::vector<int> IsoBarMap::VisibleCells(double latMin, double latMax, double lonMin,
+                                         double lonMax) {
+  std::vector<int> cells;
+  int first = static_cast<int>(std::floor((latMin - SOUTH_LIMIT) / BAND_DEGREES));
+  int last = static_cast<int>(std::floor((latMax - SOUTH_LIMIT) / BAND_DEGREES));
+  if (first < 0) first = 0;
+  if (last > LAT_BANDS - 1) last = LAT_BANDS - 1;
+  if (first > last) return cells;
+
+  auto lonBand = [](double lon) {
+    if (lon < -180)
+      lon += 360;
+    else if (lon >= 180)
+      lon -= 360;
+    const double b = std::floor((lon + 180) / BAND_DEGREES);
+    if (!(b >= 0)) return LON_BANDS - 1;
+    if (b > LON_BANDS - 1) return 0;
+    return static_cast<int>(b);
+  };
+  const int west = lonBand(lonMin);
+  const int east = lonBand(lonMax);
+  // A view spanning nearly the whole world can bring both edges into one
+  // band (or wrap past its own western edge); it needs every band.
+  const bool wholeWorld = lonMax - lonMin >= 360 - BAND_DEGREES;
+
+  for (int b = first; b <= last; ++b) {
+    if (wholeWorld) {
+      for (int k = 0; k < LON_BANDS; ++k) cells.push_back(b * LON_BANDS + k);
+      continue;
+    }
+    for (int k = west;; k = (k + 1) % LON_BANDS) {
+      cells.push_back(b * LON_BANDS + k);
+      if (k == east) break;
+    }
+  }
+  return cells;
+}
+
+bool IsoBarMap::StraddlesOppositeMeridian(double c, double lon1, double lon2) {
+  return StrictlyBetween(c, lon1 + 180, lon2 + 180) || StrictlyBetween(c, lon1 - 180, lon2 - 180);
+}

@@ -1,0 +1,143 @@
+// Contour lines ("isobars") of any gridded quantity, computed by recursive
+// subdivision of a regular latitude/longitude grid. The map only produces
+// segments, value ranges and label placement decisions; drawing them is the
+// business of whoever consumes the map, so the whole algorithm runs without
+// a window.
+#ifndef ZONALIS_RENDER_GEOMETRY_ISOBAR_MAP_H
+#define ZONALIS_RENDER_GEOMETRY_ISOBAR_MAP_H
+
+#include <wx/string.h>
+
+#include <vector>
+
+// One straight piece of an isobar; positions in degrees, value in the
+// quantity's display unit.
+struct IsoBarSegment {
+  double lat1, lon1, lat2, lon2;
+  double value;
+};
+
+// How a build reports progress and learns that the user gave up. The default
+// clock is the local wall clock at whole-second resolution; tests supply
+// their own.
+class IsoBarProgress {
+ public:
+  virtual ~IsoBarProgress() = default;
+  virtual long long NowMilliseconds() const;
+  virtual void Open(const wxString& name) = 0;
+  // value runs 0..177 (degrees of latitude done); false: the user cancelled.
+  virtual bool Update(int value) = 0;
+  virtual void Close() = 0;
+};
+
+class IsoBarMap {
+ public:
+  static constexpr int LAT_BANDS = 22;
+  static constexpr int LON_BANDS = 45;
+  static constexpr int CELL_COUNT = LAT_BANDS * LON_BANDS;
+  static constexpr double BAND_DEGREES = 8;
+  static constexpr double SOUTH_LIMIT = -88;
+  static constexpr double NORTH_LIMIT = 88;
+
+  IsoBarMap(const wxString& name, double spacing, double step);
+  virtual ~IsoBarMap();
+  IsoBarMap(const IsoBarMap&) = delete;
+  IsoBarMap& operator=(const IsoBarMap&) = delete;
+
+  // NaN: no value at that point.
+  virtual double ValueAt(double lat, double lon) = 0;
+
+  // Contours the whole grid. True when finished; false when the user
+  // cancelled, an abort was requested, or spacing or step cannot make a grid
+  // (not positive, not finite). Segments found before a stop stay. A null
+  // progress builds silently and cannot be cancelled.
+  bool Build(IsoBarProgress* progress);
+  void Clear();
+
+  void RequestAbort() { m_abortRequest = true; }
+  bool AbortRequested() const { return m_abortRequest; }
+  bool IsBuilding() const { return m_building; }
+
+  const wxString& Name() const { return m_name; }
+  double Spacing() const { return m_spacing; }
+  double Step() const { return m_step; }
+  double Minimum() const { return m_minimum; }
+  double Maximum() const { return m_maximum; }
+  int LabelCount() const { return static_cast<int>(m_labels.size()); }
+  double LabelValue(int index) const { return m_minimum + index * m_spacing; }
+
+  // Segments of one 8-degree cell of the index.
+  const std::vector<IsoBarSegment>& Cell(int latBand, int lonBand) const {
+    return m_cells[latBand * LON_BANDS + lonBand];
+  }
+  size_t SegmentCount() const;
+
+  // Label index of an isobar value, or -1 when the map has no label for it
+  // (always so while the map is still being built).
+  int LabelIndex(double value) const;
+  // The two distance rules for a label candidate at pixel (x, y): not near
+  // where the same value was labelled last, not near the label drawn just
+  // before. When it may be drawn, the position is remembered and true
+  // returned.
+  bool ClaimLabelPosition(int labelIndex, int x, int y);
+
+  // Cell indices (latitude band * 45 + longitude band) that a view with
+  // these bounds covers, in drawing order: latitude bands south to north,
+  // longitude bands from the western edge eastward across the 180 seam.
+  static std::vector<int> VisibleCells(double latMin, double latMax, double lonMin, double lonMax);
+  // True when the meridian opposite the view centre lies strictly between
+  // the two longitudes: such a segment would be drawn across the whole view.
+  static bool StraddlesOppositeMeridian(double centreLon, double lon1, double lon2);
+
+ protected:
+  struct RowCache {
+    std::vector<double> values;
+    double sizedForStep = 0;
+    double lat = EMPTY_ROW;
+    bool Lookup(double atLat, double lon, double* value) const;
+  };
+  struct Crossing {
+    bool resolved;
+    double pos;    // NaN: the edge is not crossed
+    double level;  // isobar value / spacing
+  };
+  // Which coordinate varies along an edge.
+  enum class Edge { AlongLongitude, AlongLatitude };
+
+  static constexpr double EMPTY_ROW = 100;
+  static constexpr double EDGE_EPSILON = 0.0001;
+  static constexpr double LEVEL_TOLERANCE = 0.00001;
+  // False position normally ends within a handful of samples; this only
+  // stops a pathological value function from spinning forever.
+  static constexpr int MAX_REFINEMENTS = 64;
+
+  double SampleValue(double lat, double lon);
+  void PrepareRow(RowCache& row);
+  void FillRow(RowCache& row, double lat);
+  double CornerValue(double lat, double lon);
+  void ProcessCell(std::vector<IsoBarSegment>& list, double lat0, double lon0, double lat1,
+                   double lon1);
+  Crossing FindCrossing(double p1, double value1, double p2, double value2, Edge edge,
+                        double fixed);
+  static void AddSegment(std::vector<IsoBarSegment>& list, double lat1, double lon1, double lat2,
+                         double lon2, double value1, double value2);
+  void FinishRange();
+
+  struct LabelPosition {
+    int x, y;
+  };
+
+  wxString m_name;
+  double m_spacing;
+  double m_step;
+  bool m_abortRequest = false;
+  bool m_building = false;
+  RowCache m_rows[2];
+  std::vector<IsoBarSegment> m_cells[CELL_COUNT];
+  double m_minimum;
+  double m_maximum;
+  std::vector<LabelPosition> m_labels;  // where each value was labelled last
+  LabelPosition m_lastLabel;            // the last label of any value
+};
+
+#endif  // ZONALIS_RENDER_GEOMETRY_ISOBAR_MAP_H

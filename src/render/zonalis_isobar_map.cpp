@@ -1,0 +1,149 @@
+#include "render/zonalis_isobar_map.h"
+
+#include <GL/gl.h>
+#include <wx/bitmap.h>
+#include <wx/dcmemory.h>
+#include <wx/font.h>
+#include <wx/intl.h>
+#include <wx/pen.h>
+
+#include <cmath>
+
+#include "data/data_store.h"
+#include "ui/display_settings.h"
+
+namespace {
+constexpr int kLabelMaxWidth = 120;
+constexpr int kLabelMaxHeight = 25;
+constexpr int kLabelFontPoints = 15;
+constexpr int kLineWidth = 3;
+}  // namespace
+
+ZonalisIsoBarMap::ZonalisIsoBarMap(const wxString& name, double spacing, double step,
+                                   const ZonalisDataStore* engine, int type, int units)
+    : IsoBarMap(name, spacing, step),
+      m_engine(engine),
+      m_type(type),
+      m_units(units),
+      m_month(engine ? engine->m_selectedMonth : 0),
+      m_colour(*wxBLACK) {}
+
+double ZonalisIsoBarMap::ValueAt(double lat, double lon) {
+  if (!m_engine) return NAN;
+  // The lookup reads the selected month at every call; a map whose month
+  // changed under it would mix two months, so it stops and gets replaced.
+  if (m_type != SEADEPTH_DATA && m_engine->m_selectedMonth != m_month) RequestAbort();
+  const double v = m_engine->LookupValue(ValueKind::Magnitude, m_type, lat, lon);
+  const ZonalisDisplaySettings* settings = m_engine->m_displaySettings;
+  if (!settings) return v;
+  return (v + settings->UnitOffset(m_type)) * settings->UnitFactor(m_type);
+}
+
+void ZonalisIsoBarMap::Plot(wxDC* dc, PlugIn_ViewPort* vp) {
+  if (!vp) return;
+  if (dc) {
+    dc->SetPen(wxPen(m_colour, kLineWidth, wxPENSTYLE_SOLID));
+  } else {
+    glLineWidth(kLineWidth);
+    glColor4ub(m_colour.Red(), m_colour.Green(), m_colour.Blue(), m_colour.Alpha());
+  }
+  for (int cell : VisibleCells(vp->latMin, vp->latMax, vp->lonMin, vp->lonMax)) {
+    for (const IsoBarSegment& s : m_cells[cell]) {
+      DrawSegment(dc, vp, s.lat1, s.lon1, s.lat2, s.lon2);
+      DrawLabel(dc, vp, s.value, (s.lat1 + s.lat2) / 2, (s.lon1 + s.lon2) / 2);
+    }
+  }
+}
+
+void ZonalisIsoBarMap::DrawSegment(wxDC* dc, PlugIn_ViewPort* vp, double lat1, double lon1,
+                                   double lat2, double lon2) {
+  if (StraddlesOppositeMeridian(vp->centreLon, lon1, lon2)) return;
+  wxPoint p1, p2;
+  GetCanvasPixLL(vp, &p1, lat1, lon1);
+  GetCanvasPixLL(vp, &p2, lat2, lon2);
+  if (dc) {
+    dc->DrawLine(p1, p2);
+  } else {
+    glBegin(GL_LINES);
+    glVertex2i(p1.x, p1.y);
+    glVertex2i(p2.x, p2.y);
+    glEnd();
+  }
+}
+
+const IsoBarLabel& ZonalisIsoBarMap::Label(int index) {
+  if (m_labelImages.size() != static_cast<size_t>(LabelCount())) {
+    m_labelImages.assign(static_cast<size_t>(LabelCount()), IsoBarLabel());
+    m_labelMade.assign(static_cast<size_t>(LabelCount()), false);
+  }
+  const size_t i = static_cast<size_t>(index);
+  if (!m_labelMade[i]) {
+    m_labelImages[i] = MakeLabel(LabelValue(index));
+    m_labelMade[i] = true;
+  }
+  return m_labelImages[i];
+}
+
+void ZonalisIsoBarMap::DrawLabel(wxDC* dc, PlugIn_ViewPort* vp, double value, double lat,
+                                 double lon) {
+  const int index = LabelIndex(value);
+  if (index < 0) return;
+  wxPoint p;
+  GetCanvasPixLL(vp, &p, lat, lon);
+  if (!ClaimLabelPosition(index, p.x, p.y)) return;
+
+  const IsoBarLabel& label = Label(index);
+  if (!label.image.IsOk()) return;
+  const int w = label.image.GetWidth();
+  const int h = label.image.GetHeight();
+  const int x = p.x - w / 2;
+  const int y = p.y - h / 2;
+  if (dc) {
+    dc->DrawBitmap(wxBitmap(label.image), x, y, true);
+    return;
+  }
+  glPushAttrib(GL_CURRENT_BIT | GL_ENABLE_BIT);
+  glColor4f(1, 1, 1, 1);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glRasterPos2i(x, y);
+  glPixelZoom(1, -1);
+  glDrawPixels(w, h, GL_RGBA, GL_UNSIGNED_BYTE, label.rgba.data());
+  glPixelZoom(1, 1);
+  glPopAttrib();
+}
+
+IsoBarLabel ZonalisIsoBarMap::MakeLabel(double value) {
+  IsoBarLabel label;
+  const wxString text = wxString::Format(_("%.0f"), value);
+
+  wxBitmap bitmap(kLabelMaxWidth, kLabelMaxHeight);
+  wxMemoryDC mdc(bitmap);
+  mdc.SetBackground(*wxWHITE_BRUSH);
+  mdc.Clear();
+  mdc.SetFont(wxFont(kLabelFontPoints, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_ITALIC,
+                     wxFONTWEIGHT_NORMAL, false, wxEmptyString, wxFONTENCODING_DEFAULT));
+  mdc.SetPen(*wxBLACK_PEN);
+  mdc.SetBrush(*wxWHITE_BRUSH);
+  wxCoord w = 0, h = 0;
+  mdc.GetTextExtent(text, &w, &h);
+  w = std::min(std::max(w, 1), kLabelMaxWidth);
+  h = std::min(std::max(h, 1), kLabelMaxHeight);
+  mdc.DrawText(text, 0, 0);
+  mdc.SelectObject(wxNullBitmap);
+
+  label.image = bitmap.GetSubBitmap(wxRect(0, 0, w, h)).ConvertToImage();
+  if (!label.image.HasAlpha()) label.image.InitAlpha();
+  const unsigned char* rgb = label.image.GetData();
+  unsigned char* alpha = label.image.GetAlpha();
+  const size_t pixels = static_cast<size_t>(w) * static_cast<size_t>(h);
+  label.rgba.resize(pixels * 4);
+  for (size_t i = 0; i < pixels; ++i) {
+    alpha[i] = static_cast<unsigned char>(255 - rgb[3 * i]);
+    label.rgba[4 * i + 0] = rgb[3 * i + 0];
+    label.rgba[4 * i + 1] = rgb[3 * i + 1];
+    label.rgba[4 * i + 2] = rgb[3 * i + 2];
+    label.rgba[4 * i + 3] = alpha[i];
+  }
+  return label;
+}

@@ -1,0 +1,61 @@
+// An isobar map of one data type and month of the loaded statistics, and the
+// drawing of its lines and value labels on a drawing context or with OpenGL.
+#ifndef ZONALIS_RENDER_ZONALIS_ISOBAR_MAP_H
+#define ZONALIS_RENDER_ZONALIS_ISOBAR_MAP_H
+
+#include <wx/colour.h>
+#include <wx/dc.h>
+#include <wx/image.h>
+
+#include <vector>
+
+#include "plotara/plugin.h"
+#include "render/geometry/isobar_map.h"
+
+class ZonalisDataStore;
+
+// A value label: the image for a drawing context and the same pixels as an
+// RGBA buffer (rows from the top) for OpenGL.
+struct IsoBarLabel {
+  wxImage image;
+  std::vector<unsigned char> rgba;
+};
+
+class ZonalisIsoBarMap : public IsoBarMap {
+ public:
+  // The map samples the month selected at construction (sea depth has none)
+  // and stops itself, to be replaced, if the selection moves during a build.
+  ZonalisIsoBarMap(const wxString& name, double spacing, double step,
+                   const ZonalisDataStore* engine, int type, int units);
+
+  // Magnitude of the type at the position, in the type's display unit.
+  double ValueAt(double lat, double lon) override;
+
+  int Type() const { return m_type; }
+  int Units() const { return m_units; }
+  int Month() const { return m_month; }
+  const wxColour& Colour() const { return m_colour; }
+
+  // Null dc: OpenGL.
+  void Plot(wxDC* dc, PlugIn_ViewPort* vp);
+  static void DrawSegment(wxDC* dc, PlugIn_ViewPort* vp, double lat1, double lon1, double lat2,
+                          double lon2);
+  void DrawLabel(wxDC* dc, PlugIn_ViewPort* vp, double value, double lat, double lon);
+  // The value as a whole number, black on transparent, at most 120 x 25.
+  static IsoBarLabel MakeLabel(double value);
+
+ private:
+  const IsoBarLabel& Label(int index);
+
+  const ZonalisDataStore* m_engine;  // not owned
+  int m_type;
+  int m_units;
+  int m_month;
+  wxColour m_colour;
+  // Made when first drawn: a map of a finely spaced quantity can have
+  // thousands of values of which a view shows a few.
+  std::vector<IsoBarLabel> m_labelImages;
+  std::vector<bool> m_labelMade;
+};
+
+#endif  // ZONALIS_RENDER_ZONALIS_ISOBAR_MAP_H
