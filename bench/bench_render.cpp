@@ -1,10 +1,17 @@
 // Render costs: building the current texture (1081 x 1080 texels) against
 // the bare loop of look-ups it is made of, and one full drawing-context frame.
 //
-// Run: build/bench/bench_render --benchmark_repetitions=5
-//        --benchmark_report_aggregates_only=true
-// The texture figure to read is BM_CurrentTextureTexels / BM_CurrentTextureLookups.
+// Run (the frames need a display): xvfb-run -a build/bench/bench_render
+//        --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+// The texture figure to read is BM_CurrentTextureTexels / BM_CurrentTextureLookups;
+// the frame figure BM_DrawingContextFrame, with BM_DrawingContextChartOnly
+// as the host's own share of it.
 #include <benchmark/benchmark.h>
+#include <wx/app.h>
+#include <wx/dcmemory.h>
+#include <wx/image.h>
+#include <wx/init.h>
+#include <wx/log.h>
 
 #include <cmath>
 #include <memory>
@@ -13,6 +20,7 @@
 
 #include "data/data_store.h"
 #include "render/geometry/overlay_texture_geometry.h"
+#include "support/zonalis_rig.h"
 
 namespace {
 
@@ -83,6 +91,94 @@ void BM_CurrentTextureTexels(benchmark::State& state) {
 }
 BENCHMARK(BM_CurrentTextureTexels)->Unit(benchmark::kMillisecond);
 
+// --- one drawing-context frame at 1920 x 1080 -----------------------------
+
+// Numbers for sea and air temperature and wind arrows over the North
+// Atlantic, as a user would have them.
+zonalis_rig::Rig& FrameRig() {
+  static zonalis_rig::Rig* rig = [] {
+    auto* r = new zonalis_rig::Rig(wxSize(1920, 1080), PlotaraRenderMode::DrawingContext);
+    if (!r->Ok()) return r;
+    ZonalisOverlayEngine& engine = *r->Engine();
+    engine.m_selectedMonth = 6;
+    std::mt19937 random(3);
+    std::uniform_int_distribution<int> sst(-12000, 14000), air(-30, 90);
+    for (int row = 0; row < 180; ++row)
+      for (int c = 0; c < 360; ++c) engine.m_seaTemperature[6][row][c] = sst(random);
+    for (int row = 0; row < 90; ++row)
+      for (int c = 0; c < 180; ++c) engine.m_airTemperature[6][row][c] = air(random);
+    r->FillWind(6, 17);
+    r->Show(SEASURFACETEMPERATURE_DATA).Numbers = true;
+    r->Show(AIRTEMPERATURE_DATA).Numbers = true;
+    ZonalisTypeSettings& wind = r->Show(WIND_DATA);
+    wind.DirectionArrows = true;
+    wind.DirectionArrowsLengthType = 0;  // barbs: the most lines per arrow
+    r->Host().SetView(35, -40, 4);
+    return r;
+  }();
+  return *rig;
+}
+
+void BM_DrawingContextFrame(benchmark::State& state) {
+  zonalis_rig::Rig& rig = FrameRig();
+  if (!rig.Ok()) {
+    state.SkipWithError("no plug-in");
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(rig.Frame());
+}
+BENCHMARK(BM_DrawingContextFrame)->Unit(benchmark::kMillisecond);
+
+// The same frame with the main dialog hidden: the host draws, the plug-in not.
+void BM_DrawingContextChartOnly(benchmark::State& state) {
+  zonalis_rig::Rig& rig = FrameRig();
+  if (!rig.Ok()) {
+    state.SkipWithError("no plug-in");
+    return;
+  }
+  rig.Dialog()->Hide();
+  for (auto _ : state) benchmark::DoNotOptimize(rig.Frame());
+  rig.Dialog()->Show();
+}
+BENCHMARK(BM_DrawingContextChartOnly)->Unit(benchmark::kMillisecond);
+
+// The plug-in's own Render on a 1920 x 1080 memory drawing context, whole
+// and split into its numbers and its barbs.
+void OverlaysOnly(benchmark::State& state, bool numbers, bool barbs) {
+  zonalis_rig::Rig& rig = FrameRig();
+  if (!rig.Ok()) {
+    state.SkipWithError("no plug-in");
+    return;
+  }
+  rig.Settings(SEASURFACETEMPERATURE_DATA).Numbers = numbers;
+  rig.Settings(AIRTEMPERATURE_DATA).Numbers = numbers;
+  rig.Settings(WIND_DATA).DirectionArrows = barbs;
+  PlugIn_ViewPort vp = rig.Host().GetViewPort();
+  wxBitmap bitmap(vp.canvasWidth, vp.canvasHeight, 24);
+  wxMemoryDC dc(bitmap);
+  for (auto _ : state) rig.Engine()->Render(&dc, &vp);
+  rig.Settings(SEASURFACETEMPERATURE_DATA).Numbers = true;
+  rig.Settings(AIRTEMPERATURE_DATA).Numbers = true;
+  rig.Settings(WIND_DATA).DirectionArrows = true;
+}
+BENCHMARK_CAPTURE(OverlaysOnly, all, true, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OverlaysOnly, numbers, true, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OverlaysOnly, barbs, false, true)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  wxApp::SetInstance(new wxApp());
+  if (!wxEntryStart(argc, argv)) {
+    std::fprintf(stderr, "bench_render: cannot start wxWidgets (run under xvfb-run)\n");
+    return 1;
+  }
+  wxTheApp->CallOnInit();
+  wxInitAllImageHandlers();
+  wxLog::EnableLogging(false);  // the empty data folder's load messages
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  wxEntryCleanup();
+  return 0;
+}

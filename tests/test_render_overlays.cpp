@@ -5,7 +5,7 @@
 #include <set>
 
 #include "render/gl_headers.h"
-#include "zonalis_rig.h"
+#include "support/zonalis_rig.h"
 
 using zonalis_rig::ColourDistance;
 using zonalis_rig::Rig;
@@ -174,11 +174,14 @@ TEST(OverlayMap, OpenGLTextureAcrossZeroDegrees) {
   s.OverlayTransparency = 0;
   rig.Host().SetView(0, 0, 3);  // about 70 degrees wide: two quads meet at 0
 
+  s.OverlayMap = false;
+  const wxImage plain = rig.Frame();
+  s.OverlayMap = true;
   wxImage frame = rig.Frame();
-  ASSERT_TRUE(frame.IsOk());
+  ASSERT_TRUE(plain.IsOk() && frame.IsOk());
   EXPECT_LE(ColourDistance(frame, 300, 150, wxColour(0x95, 0xd9, 0x00)), 3);
   EXPECT_LE(ColourDistance(frame, 100, 150, wxColour(0x00, 0x00, 0xd9)), 3);
-  EXPECT_LE(ColourDistance(frame, 390, 20, wxColour(0x95, 0xd9, 0x00)), 3);
+  EXPECT_LE(ColourDistance(frame, 390, 100, wxColour(0x95, 0xd9, 0x00)), 3);
   EXPECT_LE(ColourDistance(frame, 10, 280, wxColour(0x00, 0x00, 0xd9)), 3);
 
   const OverlayTexture& record = engine.m_overlayTextures[6][SEASURFACETEMPERATURE_DATA];
@@ -189,7 +192,11 @@ TEST(OverlayMap, OpenGLTextureAcrossZeroDegrees) {
   // Fully transparent setting: the chart shows through untouched.
   s.OverlayTransparency = 100;
   frame = rig.Frame();
-  EXPECT_LE(ColourDistance(frame, 300, 150, PlotaraSeaColour()), 3);
+  for (int x : {100, 300})
+    EXPECT_LE(ColourDistance(
+                  frame, x, 150,
+                  wxColour(plain.GetRed(x, 150), plain.GetGreen(x, 150), plain.GetBlue(x, 150))),
+              3);
 
   engine.ReleaseOverlayTextures();
   EXPECT_EQ(record.textureName, 0u);

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -34,9 +35,20 @@ inline wxString EmptySharedLocation() {
   return dir + "/zonalis-rig-empty-" + wxString::Format("%ld", static_cast<long>(::getpid()));
 }
 
+// A failed toolkit assertion would open a modal dialog and stall an
+// unattended run; print it instead.
+inline void PrintAssert(const wxString& file, int line, const wxString& function,
+                        const wxString& condition, const wxString& message) {
+  std::fprintf(stderr, "wx assertion %s:%d %s: %s %s\n", static_cast<const char*>(file.utf8_str()),
+               line, static_cast<const char*>(function.utf8_str()),
+               static_cast<const char*>(condition.utf8_str()),
+               static_cast<const char*>(message.BeforeFirst('\n').utf8_str()));
+}
+
 class Rig {
  public:
   Rig(wxSize size, PlotaraRenderMode mode) {
+    wxSetAssertHandler(&PrintAssert);
     m_host.SetNoConfig();
     m_host.SetSharedDataLocation(EmptySharedLocation());
     m_host.CreateCanvas(size, mode);
