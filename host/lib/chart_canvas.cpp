@@ -109,11 +109,11 @@ void PlotaraChartCanvas::OnMouse(wxMouseEvent& event) {
   if (type == wxEVT_LEFT_DOWN) {
     m_dragging = true;
     m_dragLast = pos;
-    wxWindow* w = wxDynamicCast(event.GetEventObject(), wxWindow);
+    wxWindow* w = dynamic_cast<wxWindow*>(event.GetEventObject());
     if (w && !w->HasCapture()) w->CaptureMouse();
   } else if (type == wxEVT_LEFT_UP) {
     m_dragging = false;
-    wxWindow* w = wxDynamicCast(event.GetEventObject(), wxWindow);
+    wxWindow* w = dynamic_cast<wxWindow*>(event.GetEventObject());
     if (w && w->HasCapture()) w->ReleaseMouse();
   } else if (type == wxEVT_MOTION) {
     if (m_dragging && event.LeftIsDown()) {

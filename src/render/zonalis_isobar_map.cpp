@@ -26,7 +26,14 @@ ZonalisIsoBarMap::ZonalisIsoBarMap(const wxString& name, double spacing, double 
       m_type(type),
       m_units(units),
       m_month(engine ? engine->m_selectedMonth : 0),
-      m_colour(*wxBLACK) {}
+      m_colour(*wxBLACK) {
+  // Read once: the map stays valid only while the type's Units equals
+  // `units`, which is what the settings hold when a map is made.
+  if (engine && engine->m_displaySettings) {
+    m_unitOffset = engine->m_displaySettings->UnitOffset(type);
+    m_unitFactor = engine->m_displaySettings->UnitFactor(type);
+  }
+}
 
 double ZonalisIsoBarMap::ValueAt(double lat, double lon) {
   if (!m_engine) return NAN;
@@ -34,9 +41,7 @@ double ZonalisIsoBarMap::ValueAt(double lat, double lon) {
   // changed under it would mix two months, so it stops and gets replaced.
   if (m_type != SEADEPTH_DATA && m_engine->m_selectedMonth != m_month) RequestAbort();
   const double v = m_engine->LookupValue(ValueKind::Magnitude, m_type, lat, lon);
-  const ZonalisDisplaySettings* settings = m_engine->m_displaySettings;
-  if (!settings) return v;
-  return (v + settings->UnitOffset(m_type)) * settings->UnitFactor(m_type);
+  return (v + m_unitOffset) * m_unitFactor;
 }
 
 void ZonalisIsoBarMap::Plot(wxDC* dc, PlugIn_ViewPort* vp) {

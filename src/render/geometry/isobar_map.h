@@ -92,6 +92,9 @@ class IsoBarMap {
  protected:
   struct RowCache {
     std::vector<double> values;
+    // floor(value / spacing) beside each value: a rectangle whose four
+    // corners share it has no crossing on any edge, the common case.
+    std::vector<double> levels;
     double sizedForStep = 0;
     double lat = EMPTY_ROW;
     bool Lookup(double atLat, double lon, double* value) const;
@@ -115,8 +118,13 @@ class IsoBarMap {
   void PrepareRow(RowCache& row);
   void FillRow(RowCache& row, double lat);
   double CornerValue(double lat, double lon);
+  struct Corners {
+    double sw, se, nw, ne;
+  };
+  // `known`: the corner values of the first rectangle when the caller has
+  // them already (a grid rectangle's come straight from the row caches).
   void ProcessCell(std::vector<IsoBarSegment>& list, double lat0, double lon0, double lat1,
-                   double lon1);
+                   double lon1, const Corners* known = nullptr);
   Crossing FindCrossing(double p1, double value1, double p2, double value2, Edge edge,
                         double fixed);
   static void AddSegment(std::vector<IsoBarSegment>& list, double lat1, double lon1, double lat2,
