@@ -1,0 +1,245 @@
+// Scripted user actions on the plug-ins' controls, and the answers given to
+// modal dialogs in place of a person.
+#include <wx/bookctrl.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/combobox.h>
+#include <wx/msgdlg.h>
+#include <wx/stattext.h>
+#include <wx/tglbtn.h>
+
+#include <cmath>
+
+#include "chart_canvas.h"
+#include "plotara_host.h"
+
+namespace {
+
+bool ShownUpToTop(const wxWindow* w) {
+  for (; w; w = w->GetParent()) {
+    if (!w->IsShown()) return false;
+    if (w->IsTopLevel()) return true;
+  }
+  return true;
+}
+
+wxString VisibleLabel(wxWindow* w) {
+  if (auto* control = wxDynamicCast(w, wxControl)) return control->GetLabelText();
+  return wxControl::RemoveMnemonics(w->GetLabel());
+}
+
+bool SameText(const wxString& a, const wxString& b, bool ignoreCase) {
+  return ignoreCase ? a.Strip(wxString::both).IsSameAs(b.Strip(wxString::both), false) : a == b;
+}
+
+// Walks every window below `root` (not into other top-level windows).
+template <typename Visit>
+bool Walk(wxWindow* root, Visit&& visit) {
+  if (visit(root)) return true;
+  for (wxWindow* child : root->GetChildren())
+    if (!child->IsTopLevel() && Walk(child, visit)) return true;
+  return false;
+}
+
+void CollectTexts(wxWindow* root, wxString* out) {
+  Walk(root, [out](wxWindow* w) {
+    if (auto* text = wxDynamicCast(w, wxStaticText)) {
+      if (!out->empty()) *out += "\n";
+      *out += text->GetLabelText();
+    }
+    return false;
+  });
+}
+
+}  // namespace
+
+std::vector<wxWindow*> PlotaraHost::GetPluginWindows() const {
+  std::vector<wxWindow*> shown, hidden;
+  for (wxWindow* w : wxTopLevelWindows) {
+    if (w == m_frame || w->IsBeingDeleted()) continue;
+    (w->IsShown() ? shown : hidden).push_back(w);
+  }
+  shown.insert(shown.end(), hidden.begin(), hidden.end());
+  if (m_canvas) {
+    for (wxWindow* child : m_canvas->GetChildren())
+      if (!child->IsTopLevel() && !wxDynamicCast(child, wxGLCanvas)) shown.push_back(child);
+  }
+  return shown;
+}
+
+wxWindow* PlotaraHost::FindControl(const wxString& label, wxClassInfo* kind) const {
+  const std::vector<wxWindow*> windows = GetPluginWindows();
+  // What a person can see wins over hidden rows and windows; exact labels
+  // over ones that differ only in case or surrounding blanks.
+  for (bool ignoreCase : {false, true}) {
+    for (bool mustBeShown : {true, false}) {
+      wxWindow* found = nullptr;
+      for (wxWindow* top : windows) {
+        if (Walk(top, [&](wxWindow* w) {
+              if (!w->IsKindOf(kind)) return false;
+              if (mustBeShown && !ShownUpToTop(w)) return false;
+              if (!SameText(VisibleLabel(w), label, ignoreCase)) return false;
+              found = w;
+              return true;
+            }))
+          return found;
+      }
+    }
+  }
+  return nullptr;
+}
+
+wxTopLevelWindow* PlotaraHost::FindTopLevelWindow(const wxString& title) const {
+  wxTopLevelWindow* hidden = nullptr;
+  for (wxWindow* w : wxTopLevelWindows) {
+    auto* top = wxDynamicCast(w, wxTopLevelWindow);
+    if (!top || top->IsBeingDeleted() || top->GetTitle() != title) continue;
+    if (top->IsShown()) return top;
+    if (!hidden) hidden = top;
+  }
+  return hidden;
+}
+
+bool PlotaraHost::Act(const wxString& action, wxString* error) {
+  wxString scratch;
+  if (!error) error = &scratch;
+  const wxString verb = action.BeforeFirst(':').Strip(wxString::both);
+  const wxString arg = action.Find(':') == wxNOT_FOUND ? wxString() : action.AfterFirst(':');
+  auto fail = [&](const wxString& why) {
+    *error = wxString::Format("action \"%s\": %s", action, why);
+    return false;
+  };
+  auto needArg = [&]() { return !arg.empty(); };
+
+  if (verb == "tool") {
+    if (m_tools.empty()) return fail("no plug-in has a toolbar tool");
+    PressTool(m_tools.front().id);
+  } else if (verb == "tick" || verb == "untick") {
+    if (!needArg()) return fail("no label given");
+    auto* box = wxDynamicCast(FindControl(arg, CLASSINFO(wxCheckBox)), wxCheckBox);
+    if (!box) return fail(wxString::Format("no check box labelled \"%s\"", arg));
+    if (!box->IsEnabled()) return fail(wxString::Format("the check box \"%s\" is disabled", arg));
+    const bool on = verb == "tick";
+    box->SetValue(on);
+    wxCommandEvent event(wxEVT_CHECKBOX, box->GetId());
+    event.SetEventObject(box);
+    event.SetInt(on ? 1 : 0);
+    box->HandleWindowEvent(event);
+  } else if (verb == "choose") {
+    if (!needArg()) return fail("no text given");
+    wxWindow* found = nullptr;
+    wxItemContainer* items = nullptr;
+    int index = wxNOT_FOUND;
+    for (bool ignoreCase : {false, true}) {
+      for (wxWindow* top : GetPluginWindows()) {
+        if (Walk(top, [&](wxWindow* w) {
+              if (!wxDynamicCast(w, wxChoice) && !wxDynamicCast(w, wxComboBox)) return false;
+              auto* list = dynamic_cast<wxItemContainer*>(w);
+              if (!list) return false;
+              for (unsigned i = 0; i < list->GetCount(); ++i) {
+                if (SameText(list->GetString(i), arg, ignoreCase)) {
+                  found = w;
+                  items = list;
+                  index = static_cast<int>(i);
+                  return true;
+                }
+              }
+              return false;
+            }))
+          break;
+      }
+      if (found) break;
+    }
+    if (!found) return fail(wxString::Format("no choice offers \"%s\"", arg));
+    if (!found->IsEnabled())
+      return fail(wxString::Format("the choice offering \"%s\" is disabled", arg));
+    items->SetSelection(index);
+    wxCommandEvent event(wxDynamicCast(found, wxComboBox) ? wxEVT_COMBOBOX : wxEVT_CHOICE,
+                         found->GetId());
+    event.SetEventObject(found);
+    event.SetInt(index);
+    event.SetString(items->GetString(index));
+    found->HandleWindowEvent(event);
+  } else if (verb == "press") {
+    if (!needArg()) return fail("no label given");
+    wxWindow* w = FindControl(arg, CLASSINFO(wxButton));
+    wxEventType type = wxEVT_BUTTON;
+    if (!w) {
+      w = FindControl(arg, CLASSINFO(wxToggleButton));
+      type = wxEVT_TOGGLEBUTTON;
+    }
+    if (!w) return fail(wxString::Format("no button labelled \"%s\"", arg));
+    if (!w->IsEnabled()) return fail(wxString::Format("the button \"%s\" is disabled", arg));
+    wxCommandEvent event(type, w->GetId());
+    event.SetEventObject(w);
+    if (auto* toggle = wxDynamicCast(w, wxToggleButton)) {
+      toggle->SetValue(!toggle->GetValue());
+      event.SetInt(toggle->GetValue() ? 1 : 0);
+    }
+    w->HandleWindowEvent(event);
+  } else if (verb == "cursor") {
+    double lat = NAN, lon = NAN;
+    if (!arg.BeforeFirst(',').Strip(wxString::both).ToCDouble(&lat) ||
+        !arg.AfterFirst(',').Strip(wxString::both).ToCDouble(&lon) || !std::isfinite(lat) ||
+        !std::isfinite(lon) || std::fabs(lat) > 90)
+      return fail("expected cursor:LAT,LON with latitude in -90..90");
+    ReportCursor(lat, lon);
+  } else if (verb == "page") {
+    if (!needArg()) return fail("no title given");
+    wxBookCtrlBase* book = nullptr;
+    int index = wxNOT_FOUND;
+    for (bool ignoreCase : {false, true}) {
+      for (wxWindow* top : GetPluginWindows()) {
+        if (Walk(top, [&](wxWindow* w) {
+              auto* b = wxDynamicCast(w, wxBookCtrlBase);
+              if (!b) return false;
+              for (size_t i = 0; i < b->GetPageCount(); ++i) {
+                if (SameText(wxControl::RemoveMnemonics(b->GetPageText(i)), arg, ignoreCase)) {
+                  book = b;
+                  index = static_cast<int>(i);
+                  return true;
+                }
+              }
+              return false;
+            }))
+          break;
+      }
+      if (book) break;
+    }
+    if (!book) return fail(wxString::Format("no notebook page titled \"%s\"", arg));
+    book->SetSelection(index);  // sends the page-changing and page-changed events
+  } else {
+    return fail("unknown action (expected tool, tick:, untick:, choose:, press:, cursor:, page:)");
+  }
+  ProcessEvents();
+  return true;
+}
+
+// --- modal dialogs ------------------------------------------------------------
+
+void PlotaraHost::SetModalAnswer(PlotaraModalAnswer answer) { m_answer = answer; }
+
+int PlotaraHost::AnswerDialog(wxDialog* dialog) {
+  if (m_answer == PlotaraModalAnswer::Ask || !dialog) return wxID_NONE;
+  const bool yes = m_answer == PlotaraModalAnswer::Yes;
+  PlotaraAnsweredDialog answered;
+  answered.title = dialog->GetTitle();
+  if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog)) {
+    answered.message = box->GetMessage();
+    if (!box->GetExtendedMessage().empty()) answered.message += "\n" + box->GetExtendedMessage();
+    const long style = box->GetMessageDialogStyle();
+    if (style & wxYES_NO)
+      answered.answer = yes ? wxID_YES : wxID_NO;
+    else if ((style & wxCANCEL) && !yes)
+      answered.answer = wxID_CANCEL;
+    else
+      answered.answer = wxID_OK;
+  } else {
+    CollectTexts(dialog, &answered.message);
+    answered.answer = yes ? wxID_OK : wxID_CANCEL;
+  }
+  m_answered.push_back(answered);
+  if (m_answerListener) m_answerListener(answered);
+  return answered.answer;
+}

@@ -1,0 +1,285 @@
+// Drawing a frame: the chart (sea and graticule), the plug-ins' overlays and
+// the chart bar, on a memory drawing context or with OpenGL.
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+#include <wx/dcmemory.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "chart_canvas.h"
+#include "mercator.h"
+#include "plotara_host.h"
+
+namespace {
+
+// Graticule steps in degrees, finest first; the first one at least
+// kMinGridPixels apart on screen is drawn.
+const double kGridSteps[] = {1.0 / 60, 2.0 / 60, 5.0 / 60, 10.0 / 60, 15.0 / 60, 0.5, 1, 2,
+                             5,        10,       15,       20,        30,        45,  90};
+constexpr double kMinGridPixels = 90;
+
+wxString FormatAngle(double value, char positive, char negative) {
+  const double a = std::fabs(value);
+  int degrees = static_cast<int>(std::floor(a + 1e-9));
+  int minutes = static_cast<int>(std::lround((a - degrees) * 60));
+  if (minutes == 60) {
+    ++degrees;
+    minutes = 0;
+  }
+  const bool zero = degrees == 0 && minutes == 0;
+  const wxString hemisphere = zero ? wxString() : wxString(value > 0 ? positive : negative);
+  if (minutes == 0) return wxString::Format(wxT("%d\u00B0%s"), degrees, hemisphere);
+  return wxString::Format(wxT("%d\u00B0%02d'%s"), degrees, minutes, hemisphere);
+}
+
+wxString FormatLongitude(double lon) {
+  const double n = plotara::NormalizeLongitude(lon);
+  if (std::fabs(std::fabs(n) - 180) < 1e-9) return wxT("180\u00B0");
+  return FormatAngle(n, 'E', 'W');
+}
+
+}  // namespace
+
+wxColour PlotaraSeaColour() { return wxColour(170, 211, 223); }
+wxColour PlotaraGraticuleColour() { return wxColour(110, 140, 160); }
+
+void PlotaraHost::DrawChart(wxDC& dc, const PlugIn_ViewPort& vp) const {
+  const int w = vp.canvasWidth, h = vp.canvasHeight;
+  dc.SetPen(*wxTRANSPARENT_PEN);
+  dc.SetBrush(wxBrush(PlotaraSeaColour()));
+  dc.DrawRectangle(0, 0, w, h);
+
+  const double pixelsPerDegree =
+      vp.viewScalePpm * plotara::kEarthRadiusMetres / plotara::kDegreesPerRadian;
+  double step = kGridSteps[sizeof(kGridSteps) / sizeof(kGridSteps[0]) - 1];
+  for (double s : kGridSteps) {
+    if (s * pixelsPerDegree >= kMinGridPixels) {
+      step = s;
+      break;
+    }
+  }
+  const wxColour grid = PlotaraGraticuleColour();
+  dc.SetPen(wxPen(grid, 1));
+  dc.SetFont(wxFont(wxFontInfo(8).Family(wxFONTFAMILY_SWISS)));
+  dc.SetTextForeground(wxColour(40, 60, 80));
+  dc.SetBackgroundMode(wxTRANSPARENT);
+
+  const int firstLon = static_cast<int>(std::ceil(vp.lonMin / step));
+  const int lastLon = static_cast<int>(std::floor(vp.lonMax / step));
+  for (int i = firstLon; i <= lastLon && i - firstLon < 2000; ++i) {
+    const double lon = i * step;
+    const int x = static_cast<int>(std::lround(w / 2.0 + (lon - vp.centreLon) * pixelsPerDegree));
+    dc.DrawLine(x, 0, x, h);
+    dc.DrawText(FormatLongitude(lon), x + 3, 2);
+  }
+  const double south = std::max(vp.latMin, -plotara::kMaxCentreLatitude);
+  const double north = std::min(vp.latMax, plotara::kMaxCentreLatitude);
+  const int firstLat = static_cast<int>(std::ceil(south / step));
+  const int lastLat = static_cast<int>(std::floor(north / step));
+  for (int i = firstLat; i <= lastLat && i - firstLat < 2000; ++i) {
+    const double lat = i * step;
+    const int y = plotara::PixelFromLatLon(vp, lat, vp.centreLon).y;
+    dc.DrawLine(0, y, w, y);
+    const wxString label = FormatAngle(lat, 'N', 'S');
+    dc.DrawText(label, 3, y - dc.GetCharHeight() - 1);
+  }
+}
+
+void PlotaraHost::DrawChartbar(wxDC& dc, const PlugIn_ViewPort& vp) const {
+  if (m_chartbarHeight <= 0) return;
+  const int top = vp.canvasHeight - m_chartbarHeight;
+  dc.SetPen(*wxTRANSPARENT_PEN);
+  dc.SetBrush(wxBrush(wxColour(225, 225, 225)));
+  dc.DrawRectangle(0, top, vp.canvasWidth, m_chartbarHeight);
+  dc.SetFont(wxFont(wxFontInfo(8).Family(wxFONTFAMILY_SWISS)));
+  dc.SetTextForeground(wxColour(30, 30, 30));
+  wxString text = wxString::Format("zoom %.2f   1:%.0f", GetZoom(), vp.chartScale);
+  if (m_hasCursor)
+    text = FormatAngle(m_cursorLat, 'N', 'S') + wxT("  ") + FormatLongitude(m_cursorLon) +
+           wxT("   ") + text;
+  dc.DrawText(text, 6, top + (m_chartbarHeight - dc.GetCharHeight()) / 2);
+}
+
+void PlotaraHost::NotifyViewPort(PlugIn_ViewPort& vp) {
+  for (size_t i = 0; i < m_plugins.size(); ++i) {
+    if (!m_plugins[i]->Wants(WANTS_ONPAINT_VIEWPORT)) continue;
+    PlugIn_ViewPort copy = vp;
+    m_plugins[i]->plugin->SetCurrentViewPort(copy);
+  }
+}
+
+void PlotaraHost::DrawOverlaysDC(wxDC& dc, PlugIn_ViewPort& vp) {
+  for (size_t i = 0; i < m_plugins.size(); ++i) {
+    PlotaraLoadedPlugin* p = m_plugins[i].get();
+    if (!p->Wants(WANTS_OVERLAY_CALLBACK)) continue;
+    PlugIn_ViewPort copy = vp;  // a plug-in may scribble on its copy
+    if (p->ApiAtLeast(6)) {
+      static_cast<plotara_plugin_16*>(p->plugin)->RenderOverlay(dc, &copy);
+    } else if (auto* memory = wxDynamicCast(&dc, wxMemoryDC)) {
+      p->plugin->RenderOverlay(memory, &copy);
+    }
+  }
+}
+
+wxImage PlotaraHost::RenderFrame() {
+  if (!m_canvas) return wxImage();
+  if (m_mode == PlotaraRenderMode::OpenGL) {
+    wxImage image;
+    return DrawGL(true, &image) ? image : wxImage();
+  }
+  PlugIn_ViewPort vp = GetViewPort();
+  wxBitmap bitmap(vp.canvasWidth, vp.canvasHeight, 24);
+  {
+    wxMemoryDC dc(bitmap);
+    ++m_frameCount;
+    NotifyViewPort(vp);
+    DrawChart(dc, vp);
+    DrawOverlaysDC(dc, vp);
+    DrawChartbar(dc, vp);
+  }
+  return bitmap.ConvertToImage();
+}
+
+void PlotaraHost::PaintCanvas(wxDC& dc) {
+  PlugIn_ViewPort vp = GetViewPort();
+  wxBitmap bitmap(vp.canvasWidth, vp.canvasHeight, 24);
+  {
+    wxMemoryDC memory(bitmap);
+    ++m_frameCount;
+    NotifyViewPort(vp);
+    DrawChart(memory, vp);
+    DrawOverlaysDC(memory, vp);
+    DrawChartbar(memory, vp);
+  }
+  dc.DrawBitmap(bitmap, 0, 0);
+}
+
+void PlotaraHost::PaintGL() { DrawGL(false, nullptr); }
+
+bool PlotaraHost::ShowFrame() {
+  if (!m_frame) return false;
+  if (!m_frame->IsShown()) m_frame->Show();
+  // Mapping the window is asynchronous; a second is plenty even under Xvfb.
+  for (int i = 0; i < 200 && !m_canvas->IsShownOnScreen(); ++i) {
+    ProcessEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ProcessEvents();
+  if (!m_sizedOnShow) {
+    m_sizedOnShow = true;
+    const wxSize have = m_canvas->GetClientSize();
+    if (have != m_requestedSize) {
+      m_frame->SetClientSize(m_frame->GetClientSize() + (m_requestedSize - have));
+      for (int i = 0; i < 100 && m_canvas->GetClientSize() != m_requestedSize; ++i) {
+        ProcessEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    }
+  }
+  return m_canvas->IsShownOnScreen();
+}
+
+bool PlotaraHost::EnsureShown() {
+  if (!ShowFrame()) return false;
+  wxGLCanvas* gl = m_canvas->GetGLCanvas();
+  for (int i = 0; i < 100 && gl; ++i) {
+    if (gl->IsShownOnScreen() && gl->GetClientSize() == m_canvas->GetClientSize()) return true;
+    ProcessEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return gl && gl->IsShownOnScreen();
+}
+
+namespace {
+
+// Draws an image with its top-left corner at window pixel (x, y from the top).
+void DrawImageGL(const wxImage& image, int x, int yTop, int windowHeight) {
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glPixelZoom(1.0f, -1.0f);
+  glWindowPos2i(x, windowHeight - yTop);
+  glDrawPixels(image.GetWidth(), image.GetHeight(), GL_RGB, GL_UNSIGNED_BYTE, image.GetData());
+  glPixelZoom(1.0f, 1.0f);
+}
+
+}  // namespace
+
+bool PlotaraHost::DrawGL(bool readBack, wxImage* out) {
+  if (!m_canvas || !m_canvas->GetGLCanvas()) return false;
+  if (readBack && !EnsureShown()) return false;
+  if (!m_canvas->MakeCurrent()) return false;
+  PlugIn_ViewPort vp = GetViewPort();
+  const int w = vp.canvasWidth, h = vp.canvasHeight;
+  ++m_frameCount;
+  NotifyViewPort(vp);
+
+  glViewport(0, 0, w, h);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, w, h, 0, -1, 1);  // pixel coordinates, y down, as on a drawing context
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_TEXTURE_2D);
+  glDisable(GL_BLEND);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+
+  // The chart is drawn with the same code as in drawing-context mode, so
+  // both modes show the same picture under the overlays.
+  {
+    wxBitmap chart(w, h, 24);
+    {
+      wxMemoryDC dc(chart);
+      DrawChart(dc, vp);
+    }
+    DrawImageGL(chart.ConvertToImage(), 0, 0, h);
+  }
+
+  for (size_t i = 0; i < m_plugins.size(); ++i) {
+    PlotaraLoadedPlugin* p = m_plugins[i].get();
+    if (!p->Wants(WANTS_OPENGL_OVERLAY_CALLBACK) || !p->ApiAtLeast(7)) continue;
+    PlugIn_ViewPort copy = vp;
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    static_cast<plotara_plugin_17*>(p->plugin)->RenderGLOverlay(m_canvas->GetGLContext(), &copy);
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glPopAttrib();
+  }
+
+  if (m_chartbarHeight > 0) {
+    wxBitmap bar(w, m_chartbarHeight, 24);
+    {
+      wxMemoryDC dc(bar);
+      PlugIn_ViewPort barView = vp;
+      barView.canvasHeight = m_chartbarHeight;
+      DrawChartbar(dc, barView);
+    }
+    DrawImageGL(bar.ConvertToImage(), 0, h - m_chartbarHeight, h);
+  }
+  glFinish();
+
+  if (readBack && out) {
+    std::vector<unsigned char> pixels(static_cast<size_t>(w) * h * 3);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    wxImage image(w, h, false);
+    unsigned char* dst = image.GetData();
+    const size_t row = static_cast<size_t>(w) * 3;
+    for (int y = 0; y < h; ++y)  // OpenGL rows run bottom up
+      std::memcpy(dst + row * y, pixels.data() + row * (h - 1 - y), row);
+    *out = image;
+  }
+  m_canvas->GetGLCanvas()->SwapBuffers();
+  return true;
+}

@@ -1,0 +1,198 @@
+#include "geography.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+extern const unsigned char land_mask_bin[];
+extern const std::size_t land_mask_bin_size;
+
+namespace {
+constexpr double kKmPerDegree = 111.2;
+constexpr int kSmoothRadius = 8;  // degrees, for continentality
+constexpr uint16_t kNoLand = 0xFFFF;
+
+double WrapLon(double lon) {
+  lon = std::fmod(lon, 360.0);
+  return lon < 0 ? lon + 360.0 : lon;
+}
+}  // namespace
+
+bool Geography::Load(const char** error) {
+  const unsigned char* bytes = land_mask_bin;
+  if (land_mask_bin_size < 10 || std::memcmp(bytes, "ZLMASK", 6) != 0) {
+    *error = "embedded land mask has no valid header";
+    return false;
+  }
+  m_rows = bytes[6] | bytes[7] << 8;
+  m_cols = bytes[8] | bytes[9] << 8;
+  if (m_rows == 0 || m_cols != 2 * m_rows || m_rows % 180 != 0) {
+    *error = "embedded land mask has unexpected dimensions";
+    return false;
+  }
+  m_perDegree = m_rows / 180;
+  std::vector<uint8_t> bits(static_cast<size_t>(m_rows) * m_cols / 8);
+  uLongf size = bits.size();
+  if (uncompress(bits.data(), &size, bytes + 10, land_mask_bin_size - 10) != Z_OK ||
+      size != bits.size()) {
+    *error = "embedded land mask does not inflate";
+    return false;
+  }
+  m_land.resize(static_cast<size_t>(m_rows) * m_cols);
+  for (size_t i = 0; i < m_land.size(); ++i) m_land[i] = (bits[i >> 3] >> (7 - (i & 7))) & 1;
+  DeriveFields();
+  return true;
+}
+
+int Geography::RowOf(double lat) const {
+  int row = static_cast<int>(std::floor((90.0 - lat) * m_perDegree));
+  return std::clamp(row, 0, m_rows - 1);
+}
+
+int Geography::ColOf(double lon) const {
+  int col = static_cast<int>(std::floor(WrapLon(lon) * m_perDegree));
+  return std::clamp(col, 0, m_cols - 1);
+}
+
+bool Geography::IsLand(double lat, double lon) const { return Bit(RowOf(lat), ColOf(lon)); }
+
+double Geography::LandFraction(double north, double south, double west, double east) const {
+  int r0 = RowOf(north - 1e-9);
+  int r1 = RowOf(south + 1e-9);
+  int c0 = static_cast<int>(std::floor(west * m_perDegree + 1e-9));
+  int c1 = static_cast<int>(std::ceil(east * m_perDegree - 1e-9)) - 1;
+  if (c1 < c0) c1 = c0;
+  int land = 0;
+  int total = 0;
+  for (int r = r0; r <= r1; ++r) {
+    for (int c = c0; c <= c1; ++c) {
+      int wrapped = ((c % m_cols) + m_cols) % m_cols;
+      land += Bit(r, wrapped);
+      ++total;
+    }
+  }
+  return total ? static_cast<double>(land) / total : 0.0;
+}
+
+double Geography::Continentality(double lat, double lon) const {
+  // Bilinear over the one-degree field whose cell (r, c) is centred on
+  // (89.5 - r, c + 0.5).
+  double y = std::clamp(89.5 - lat, 0.0, 179.0);
+  double x = WrapLon(lon - 0.5);
+  int r0 = std::min(static_cast<int>(y), 178);
+  int c0 = static_cast<int>(x) % 360;
+  int c1 = (c0 + 1) % 360;
+  double fy = y - r0;
+  double fx = x - std::floor(x);
+  auto at = [&](int r, int c) { return m_continentality[r * 360 + c]; };
+  double top = at(r0, c0) + (at(r0, c1) - at(r0, c0)) * fx;
+  double bottom = at(r0 + 1, c0) + (at(r0 + 1, c1) - at(r0 + 1, c0)) * fx;
+  return top + (bottom - top) * fy;
+}
+
+double Geography::CoastDistanceKm(double lat, double lon) const {
+  return m_coastKm[static_cast<size_t>(RowOf(lat)) * m_cols + ColOf(lon)];
+}
+
+double Geography::WaterWest(double lat, double lon) const {
+  uint16_t cells = m_westCells[static_cast<size_t>(RowOf(lat)) * m_cols + ColOf(lon)];
+  return cells == kNoLand ? 360.0 : static_cast<double>(cells) / m_perDegree;
+}
+
+double Geography::WaterEast(double lat, double lon) const {
+  uint16_t cells = m_eastCells[static_cast<size_t>(RowOf(lat)) * m_cols + ColOf(lon)];
+  return cells == kNoLand ? 360.0 : static_cast<double>(cells) / m_perDegree;
+}
+
+void Geography::DeriveFields() {
+  // One-degree land share, then a box blur (wrapping in longitude).
+  std::vector<float> share(180 * 360);
+  for (int r = 0; r < 180; ++r)
+    for (int c = 0; c < 360; ++c) share[r * 360 + c] = LandFraction(90 - r, 89 - r, c, c + 1);
+  std::vector<float> across(180 * 360);
+  for (int r = 0; r < 180; ++r) {
+    for (int c = 0; c < 360; ++c) {
+      // Wider in longitude towards the poles, so the box stays ~square.
+      double stretch = 1.0 / std::max(0.25, std::cos((89.5 - r) * M_PI / 180));
+      int radius = std::min(170, static_cast<int>(kSmoothRadius * stretch));
+      double sum = 0;
+      for (int d = -radius; d <= radius; ++d) sum += share[r * 360 + ((c + d) % 360 + 360) % 360];
+      across[r * 360 + c] = static_cast<float>(sum / (2 * radius + 1));
+    }
+  }
+  m_continentality.assign(180 * 360, 0.0f);
+  for (int r = 0; r < 180; ++r) {
+    for (int c = 0; c < 360; ++c) {
+      int lo = std::max(0, r - kSmoothRadius);
+      int hi = std::min(179, r + kSmoothRadius);
+      double sum = 0;
+      for (int k = lo; k <= hi; ++k) sum += across[k * 360 + c];
+      m_continentality[r * 360 + c] = static_cast<float>(sum / (hi - lo + 1));
+    }
+  }
+
+  // Water distance along each parallel, both ways round.
+  const size_t cells = static_cast<size_t>(m_rows) * m_cols;
+  m_westCells.assign(cells, kNoLand);
+  m_eastCells.assign(cells, kNoLand);
+  for (int r = 0; r < m_rows; ++r) {
+    uint16_t* west = &m_westCells[static_cast<size_t>(r) * m_cols];
+    uint16_t* east = &m_eastCells[static_cast<size_t>(r) * m_cols];
+    int first = -1;
+    for (int c = 0; c < m_cols; ++c)
+      if (Bit(r, c)) {
+        first = c;
+        break;
+      }
+    if (first < 0) continue;
+    // Start the sweep on a land cell so the wrap is covered in one pass.
+    int since = 0;
+    for (int k = 0; k < m_cols; ++k) {
+      int c = (first + k) % m_cols;
+      since = Bit(r, c) ? 0 : since + 1;
+      west[c] = static_cast<uint16_t>(since);
+    }
+    since = 0;
+    for (int k = 0; k < m_cols; ++k) {
+      int c = ((first - k) % m_cols + m_cols) % m_cols;
+      since = Bit(r, c) ? 0 : since + 1;
+      east[c] = static_cast<uint16_t>(since);
+    }
+  }
+
+  // Distance to land: two chamfer sweeps with the metric of each parallel,
+  // repeated so the longitude wrap settles.
+  m_coastKm.assign(cells, 1e9f);
+  for (size_t i = 0; i < cells; ++i)
+    if (m_land[i]) m_coastKm[i] = 0;
+  const double dy = kKmPerDegree / m_perDegree;
+  auto relax = [&](int r, int c, int dr, int dc) {
+    int rr = r + dr;
+    if (rr < 0 || rr >= m_rows) return;
+    int cc = ((c + dc) % m_cols + m_cols) % m_cols;
+    double lat = 90.0 - (r + 0.5) / m_perDegree;
+    double dx = dy * std::max(0.02, std::cos(lat * M_PI / 180));
+    double step = std::sqrt(dr * dr * dy * dy + dc * dc * dx * dx);
+    float candidate = m_coastKm[static_cast<size_t>(rr) * m_cols + cc] + static_cast<float>(step);
+    float& here = m_coastKm[static_cast<size_t>(r) * m_cols + c];
+    if (candidate < here) here = candidate;
+  };
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int r = 0; r < m_rows; ++r)
+      for (int c = 0; c < m_cols; ++c) {
+        relax(r, c, -1, -1);
+        relax(r, c, -1, 0);
+        relax(r, c, -1, 1);
+        relax(r, c, 0, -1);
+      }
+    for (int r = m_rows - 1; r >= 0; --r)
+      for (int c = m_cols - 1; c >= 0; --c) {
+        relax(r, c, 1, 1);
+        relax(r, c, 1, 0);
+        relax(r, c, 1, -1);
+        relax(r, c, 0, 1);
+      }
+  }
+}
