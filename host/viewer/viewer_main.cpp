@@ -1,2 +1,265 @@
-// Placeholder until the viewer lands.
-int main() { return 0; }
+// zonalis-viewer: a chart window on the minimal host with one plug-in
+// loaded, for trying the plug-in by hand and for scripted snapshots.
+#include <wx/app.h>
+#include <wx/filename.h>
+#include <wx/image.h>
+#include <wx/log.h>
+#include <wx/menu.h>
+#include <wx/stdpaths.h>
+#include <wx/timer.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "plotara_host.h"
+#include "viewer_options.h"
+#include "window_capture.h"
+
+namespace {
+
+constexpr int kChartbarHeight = 18;
+
+enum {
+  ID_USE_GL = wxID_HIGHEST + 1,
+  ID_ZOOM_IN,
+  ID_ZOOM_OUT,
+};
+
+void Say(FILE* stream, const wxString& text) {
+  std::fprintf(stream, "zonalis-viewer: %s\n", static_cast<const char*>(text.utf8_str()));
+  std::fflush(stream);
+}
+
+wxString ExecutableDir() {
+  return wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath();
+}
+
+// The plug-in installed beside this program, else the build's own.
+wxString DefaultPlugin() {
+  const wxString installed =
+      ExecutableDir() + "/../" + ZONALIS_PLUGIN_INSTALL_DIR + "/libzonalis_pi.so";
+#ifdef ZONALIS_BUILD_PLUGIN
+  if (!wxFileName::FileExists(installed)) return ZONALIS_BUILD_PLUGIN;
+#endif
+  return installed;
+}
+
+wxString DefaultDataRoot() {
+  const wxString besideUs = ExecutableDir() + "/../" + ZONALIS_SHARED_INSTALL_DIR;
+  if (wxFileName::DirExists(besideUs)) return wxFileName(besideUs + "/").GetPath() + "/";
+  return PLOTARA_DEFAULT_SHARED_DIR;
+}
+
+class ViewerApp : public wxApp {
+ public:
+  bool OnInit() override;
+  int OnRun() override;
+  int OnExit() override;
+
+ private:
+  bool Start(const ViewerOptions& options);
+  void BuildMenus();
+  void RunScript();
+  bool TakeSnapshot();
+  void Finish(int code);
+  void UpdateStatus();
+
+  ViewerOptions m_options;
+  std::unique_ptr<PlotaraHost> m_host;
+  wxTimer m_statusTimer;
+  int m_exitCode = 0;
+  bool m_failedToStart = false;
+};
+
+bool ViewerApp::OnInit() {
+  wxArrayString args;
+  for (int i = 1; i < argc; ++i) args.Add(argv[i]);
+  wxString error;
+  if (!ParseViewerOptions(args, &m_options, &error)) {
+    Say(stderr, error);
+    std::fputs(ViewerUsage().utf8_str(), stderr);
+    m_exitCode = 2;
+    m_failedToStart = true;
+    return true;
+  }
+  if (m_options.help) {
+    std::fputs(ViewerUsage().utf8_str(), stdout);
+    m_failedToStart = true;  // nothing to run, and nothing went wrong
+    return true;
+  }
+  wxInitAllImageHandlers();
+  if (!Start(m_options)) {
+    m_exitCode = 1;
+    m_failedToStart = true;
+  }
+  return true;
+}
+
+bool ViewerApp::Start(const ViewerOptions& o) {
+  m_host = std::make_unique<PlotaraHost>();
+  if (o.Scripted() || o.answerGiven) {
+    m_host->SetModalAnswer(o.answer);
+    m_host->SetModalAnswerListener([](const PlotaraAnsweredDialog& d) {
+      const char* answer = d.answer == wxID_YES  ? "yes"
+                           : d.answer == wxID_NO ? "no"
+                           : d.answer == wxID_OK ? "ok"
+                                                 : "cancel";
+      std::printf("dialog: %s\n%s\nanswer: %s\n", static_cast<const char*>(d.title.utf8_str()),
+                  static_cast<const char*>(d.message.utf8_str()), answer);
+      std::fflush(stdout);
+    });
+  } else {
+    m_host->SetModalAnswer(PlotaraModalAnswer::Ask);
+  }
+  if (o.config.empty()) {
+    m_host->SetNoConfig();
+  } else if (!m_host->SetConfigFile(o.config)) {
+    Say(stderr, wxString::Format("cannot use configuration file %s", o.config));
+    return false;
+  }
+  m_host->SetSharedDataLocation(o.dataRoot.empty() ? DefaultDataRoot() : o.dataRoot);
+
+  wxFrame* frame = m_host->CreateCanvas(
+      o.size, o.gl ? PlotaraRenderMode::OpenGL : PlotaraRenderMode::DrawingContext,
+      "Zonalis Viewer");
+  if (o.gl && m_host->GetRenderMode() != PlotaraRenderMode::OpenGL)
+    Say(stderr, "OpenGL is not available here; drawing with a drawing context");
+  m_host->SetChartbarHeight(kChartbarHeight);
+  m_host->SetView(o.centreLat, o.centreLon, o.zoom);
+  BuildMenus();
+  SetTopWindow(frame);
+
+  const wxString path = o.plugin.empty() ? DefaultPlugin() : o.plugin;
+  wxString error;
+  if (!m_host->LoadPlugin(path, &error)) {
+    Say(stderr, error);
+    m_host.reset();
+    return false;
+  }
+  if (!m_host->ShowFrame()) {
+    Say(stderr, "the chart window did not come up (is there a display?)");
+    m_host.reset();
+    return false;
+  }
+  if (o.Scripted()) CallAfter([this] { RunScript(); });
+  return true;
+}
+
+void ViewerApp::BuildMenus() {
+  wxFrame* frame = m_host->GetFrame();
+  auto* file = new wxMenu;
+  file->Append(wxID_EXIT, "&Quit\tCtrl-Q");
+  auto* view = new wxMenu;
+  view->AppendCheckItem(ID_USE_GL, "&OpenGL\tCtrl-G");
+  view->Check(ID_USE_GL, m_host->GetRenderMode() == PlotaraRenderMode::OpenGL);
+  view->Append(ID_ZOOM_IN, "Zoom &in\tCtrl-+");
+  view->Append(ID_ZOOM_OUT, "Zoom &out\tCtrl--");
+  auto* bar = new wxMenuBar;
+  bar->Append(file, "&File");
+  bar->Append(view, "&View");
+  frame->SetMenuBar(bar);
+  frame->CreateStatusBar();
+
+  frame->Bind(
+      wxEVT_MENU, [frame](wxCommandEvent&) { frame->Close(); }, wxID_EXIT);
+  frame->Bind(
+      wxEVT_MENU,
+      [this, view](wxCommandEvent& e) {
+        const bool gl = e.IsChecked();
+        if (!m_host->SetRenderMode(gl ? PlotaraRenderMode::OpenGL
+                                      : PlotaraRenderMode::DrawingContext))
+          Say(stderr, "OpenGL is not available here");
+        view->Check(ID_USE_GL, m_host->GetRenderMode() == PlotaraRenderMode::OpenGL);
+      },
+      ID_USE_GL);
+  auto zoom = [this](double factor) {
+    const wxSize s = m_host->GetCanvasSize();
+    m_host->ZoomAt(factor, wxPoint(s.x / 2, s.y / 2));
+  };
+  frame->Bind(
+      wxEVT_MENU, [zoom](wxCommandEvent&) { zoom(2); }, ID_ZOOM_IN);
+  frame->Bind(
+      wxEVT_MENU, [zoom](wxCommandEvent&) { zoom(0.5); }, ID_ZOOM_OUT);
+
+  m_statusTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { UpdateStatus(); });
+  m_statusTimer.Start(150);
+}
+
+void ViewerApp::UpdateStatus() {
+  if (!m_host || !m_host->GetFrame() || !m_host->HasCursor()) return;
+  m_host->GetFrame()->SetStatusText(
+      wxString::Format("%.4f %s  %.4f %s   zoom %.2f", std::fabs(m_host->GetCursorLat()),
+                       m_host->GetCursorLat() >= 0 ? "N" : "S", std::fabs(m_host->GetCursorLon()),
+                       m_host->GetCursorLon() >= 0 ? "E" : "W", m_host->GetZoom()));
+}
+
+void ViewerApp::RunScript() {
+  m_host->ProcessEvents();
+  for (const wxString& action : m_options.actions) {
+    wxString error;
+    if (!m_host->Act(action, &error)) {
+      Say(stderr, error);
+      Finish(1);
+      return;
+    }
+  }
+  if (m_options.snapshot.empty()) return;  // stays open for a person
+  Finish(TakeSnapshot() ? 0 : 1);
+}
+
+bool ViewerApp::TakeSnapshot() {
+  m_host->ProcessEvents();
+  wxImage image;
+  if (m_options.snapshotWindow.empty()) {
+    image = m_host->RenderFrame();
+    if (!image.IsOk()) {
+      Say(stderr, "could not render the chart");
+      return false;
+    }
+  } else {
+    wxTopLevelWindow* window = m_host->FindTopLevelWindow(m_options.snapshotWindow);
+    if (!window || !window->IsShown()) {
+      Say(stderr, wxString::Format("no window titled \"%s\" is shown", m_options.snapshotWindow));
+      return false;
+    }
+    image = CaptureWindow(window);
+    if (!image.IsOk()) {
+      Say(stderr,
+          wxString::Format("could not capture the window \"%s\"", m_options.snapshotWindow));
+      return false;
+    }
+  }
+  wxFileName target(m_options.snapshot);
+  target.MakeAbsolute();
+  if (!target.DirExists()) wxFileName::Mkdir(target.GetPath(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+  wxLogNull quiet;  // the failure is reported below, not in a message box
+  if (!image.SaveFile(target.GetFullPath(), wxBITMAP_TYPE_PNG)) {
+    Say(stderr, wxString::Format("cannot write %s", target.GetFullPath()));
+    return false;
+  }
+  Say(stdout, wxString::Format("snapshot written to %s", target.GetFullPath()));
+  return true;
+}
+
+void ViewerApp::Finish(int code) {
+  m_exitCode = code;
+  m_statusTimer.Stop();
+  m_host.reset();  // unloads the plug-in while its windows still exist
+  ExitMainLoop();
+}
+
+int ViewerApp::OnRun() {
+  if (m_failedToStart) return m_exitCode;
+  const int code = wxApp::OnRun();
+  return m_exitCode != 0 ? m_exitCode : code;
+}
+
+int ViewerApp::OnExit() {
+  m_statusTimer.Stop();
+  m_host.reset();
+  return wxApp::OnExit();
+}
+
+}  // namespace
+
+wxIMPLEMENT_APP(ViewerApp);

@@ -1,6 +1,8 @@
-// Byte source over plain, gzip and bzip2 files.
+// Byte source over plain, gzip and bzip2 files, and over bytes in memory.
 #ifndef ZONALIS_DATA_COMPRESSED_READER_H
 #define ZONALIS_DATA_COMPRESSED_READER_H
+
+#include <cstddef>
 
 enum CompressedFormat : int {
   Plain = 0,
@@ -16,5 +18,15 @@ CompressedReader* OpenCompressed(const char* path, const char* mode, int format)
 int ReadCompressed(CompressedReader* reader, unsigned char* buffer, int count);
 // Always 0; a null reader is ignored.
 int CloseCompressed(CompressedReader* reader);
+
+// A reader over size bytes at data, which must outlive it; reads never go
+// past them. Lets fuzzers and tests feed the loaders without files. Closed
+// with CloseCompressed like any other reader.
+CompressedReader* OpenMemoryReader(const void* data, size_t size);
+
+// The format a file name selects: from the last "." of the whole path, at
+// most four characters compared without case; ".gz" is Gzip, ".bz2" and ".bz"
+// are Bzip2, anything else Plain.
+CompressedFormat FormatFromName(const char* path);
 
 #endif  // ZONALIS_DATA_COMPRESSED_READER_H

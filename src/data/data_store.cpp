@@ -1,15 +1,87 @@
 #include "data/data_store.h"
 
+#include <wx/intl.h>
+#include <wx/log.h>
+
 #include <algorithm>
+
+#include "data/loaders.h"
 
 namespace {
 constexpr int16_t kMissingStored = 0x7FFF;
 
 template <typename Grid>
 void FillMissing(Grid& grid) {
-  int16_t* first = &grid[0][0][0];
+  auto* first = reinterpret_cast<int16_t*>(&grid);
   std::fill(first, first + sizeof(grid) / sizeof(int16_t), kMissingStored);
 }
+
+enum class StepKind {
+  WindMonth,
+  AverageWind,
+  CurrentMonth,
+  AverageCurrent,
+  Grid,
+  Cyclones,
+  ElNino
+};
+
+struct LoadStep {
+  StepKind kind;
+  int argument;  // month, data type or basin
+  int value;     // progress value; 28 and 30 repeat
+  const char* message;
+};
+
+struct BasinFile {
+  const char* fileName;
+  bool negateLatitude;
+};
+
+// The one hemisphere whose file stores latitudes south-positive.
+const BasinFile kBasinFiles[CYCLONE_BASIN_COUNT] = {
+    {"cyclone-epa", false}, {"cyclone-wpa", false}, {"cyclone-spa", false},
+    {"cyclone-atl", false}, {"cyclone-nio", false}, {"cyclone-she", true},
+};
+
+// The monthly rows stand for twelve steps each; the scalar grids take their
+// values from their own table.
+struct LoadStepTable {
+  LoadStep steps[LOAD_STEP_COUNT];
+  LoadStepTable() : steps{} {
+    int i = 0;
+    for (int m = 0; m < MONTH_COUNT; ++m)
+      steps[i++] = {StepKind::WindMonth, m, m, wxTRANSLATE("wind")};
+    steps[i++] = {StepKind::AverageWind, 0, 12, wxTRANSLATE("averaging wind")};
+    for (int m = 0; m < MONTH_COUNT; ++m)
+      steps[i++] = {StepKind::CurrentMonth, m, 13 + m, wxTRANSLATE("current")};
+    steps[i++] = {StepKind::AverageCurrent, 0, 25, wxTRANSLATE("averaging current")};
+    static const char* const kGridMessages[SCALAR_GRID_COUNT] = {
+        wxTRANSLATE("sea level presure"), wxTRANSLATE("sea surface tempertature"),
+        wxTRANSLATE("air tempertature"),  wxTRANSLATE("cloud cover"),
+        wxTRANSLATE("precipitation"),     wxTRANSLATE("relative humidity"),
+        wxTRANSLATE("sea depth"),
+    };
+    for (int g = 0; g < SCALAR_GRID_COUNT; ++g)
+      steps[i++] = {StepKind::Grid, SCALAR_GRID_SPECS[g].type, SCALAR_GRID_SPECS[g].progressValue,
+                    kGridMessages[g]};
+    static const char* const kBasinMessages[CYCLONE_BASIN_COUNT] = {
+        wxTRANSLATE("cyclone (east pacific)"),  wxTRANSLATE("cyclone (west pacific)"),
+        wxTRANSLATE("cyclone (south pacific)"), wxTRANSLATE("cyclone (atlantic)"),
+        wxTRANSLATE("cyclone (north indian)"),  wxTRANSLATE("cyclone (south indian)"),
+    };
+    for (int b = 0; b < CYCLONE_BASIN_COUNT; ++b)
+      steps[i++] = {StepKind::Cyclones, b, 30 + b, kBasinMessages[b]};
+    steps[i++] = {StepKind::ElNino, 0, 36, wxTRANSLATE("el nino years")};
+  }
+};
+
+const LoadStep& Step(int step) {
+  static const LoadStepTable table;
+  return table.steps[std::clamp(step, 0, LOAD_STEP_COUNT - 1)];
+}
+
+wxString MonthSuffix(int month) { return wxString::Format("%02d", month + 1); }
 }  // namespace
 
 ZonalisDataStore::ZonalisDataStore() {
@@ -19,7 +91,101 @@ ZonalisDataStore::ZonalisDataStore() {
   FillMissing(m_cloudCover);
   FillMissing(m_precipitation);
   FillMissing(m_relativeHumidity);
-  std::fill(&m_seaDepth[0][0], &m_seaDepth[0][0] + 180 * 360, kMissingStored);
+  FillMissing(m_seaDepth);
 }
 
-ZonalisDataStore::~ZonalisDataStore() = default;
+ZonalisDataStore::~ZonalisDataStore() {
+  // Tracks and the table go first, then the records (members are destroyed
+  // in reverse order of declaration, which would put the records last but
+  // the tracks after the table).
+  ReleaseTracks();
+}
+
+void ZonalisDataStore::ReleaseTracks() {
+  m_elNinoYears.clear();
+  for (std::vector<Cyclone>& basin : m_cyclones) std::vector<Cyclone>().swap(basin);
+}
+
+CompressedReader* ZonalisDataStore::OpenDataFile(const wxString& path) {
+  // The converted names point into their strings, which must outlive them.
+  CompressedReader* reader = OpenCompressed(path.mb_str(), "rb", -1);
+  if (!reader) {
+    const wxString gzPath = path + ".gz";
+    reader = OpenCompressed(gzPath.mb_str(), "rb", -1);
+  }
+  if (!reader) {
+    m_loadFailed = true;
+    wxLogMessage("%s", wxString("zonalis_pi: ") + _("failed to read file: ") + path);
+  }
+  return reader;
+}
+
+int ZonalisDataStore::LoadStepValue(int step) { return Step(step).value; }
+
+wxString ZonalisDataStore::LoadStepMessage(int step) {
+  const LoadStep& s = Step(step);
+  wxString message = wxGetTranslation(s.message);
+  if (s.kind == StepKind::WindMonth || s.kind == StepKind::CurrentMonth)
+    message += MonthSuffix(s.argument);
+  return message;
+}
+
+void ZonalisDataStore::RunLoadStep(int step, const wxString& dir) {
+  if (step < 0 || step >= LOAD_STEP_COUNT) return;
+  const LoadStep& s = Step(step);
+  switch (s.kind) {
+    case StepKind::WindMonth:
+      LoadWindMonth(s.argument, dir + "wind" + MonthSuffix(s.argument));
+      break;
+    case StepKind::AverageWind:
+      AverageWind();
+      break;
+    case StepKind::CurrentMonth:
+      LoadCurrentMonth(s.argument, dir + "current" + MonthSuffix(s.argument));
+      break;
+    case StepKind::AverageCurrent:
+      AverageCurrent();
+      break;
+    case StepKind::Grid: {
+      const ScalarGridSpec* spec = FindScalarGridSpec(s.argument);
+      LoadScalarGrid(*spec, dir + spec->fileName);
+      break;
+    }
+    case StepKind::Cyclones: {
+      const auto basin = static_cast<CycloneBasin>(s.argument);
+      const BasinFile& file = kBasinFiles[basin];
+      const bool loaded = LoadCyclones(dir + file.fileName, basin, file.negateLatitude);
+      OnCyclonesLoaded(basin, loaded);
+      if (basin == CYCLONE_BASIN_COUNT - 1)
+        OnAllCyclonesLoaded(std::find(m_cyclonesLoaded.begin(), m_cyclonesLoaded.end(), true) !=
+                            m_cyclonesLoaded.end());
+      break;
+    }
+    case StepKind::ElNino:
+      OnElNinoYearsLoaded(LoadElNinoYears(dir + "elnino_years.txt"));
+      break;
+  }
+}
+
+bool ZonalisDataStore::LoadAll(const wxString& dir, const LoadProgress& progress) {
+  for (int step = 0; step < LOAD_STEP_COUNT; ++step) {
+    if (progress && !progress(LoadStepValue(step), LoadStepMessage(step))) return false;
+    RunLoadStep(step, dir);
+  }
+  return true;
+}
+
+size_t ZonalisDataStore::DataBytes() const {
+  size_t bytes = sizeof(*this);
+  for (const auto& record : m_windRecords)
+    if (record) bytes += RecordBytes(*record);
+  for (const auto& record : m_currentRecords)
+    if (record) bytes += RecordBytes(*record);
+  for (const std::vector<Cyclone>& basin : m_cyclones) {
+    bytes += basin.capacity() * sizeof(Cyclone);
+    for (const Cyclone& storm : basin) bytes += storm.states.capacity() * sizeof(CycloneState);
+  }
+  // A map node holds its key and value plus the tree links.
+  bytes += m_elNinoYears.size() * (sizeof(std::pair<const int, std::array<double, 12>>) + 32);
+  return bytes;
+}

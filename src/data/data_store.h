@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -19,6 +20,24 @@
 #include "zonalis_types.h"
 
 class ZonalisDisplaySettings;
+struct ScalarGridSpec;
+
+// What became of one data file during loading.
+enum class LoadState : int {
+  NotRead = 0,  // its step did not run (cancelled, or not loaded yet)
+  Missing,      // neither the plain nor the ".gz" form could be opened
+  Truncated,    // opened, but shorter than its format needs
+  Corrupt,      // opened, but its header or contents are impossible
+  Loaded,
+};
+
+// The loading sequence: 40 steps whose progress values run 0..36.
+constexpr int LOAD_STEP_COUNT = 40;
+constexpr int LOAD_PROGRESS_MAXIMUM = 37;
+
+// Asked before each step with its progress value and translated message;
+// false cancels the sequence before that step.
+using LoadProgress = std::function<bool(int value, const wxString& message)>;
 
 class ZonalisDataStore {
  public:
@@ -28,16 +47,36 @@ class ZonalisDataStore {
   ZonalisDataStore(const ZonalisDataStore&) = delete;
   ZonalisDataStore& operator=(const ZonalisDataStore&) = delete;
 
+  // --- the loading sequence ----------------------------------------------
+  // Progress value and translated message of a step 0..LOAD_STEP_COUNT-1.
+  static int LoadStepValue(int step);
+  static wxString LoadStepMessage(int step);
+  // Runs one step against the data directory dir (ending in "/").
+  void RunLoadStep(int step, const wxString& dir);
+  // Runs every step in order, asking progress before each; true when all
+  // ran, false when progress cancelled.
+  bool LoadAll(const wxString& dir, const LoadProgress& progress = LoadProgress());
+
   // --- loading -----------------------------------------------------------
   CompressedReader* OpenDataFile(const wxString& path);
   void LoadWindMonth(int month, const wxString& path);
   void AverageWind();
   void LoadCurrentMonth(int month, const wxString& path);
   void AverageCurrent();
-  // Loads one of the seven scalar grids (type 2..8); true when read in full.
-  bool LoadScalarGrid(int type, const wxString& path);
+  // Loads one of the seven scalar grids; true when read in full.
+  bool LoadScalarGrid(const ScalarGridSpec& spec, const wxString& path);
+  bool LoadScalarGrid(int type, const wxString& path);  // type 2..8
   bool LoadCyclones(const wxString& path, CycloneBasin basin, bool negateLatitude);
   bool LoadElNinoYears(const wxString& path);
+
+  // First stored value of a scalar grid type 2..8, laid out [month][row][col]
+  // (sea depth: [row][col]); null for other types.
+  int16_t* ScalarGrid(int type);
+  const int16_t* ScalarGrid(int type) const;
+
+  // Bytes held by the loaded data itself: this object (grids included) and
+  // every record, storm and table entry.
+  size_t DataBytes() const;
 
   // --- look-ups ----------------------------------------------------------
   // Value in base units, NaN when missing. Without a date the selected
@@ -52,6 +91,11 @@ class ZonalisDataStore {
   virtual void OnWindFileOpened() {}
   virtual void OnCurrentFileOpened() {}
   virtual void OnScalarGridLoaded(int /*type*/) {}
+  // After each basin's step, with LoadCyclones' result.
+  virtual void OnCyclonesLoaded(CycloneBasin /*basin*/, bool /*loaded*/) {}
+  // After the last basin's step: whether any of the six loaded.
+  virtual void OnAllCyclonesLoaded(bool /*anyLoaded*/) {}
+  virtual void OnElNinoYearsLoaded(bool /*loaded*/) {}
 
   // --- data --------------------------------------------------------------
   int m_selectedMonth = 0;
@@ -72,6 +116,18 @@ class ZonalisDataStore {
   std::map<int, std::array<double, 12>> m_elNinoYears;
 
   bool m_loadFailed = false;
+
+  // What each file's step found, for reports (the check boxes follow the
+  // notifications above).
+  std::array<LoadState, MONTH_COUNT> m_windState{};
+  std::array<LoadState, MONTH_COUNT> m_currentState{};
+  std::array<LoadState, DATA_TYPE_COUNT> m_gridState{};  // types 2..8
+  std::array<bool, CYCLONE_BASIN_COUNT> m_cyclonesLoaded{};
+  bool m_elNinoLoaded = false;
+
+ protected:
+  // Releases the tracks and the El Nino table (the first things torn down).
+  void ReleaseTracks();
 };
 
 #endif  // ZONALIS_DATA_DATA_STORE_H

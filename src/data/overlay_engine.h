@@ -16,6 +16,7 @@
 #include "render/geometry/isobar_map.h"
 
 class ZonalisDialog;
+class ZonalisConfigDialog;
 
 // One cached colour-overlay texture (0 = not built yet).
 struct OverlayTexture {
@@ -90,6 +91,14 @@ class ZonalisOverlayEngine : public ZonalisDataStore {
   void OnWindFileOpened() override;
   void OnCurrentFileOpened() override;
   void OnScalarGridLoaded(int type) override;
+  void OnCyclonesLoaded(CycloneBasin basin, bool loaded) override;
+  void OnAllCyclonesLoaded(bool anyLoaded) override;
+  void OnElNinoYearsLoaded(bool loaded) override;
+
+ private:
+  ZonalisConfigDialog* ConfigDialog() const;
+  // Offers the download page when a file was missing.
+  void ShowMissingDataPrompt(const wxString& dir);
 };
 
 // OpenGL line and circle outline in the current colour and width.

@@ -144,7 +144,7 @@ namespace {
 // out bit for bit as the formula it replaces. The factors 0.01, 0.001 and
 // 0.002 are single-precision constants widened to double: the data was
 // scaled with those.
-struct ScalarGridSpec {
+struct GridLookupSpec {
   int rows;
   int width;
   double rowDivisor;
@@ -158,7 +158,7 @@ struct ScalarGridSpec {
   const int16_t* (*grid)(const ZonalisDataStore& store, int month);
 };
 
-const ScalarGridSpec kScalarGrids[DATA_TYPE_COUNT] = {
+const GridLookupSpec kScalarGrids[DATA_TYPE_COUNT] = {
     {},  // wind: a record, not a grid
     {},  // current: a record, not a grid
     {90, 180, 2, 0.5, 1.5, 2, static_cast<double>(0.01f), 1, 1, 1000,
@@ -200,7 +200,7 @@ double ZonalisDataStore::LookupValue(ValueKind kind, int type, double lat, doubl
     return record ? CurrentValueAt(*record, kind, lat, lon) : NAN;
   }
 
-  const ScalarGridSpec& spec = kScalarGrids[type];
+  const GridLookupSpec& spec = kScalarGrids[type];
   const double row = (90 - lat) / spec.rowDivisor - spec.rowShift;
   const double column = NormalizeDegrees(lon - spec.lonShift) / spec.columnDivisor;
   const double s = InterpolateGrid(row, column, spec.grid(*this, month), spec.width, spec.rows);

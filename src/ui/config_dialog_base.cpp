@@ -89,13 +89,13 @@ ZonalisConfigDialogBase::ZonalisConfigDialogBase(wxWindow* parent, wxWindowID id
     m_startDate =
         new wxDatePickerCtrl(startBox->GetStaticBox(), wxID_ANY, wxDefaultDateTime,
                              wxDefaultPosition, wxDefaultSize, wxDP_DEFAULT | wxDP_SHOWCENTURY);
-    Control(startBox, m_startDate);
+    startBox->Add(m_startDate, 0, wxALL | wxEXPAND, kBorder);
     grid->Add(startBox, 1, wxALL | wxEXPAND, kBorder);
 
     auto* endBox = new wxStaticBoxSizer(wxVERTICAL, page, _("End Date"));
     m_endDate = new wxDatePickerCtrl(endBox->GetStaticBox(), wxID_ANY, wxDefaultDateTime,
                                      wxDefaultPosition, wxDefaultSize, wxDP_DEFAULT);
-    Control(endBox, m_endDate);
+    endBox->Add(m_endDate, 0, wxALL | wxEXPAND, kBorder);
     grid->Add(endBox, 1, wxALL | wxEXPAND, kBorder);
 
     Label(page, grid, _("Min Windspeed"));

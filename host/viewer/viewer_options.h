@@ -1,0 +1,33 @@
+// Command line of zonalis-viewer.
+#ifndef ZONALIS_VIEWER_OPTIONS_H
+#define ZONALIS_VIEWER_OPTIONS_H
+
+#include <wx/arrstr.h>
+#include <wx/gdicmn.h>
+#include <wx/string.h>
+
+#include "plotara_host.h"
+
+struct ViewerOptions {
+  wxString config;    // empty: no configuration store
+  wxString dataRoot;  // empty: the installed shared data location
+  wxString plugin;    // empty: the build's plug-in, else the installed one
+  bool gl = false;
+  wxSize size{1024, 700};
+  double centreLat = 20, centreLon = -30, zoom = 2;
+  wxString snapshot, snapshotWindow;
+  wxArrayString actions;
+  PlotaraModalAnswer answer = PlotaraModalAnswer::No;
+  bool answerGiven = false;
+  bool help = false;
+
+  // Scripted runs never wait for a person.
+  bool Scripted() const { return !actions.empty() || !snapshot.empty(); }
+};
+
+// False with `*error` for an unknown option, a missing or malformed value.
+bool ParseViewerOptions(const wxArrayString& args, ViewerOptions* options, wxString* error);
+
+wxString ViewerUsage();
+
+#endif  // ZONALIS_VIEWER_OPTIONS_H

@@ -1,0 +1,132 @@
+#include "data/compressed_reader.h"
+
+#include <bzlib.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+// Memory readers are not a file format, so they get a source kind of their
+// own outside CompressedFormat.
+constexpr int kMemorySource = -2;
+}  // namespace
+
+struct CompressedReader {
+  int format = Plain;
+  FILE* file = nullptr;  // Plain, and the file under a bzip2 handle
+  gzFile gz = nullptr;
+  BZFILE* bz = nullptr;
+  const unsigned char* memory = nullptr;
+  size_t memorySize = 0;
+  size_t memoryOffset = 0;
+};
+
+CompressedFormat FormatFromName(const char* path) {
+  const char* dot = std::strrchr(path, '.');
+  if (!dot) return Plain;
+  std::string ext;
+  for (const char* p = dot; *p && ext.size() < 4; ++p)
+    ext += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+  if (ext == ".gz") return Gzip;
+  if (ext == ".bz2" || ext == ".bz") return Bzip2;
+  return Plain;
+}
+
+CompressedReader* OpenCompressed(const char* path, const char* mode, int format) {
+  if (!path || !*path || !mode) return nullptr;
+  auto* reader = new CompressedReader;
+  reader->format = format == -1 ? FormatFromName(path) : format;
+  bool opened = false;
+  switch (reader->format) {
+    case Plain:
+      reader->file = std::fopen(path, mode);
+      opened = reader->file != nullptr;
+      break;
+    case Gzip:
+      reader->gz = gzopen(path, mode);
+      opened = reader->gz != nullptr;
+      break;
+    case Bzip2:
+      reader->file = std::fopen(path, mode);
+      if (reader->file) {
+        int error = BZ_OK;
+        reader->bz = BZ2_bzReadOpen(&error, reader->file, 0, 0, nullptr, 0);
+        if (error != BZ_OK) {
+          BZ2_bzReadClose(&error, reader->bz);
+          reader->bz = nullptr;
+          std::fclose(reader->file);
+          reader->file = nullptr;
+        } else {
+          opened = true;
+        }
+      }
+      break;
+    default:
+      break;
+  }
+  if (!opened) {
+    delete reader;
+    return nullptr;
+  }
+  return reader;
+}
+
+CompressedReader* OpenMemoryReader(const void* data, size_t size) {
+  auto* reader = new CompressedReader;
+  reader->format = kMemorySource;
+  reader->memory = static_cast<const unsigned char*>(data);
+  reader->memorySize = data ? size : 0;
+  return reader;
+}
+
+int ReadCompressed(CompressedReader* reader, unsigned char* buffer, int count) {
+  if (!reader || !buffer || count <= 0) return 0;
+  switch (reader->format) {
+    case Plain:
+      return static_cast<int>(std::fread(buffer, 1, static_cast<size_t>(count), reader->file));
+    case Gzip:
+      return gzread(reader->gz, buffer, static_cast<unsigned>(count));
+    case Bzip2: {
+      // A stream that has ended or failed keeps answering with its error
+      // code and no bytes, which the callers read as a short file.
+      int error = BZ_OK;
+      int got = BZ2_bzRead(&error, reader->bz, buffer, count);
+      return got < 0 ? 0 : got;
+    }
+    case kMemorySource: {
+      size_t left = reader->memorySize - reader->memoryOffset;
+      size_t n = std::min(left, static_cast<size_t>(count));
+      if (n) std::memcpy(buffer, reader->memory + reader->memoryOffset, n);
+      reader->memoryOffset += n;
+      return static_cast<int>(n);
+    }
+    default:
+      return 0;
+  }
+}
+
+int CloseCompressed(CompressedReader* reader) {
+  if (!reader) return 0;
+  switch (reader->format) {
+    case Plain:
+      std::fclose(reader->file);
+      break;
+    case Gzip:
+      gzclose(reader->gz);
+      break;
+    case Bzip2: {
+      int error = BZ_OK;
+      BZ2_bzReadClose(&error, reader->bz);
+      std::fclose(reader->file);
+      break;
+    }
+    default:
+      break;
+  }
+  delete reader;
+  return 0;
+}

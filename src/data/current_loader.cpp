@@ -1,0 +1,127 @@
+// Monthly surface currents: the file format and the whole-year record.
+#include <wx/intl.h>
+#include <wx/log.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "data/byte_reader.h"
+#include "data/data_store.h"
+#include "data/loaders.h"
+
+namespace {
+// Beyond this many values a plane grows as its bytes arrive (see the wind
+// loader).
+constexpr size_t kEagerValues = size_t{1} << 22;
+
+// Reads count signed bytes as b / divisor, -128 being "no data".
+bool ReadPlane(ByteReader& in, size_t count, const float (&table)[256], std::vector<float>& out) {
+  out.clear();
+  out.reserve(std::min(count, kEagerValues));
+  while (out.size() < count) {
+    const size_t available = in.Available();
+    if (available == 0) return false;
+    const size_t take = std::min(available, count - out.size());
+    const uint8_t* bytes = in.Data();
+    const size_t at = out.size();
+    out.resize(at + take);
+    float* dst = out.data() + at;
+    for (size_t i = 0; i < take; ++i) dst[i] = table[bytes[i]];
+    in.Skip(take);
+  }
+  return true;
+}
+
+// Set once the "fewer months" notice has been logged: it is worth saying
+// once per session, not once per engine.
+bool g_averageCurrentNoticeLogged = false;
+}  // namespace
+
+size_t RecordBytes(const CurrentRecord& record) {
+  return sizeof(record) + (record.u.capacity() + record.v.capacity()) * sizeof(float);
+}
+
+std::unique_ptr<CurrentRecord> ReadCurrentRecord(CompressedReader* reader) {
+  ByteReader in(reader);
+  uint16_t rows, cols, divisor;
+  if (!in.ReadU16(rows) || !in.ReadU16(cols) || !in.ReadU16(divisor)) return nullptr;
+  if (rows == 0 || cols == 0 || divisor == 0 || rows > CURRENT_MAX_ROWS || cols > CURRENT_MAX_COLS)
+    return nullptr;
+
+  float table[256];
+  for (int b = 0; b < 256; ++b) {
+    const auto value = static_cast<int8_t>(b);
+    table[b] = value == -128 ? std::numeric_limits<float>::quiet_NaN()
+                             : static_cast<float>(value) / static_cast<float>(divisor);
+  }
+  auto record = std::make_unique<CurrentRecord>();
+  record->rows = rows;
+  record->cols = cols;
+  record->divisor = divisor;
+  const size_t count = static_cast<size_t>(rows) * cols;
+  if (!ReadPlane(in, count, table, record->u) || !ReadPlane(in, count, table, record->v))
+    return nullptr;
+  return record;
+}
+
+void ZonalisDataStore::LoadCurrentMonth(int month, const wxString& path) {
+  if (month < 0 || month >= MONTH_COUNT) return;
+  CompressedReader* reader = OpenDataFile(path);
+  if (!reader) {
+    m_currentState[month] = LoadState::Missing;
+    return;
+  }
+  OnCurrentFileOpened();
+  m_currentRecords[month] = ReadCurrentRecord(reader);
+  CloseCompressed(reader);
+  m_currentState[month] = m_currentRecords[month] ? LoadState::Loaded : LoadState::Corrupt;
+  if (!m_currentRecords[month])
+    wxLogMessage("%s", wxString("zonalis_pi: ") + _("current data file corrupt: ") + path);
+}
+
+void ZonalisDataStore::AverageCurrent() {
+  const CurrentRecord* first = nullptr;
+  for (int m = 0; m < MONTH_COUNT && !first; ++m) first = m_currentRecords[m].get();
+  if (!first) return;
+
+  const size_t count = static_cast<size_t>(first->rows) * static_cast<size_t>(first->cols);
+  std::vector<const CurrentRecord*> months;
+  for (int m = 0; m < MONTH_COUNT; ++m) {
+    const CurrentRecord* record = m_currentRecords[m].get();
+    if (record && record->rows == first->rows && record->cols == first->cols &&
+        record->u.size() >= count && record->v.size() >= count)
+      months.push_back(record);
+  }
+
+  auto average = std::make_unique<CurrentRecord>();
+  average->rows = first->rows;
+  average->cols = first->cols;
+  average->divisor = 1;
+  average->u.assign(count, 0.0f);
+  average->v.assign(count, 0.0f);
+  const int n = static_cast<int>(months.size());
+  if (n > 0) {
+    // Month by month over whole planes: the same sums as cell by cell, in
+    // an order the cache likes. NaN in any month stays NaN.
+    float* u = average->u.data();
+    float* v = average->v.data();
+    for (const CurrentRecord* record : months) {
+      for (size_t i = 0; i < count; ++i) {
+        u[i] += record->u[i];
+        v[i] += record->v[i];
+      }
+    }
+    for (size_t i = 0; i < count; ++i) {
+      u[i] /= static_cast<float>(n);
+      v[i] /= static_cast<float>(n);
+    }
+  }
+  if (n < MONTH_COUNT && !g_averageCurrentNoticeLogged) {
+    g_averageCurrentNoticeLogged = true;
+    wxLogMessage(
+        "%s", wxString("zonalis_pi: ") +
+                  wxString::Format(_("Average Current includes only") + " %d " + _("months"), n));
+  }
+  m_currentRecords[WHOLE_YEAR] = std::move(average);
+}

@@ -1,0 +1,64 @@
+// The file formats, parsed from any byte source. The data store's loaders
+// open the files and wrap these with logging and notifications; fuzzers and
+// tests call them on bytes in memory. None of them reads past what it was
+// given or allocates more than the header's bounded dimensions need.
+#ifndef ZONALIS_DATA_LOADERS_H
+#define ZONALIS_DATA_LOADERS_H
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "data/compressed_reader.h"
+#include "data/cyclones.h"
+#include "data/records.h"
+
+// A monthly wind file; null when it is corrupt (short, or a header out of
+// bounds: no rows, no columns, no sectors, or more than the maxima).
+std::unique_ptr<WindRecord> ReadWindRecord(CompressedReader* reader);
+
+// A monthly current file; null when it is corrupt (short, dimensions 0 or
+// beyond the wind maxima, divisor 0).
+std::unique_ptr<CurrentRecord> ReadCurrentRecord(CompressedReader* reader);
+
+// How a scalar grid file stores one value.
+enum class ScalarFileValue { Int16LE, Int8, UInt8 };
+
+struct ScalarGridSpec {
+  int type;  // data type 2..8
+  const char* fileName;
+  int progressValue;  // value shown while the file loads
+  int fileSize;       // bytes read; extra bytes are ignored
+  int rows;
+  int cols;
+  int months;  // 12, or 1 for sea depth
+  ScalarFileValue fileValue;
+  int missingCode;               // file value meaning "no data"
+  int scale;                     // stored value = file value * scale
+  const char* truncatedMessage;  // untranslated, logged when short
+};
+
+constexpr int SCALAR_GRID_COUNT = 7;
+extern const ScalarGridSpec SCALAR_GRID_SPECS[SCALAR_GRID_COUNT];
+// The spec of a data type 2..8, null for any other.
+const ScalarGridSpec* FindScalarGridSpec(int type);
+
+// Reads the grid with one read of its exact size into grid, laid out as
+// [month][row][col]; monthly grids also get the whole-year average at month
+// 12 (so grid must hold 13 months). False when the data is short, in which
+// case grid is untouched.
+bool ReadScalarGrid(const ScalarGridSpec& spec, CompressedReader* reader, int16_t* grid);
+
+// Appends every storm of a track file to storms. Points whose day or month
+// cannot be a date are left out and counted in *skippedPoints.
+void ReadCyclones(CompressedReader* reader, std::vector<Cyclone>& storms, bool negateLatitude,
+                  size_t* skippedPoints = nullptr);
+
+using ElNinoTable = std::map<int, std::array<double, 12>>;
+// Reads the El Nino table from an open text stream (header line first).
+void ReadElNinoYears(std::FILE* file, ElNinoTable& table);
+
+#endif  // ZONALIS_DATA_LOADERS_H

@@ -1,0 +1,125 @@
+// The seven fixed-size grids, one table-driven loader for all of them.
+#include <wx/intl.h>
+#include <wx/log.h>
+
+#include <vector>
+
+#include "data/data_store.h"
+#include "data/loaders.h"
+
+namespace {
+constexpr int16_t kMissingStored = 0x7FFF;
+}  // namespace
+
+// clang-format off
+const ScalarGridSpec SCALAR_GRID_SPECS[SCALAR_GRID_COUNT] = {
+  // type                        file name                progress  bytes  rows cols months file value               missing scale  message when short
+  {SEALEVELPRESSURE_DATA,      "sealevelpressure",      26, 388800,  90, 180, 12, ScalarFileValue::Int16LE, 0x7FFF,   1, wxTRANSLATE("slp file truncated")},
+  {SEASURFACETEMPERATURE_DATA, "seasurfacetemperature", 27, 777600, 180, 360, 12, ScalarFileValue::Int8,    -128,   200, wxTRANSLATE("sst file truncated")},
+  {AIRTEMPERATURE_DATA,        "airtemperature",        28, 194400,  90, 180, 12, ScalarFileValue::Int8,    -128,     1, wxTRANSLATE("at file truncated")},
+  {CLOUDCOVER_DATA,            "cloud",                 28, 194400,  90, 180, 12, ScalarFileValue::UInt8,    255,    40, wxTRANSLATE("cld file truncated")},
+  {PRECIPITATION_DATA,         "precipitation",         29, 124416,  72, 144, 12, ScalarFileValue::UInt8,    255,   100, wxTRANSLATE("precip file truncated")},
+  {RELATIVEHUMIDITY_DATA,      "relativehumidity",      30, 777600, 180, 360, 12, ScalarFileValue::UInt8,    255,     1, wxTRANSLATE("relative humidity file truncated")},
+  {SEADEPTH_DATA,              "seadepth",              30,  64800, 180, 360,  1, ScalarFileValue::Int8,    -128,     1, wxTRANSLATE("seadepth file truncated")},
+};
+// clang-format on
+
+const ScalarGridSpec* FindScalarGridSpec(int type) {
+  for (const ScalarGridSpec& spec : SCALAR_GRID_SPECS)
+    if (spec.type == type) return &spec;
+  return nullptr;
+}
+
+bool ReadScalarGrid(const ScalarGridSpec& spec, CompressedReader* reader, int16_t* grid) {
+  std::vector<unsigned char> buffer(static_cast<size_t>(spec.fileSize));
+  if (ReadCompressed(reader, buffer.data(), spec.fileSize) < spec.fileSize) return false;
+
+  const size_t cells = static_cast<size_t>(spec.rows) * spec.cols;
+  const size_t valueSize = spec.fileValue == ScalarFileValue::Int16LE ? 2 : 1;
+  for (int m = 0; m < spec.months; ++m) {
+    const unsigned char* src = buffer.data() + m * cells * valueSize;
+    int16_t* dst = grid + m * cells;
+    for (size_t i = 0; i < cells; ++i) {
+      int f;
+      switch (spec.fileValue) {
+        case ScalarFileValue::Int16LE:
+          f = static_cast<int16_t>(src[2 * i] | (src[2 * i + 1] << 8));
+          break;
+        case ScalarFileValue::Int8:
+          f = static_cast<int8_t>(src[i]);
+          break;
+        default:
+          f = src[i];
+          break;
+      }
+      dst[i] = f == spec.missingCode ? kMissingStored : static_cast<int16_t>(f * spec.scale);
+    }
+  }
+
+  if (spec.months == MONTH_COUNT) {
+    // The whole year averages stored values over the months that have data,
+    // truncating toward zero.
+    int16_t* year = grid + MONTH_COUNT * cells;
+    for (size_t i = 0; i < cells; ++i) {
+      int32_t sum = 0, count = 0;
+      for (int m = 0; m < MONTH_COUNT; ++m) {
+        const int16_t value = grid[m * cells + i];
+        if (value == kMissingStored) continue;
+        sum += value;
+        ++count;
+      }
+      year[i] = count ? static_cast<int16_t>(sum / count) : kMissingStored;
+    }
+  }
+  return true;
+}
+
+int16_t* ZonalisDataStore::ScalarGrid(int type) {
+  switch (type) {
+    case SEALEVELPRESSURE_DATA:
+      return &m_seaLevelPressure[0][0][0];
+    case SEASURFACETEMPERATURE_DATA:
+      return &m_seaTemperature[0][0][0];
+    case AIRTEMPERATURE_DATA:
+      return &m_airTemperature[0][0][0];
+    case CLOUDCOVER_DATA:
+      return &m_cloudCover[0][0][0];
+    case PRECIPITATION_DATA:
+      return &m_precipitation[0][0][0];
+    case RELATIVEHUMIDITY_DATA:
+      return &m_relativeHumidity[0][0][0];
+    case SEADEPTH_DATA:
+      return &m_seaDepth[0][0];
+    default:
+      return nullptr;
+  }
+}
+
+const int16_t* ZonalisDataStore::ScalarGrid(int type) const {
+  return const_cast<ZonalisDataStore*>(this)->ScalarGrid(type);
+}
+
+bool ZonalisDataStore::LoadScalarGrid(const ScalarGridSpec& spec, const wxString& path) {
+  int16_t* grid = ScalarGrid(spec.type);
+  if (!grid) return false;
+  CompressedReader* reader = OpenDataFile(path);
+  if (!reader) {
+    m_gridState[spec.type] = LoadState::Missing;
+    return false;
+  }
+  const bool complete = ReadScalarGrid(spec, reader, grid);
+  CloseCompressed(reader);
+  if (!complete) {
+    m_gridState[spec.type] = LoadState::Truncated;
+    wxLogMessage("%s", wxString("zonalis_pi: ") + wxGetTranslation(spec.truncatedMessage));
+    return false;
+  }
+  m_gridState[spec.type] = LoadState::Loaded;
+  OnScalarGridLoaded(spec.type);
+  return true;
+}
+
+bool ZonalisDataStore::LoadScalarGrid(int type, const wxString& path) {
+  const ScalarGridSpec* spec = FindScalarGridSpec(type);
+  return spec && LoadScalarGrid(*spec, path);
+}

@@ -1,0 +1,199 @@
+// Monthly wind roses: the file format, nearest-cell access and the
+// whole-year record.
+#include <wx/intl.h>
+#include <wx/log.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "data/byte_reader.h"
+#include "data/data_store.h"
+#include "data/loaders.h"
+
+namespace {
+// Up-front reservation caps: beyond these a record grows as its cells
+// arrive, so a short file with a large header stays cheap.
+constexpr size_t kEagerCells = size_t{1} << 20;
+constexpr size_t kEagerWeightBytes = size_t{1} << 22;
+}  // namespace
+
+WindRecordBuilder::WindRecordBuilder(int rows, int cols, int directionCount) {
+  m_record.rows = rows;
+  m_record.cols = cols;
+  m_record.directionCount = directionCount;
+  const size_t cells = static_cast<size_t>(rows) * static_cast<size_t>(cols);
+  m_record.cells.reserve(std::min(cells, kEagerCells));
+  m_record.weightBlock.reserve(
+      std::min(cells * 2 * static_cast<size_t>(directionCount), kEagerWeightBytes));
+}
+
+void WindRecordBuilder::AddEmptyCell() { m_record.cells.emplace_back(); }
+
+uint8_t* WindRecordBuilder::BeginCell() {
+  const size_t at = m_record.weightBlock.size();
+  m_record.weightBlock.resize(at + 2 * static_cast<size_t>(m_record.directionCount));
+  return m_record.weightBlock.data() + at;
+}
+
+void WindRecordBuilder::CommitCell(uint8_t galePercent, uint8_t calmPercent) {
+  WindCell cell;
+  cell.galePercent = galePercent;
+  cell.calmPercent = calmPercent;
+  // The pointers are set in Finish; until then a data cell is one whose
+  // gale is not the no-data mark.
+  m_record.cells.push_back(cell);
+}
+
+void WindRecordBuilder::AddCell(uint8_t galePercent, uint8_t calmPercent,
+                                const uint8_t* directionWeights, const uint8_t* speedWeights) {
+  uint8_t* room = BeginCell();
+  const size_t d = static_cast<size_t>(m_record.directionCount);
+  std::copy(directionWeights, directionWeights + d, room);
+  std::copy(speedWeights, speedWeights + d, room + d);
+  CommitCell(galePercent, calmPercent);
+}
+
+WindRecord WindRecordBuilder::Finish() {
+  std::vector<uint8_t>& block = m_record.weightBlock;
+  if (block.capacity() > block.size() + block.size() / 8) block.shrink_to_fit();
+  m_record.cells.shrink_to_fit();
+  const size_t d = static_cast<size_t>(m_record.directionCount);
+  const uint8_t* next = block.data();
+  for (WindCell& cell : m_record.cells) {
+    if (cell.galePercent == WIND_NO_DATA) continue;
+    cell.directionWeights = next;
+    cell.speedWeights = next + d;
+    next += 2 * d;
+  }
+  return std::move(m_record);
+}
+
+const WindCell* WindRecord::CellAt(double lat, double lon) const {
+  const double x = std::round((lat / 180 + 0.5) * rows);
+  const double y = std::round(lon * cols / 360);
+  // Compared as doubles first: NaN or a far position must not reach the
+  // integer conversion.
+  if (!(x >= 0 && x < rows) || !(y >= 0 && y < cols)) return nullptr;
+  const size_t index = static_cast<size_t>(x) * static_cast<size_t>(cols) + static_cast<size_t>(y);
+  return index < cells.size() ? &cells[index] : nullptr;
+}
+
+size_t RecordBytes(const WindRecord& record) {
+  return sizeof(record) + record.cells.capacity() * sizeof(WindCell) +
+         record.weightBlock.capacity();
+}
+
+std::unique_ptr<WindRecord> ReadWindRecord(CompressedReader* reader) {
+  ByteReader in(reader);
+  uint16_t rows, cols, directions;
+  if (!in.ReadU16(rows) || !in.ReadU16(cols) || !in.ReadU16(directions)) return nullptr;
+  if (rows == 0 || cols == 0 || directions == 0 || rows > WIND_MAX_ROWS || cols > WIND_MAX_COLS ||
+      directions > WIND_MAX_DIRECTIONS)
+    return nullptr;
+
+  WindRecordBuilder builder(rows, cols, directions);
+  const size_t cells = static_cast<size_t>(rows) * cols;
+  const size_t weightBytes = 2 * static_cast<size_t>(directions);
+  for (size_t i = 0; i < cells; ++i) {
+    uint8_t gale, calm;
+    if (!in.ReadU8(gale)) return nullptr;
+    if (gale == WIND_NO_DATA) {
+      builder.AddEmptyCell();
+      continue;
+    }
+    if (!in.ReadU8(calm)) return nullptr;
+    // Direction weights and speed weights follow each other in the file
+    // exactly as they sit in the block.
+    if (!in.Read(builder.BeginCell(), weightBytes)) return nullptr;
+    builder.CommitCell(gale, calm);
+  }
+  return std::make_unique<WindRecord>(builder.Finish());
+}
+
+void ZonalisDataStore::LoadWindMonth(int month, const wxString& path) {
+  if (month < 0 || month >= MONTH_COUNT) return;
+  CompressedReader* reader = OpenDataFile(path);
+  if (!reader) {
+    m_windState[month] = LoadState::Missing;
+    return;
+  }
+  OnWindFileOpened();
+  m_windRecords[month] = ReadWindRecord(reader);
+  CloseCompressed(reader);
+  m_windState[month] = m_windRecords[month] ? LoadState::Loaded : LoadState::Corrupt;
+  if (!m_windRecords[month])
+    wxLogMessage("%s", wxString("zonalis_pi: ") + _("wind data file corrupt: ") + path);
+}
+
+void ZonalisDataStore::AverageWind() {
+  const WindRecord* first = nullptr;
+  for (int m = 0; m < MONTH_COUNT && !first; ++m) first = m_windRecords[m].get();
+  if (!first) return;
+
+  const int rows = first->rows, cols = first->cols, d = first->directionCount;
+  WindRecordBuilder builder(rows, cols, d);
+  std::vector<float> a(d), s(d);
+  std::vector<uint8_t> weights(2 * static_cast<size_t>(d));
+
+  for (int j = 0; j < rows; ++j) {
+    const double lat = (static_cast<double>(j) / rows - 0.5) * 180;
+    for (int k = 0; k < cols; ++k) {
+      const double lon = static_cast<double>(k) * 360 / cols;
+      std::fill(a.begin(), a.end(), 0.0f);
+      std::fill(s.begin(), s.end(), 0.0f);
+      double galeSum = 0, calmSum = 0;
+      int n = 0;
+      for (int m = 0; m < MONTH_COUNT; ++m) {
+        const WindRecord* record = m_windRecords[m].get();
+        if (!record) continue;
+        const WindCell* cell = record->CellAt(lat, lon);
+        if (!cell || cell->galePercent == WIND_NO_DATA) continue;
+        const int t = record->directionCount;
+        // Integer sector mapping resamples records of other sector counts.
+        for (int i = 0; i < d; ++i) {
+          const int source = i * t / d;
+          a[i] += cell->directionWeights[source];
+          s[i] += cell->speedWeights[source];
+        }
+        galeSum += cell->galePercent;
+        calmSum += cell->calmPercent;
+        ++n;
+      }
+      if (n == 0) {
+        builder.AddEmptyCell();
+        continue;
+      }
+      const auto gale = static_cast<uint8_t>(galeSum / n);
+      const auto calm = static_cast<uint8_t>(calmSum / n);
+      bool noData = false;
+      for (;;) {
+        const float maxA = *std::max_element(a.begin(), a.end());
+        const float maxS = *std::max_element(s.begin(), s.end());
+        if (maxA < 256 && maxS < 256) break;
+        if (maxA == 0) {
+          noData = true;
+          break;
+        }
+        // Halving keeps every sector's mean speed while bringing the sums
+        // into byte range.
+        for (int i = 0; i < d; ++i) {
+          if (a[i] == 0) continue;
+          const float ratio = s[i] / a[i];
+          a[i] = std::floor(a[i] * 0.5f);
+          s[i] = a[i] * ratio;
+        }
+      }
+      if (noData) {
+        builder.AddEmptyCell();
+        continue;
+      }
+      for (int i = 0; i < d; ++i) {
+        weights[i] = static_cast<uint8_t>(a[i]);
+        weights[d + i] = static_cast<uint8_t>(s[i]);
+      }
+      builder.AddCell(gale, calm, weights.data(), weights.data() + d);
+    }
+  }
+  m_windRecords[WHOLE_YEAR] = std::make_unique<WindRecord>(builder.Finish());
+}

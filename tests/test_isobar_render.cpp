@@ -1,0 +1,302 @@
+// Isobar drawing over the engine: the per-month map cache, redraws nested in
+// a build, cancel, sea depth, labels, and lines on a drawing context.
+#include <gtest/gtest.h>
+#include <wx/bitmap.h>
+#include <wx/dcmemory.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+#include "data/overlay_engine.h"
+#include "plotara_host.h"
+#include "render/zonalis_isobar_map.h"
+#include "ui/display_settings.h"
+
+namespace {
+
+// Clock jumps a second per reading, so a build opens its "dialog" at the
+// first progress point (latitude -79 at 1-degree steps); the hooks play the
+// user and the host.
+class HookedProgress : public IsoBarProgress {
+ public:
+  long long NowMilliseconds() const override { return m_now++ * 1000; }
+  void Open(const wxString& name) override {
+    openedWith = name;
+    if (onOpen) onOpen();
+  }
+  bool Update(int) override { return !cancel; }
+  void Close() override {}
+
+  std::function<void()> onOpen;
+  bool cancel = false;
+  wxString openedWith;
+
+ private:
+  mutable long long m_now = 0;
+};
+
+// A world view on a canvas of 720 x 360 pixels.
+PlugIn_ViewPort WorldView() {
+  PlugIn_ViewPort vp;
+  vp.centreLat = 0;
+  vp.centreLon = 0;
+  vp.canvasWidth = vp.viewRectWidth = 720;
+  vp.canvasHeight = vp.viewRectHeight = 360;
+  vp.viewScalePpm = 720 / 40075016.686;
+  vp.latMin = -80;
+  vp.latMax = 80;
+  vp.lonMin = -180;
+  vp.lonMax = 180;
+  vp.bValid = true;
+  return vp;
+}
+
+class IsoBarRenderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // No data in the host's shared location: the engine loads nothing, and
+    // the host answers its offer to download data with "no".
+    host.SetNoConfig();
+    const char* tmp = std::getenv("ZONALIS_TEST_TMP");
+    host.SetSharedDataLocation(wxString(tmp ? tmp : "/tmp") + "/isobar_render_no_data");
+    engine = std::make_unique<ZonalisOverlayEngine>(nullptr);
+    engine->m_displaySettings = &settings;
+    for (int month = 0; month < MONTH_SLOTS; ++month) SetPressureField(month, 0);
+    for (int r = 0; r < 180; ++r)
+      for (int c = 0; c < 360; ++c) engine->m_seaDepth[r][c] = static_cast<int16_t>(10 + r % 20);
+
+    ZonalisTypeSettings& pressure = settings[SEALEVELPRESSURE_DATA];
+    pressure.IsoBars = true;
+    pressure.IsoBarSpacing = 4;
+    pressure.IsoBarStep = 2;  // 1 degree: progress points come every 9 rows
+    pressure.Units = 0;
+
+    engine->m_isoBarProgressFactory = [this](wxWindow*) {
+      ++builds;
+      auto progress = std::make_unique<HookedProgress>();
+      progress->onOpen = onOpen;
+      progress->cancel = cancel;
+      onOpen = nullptr;  // only the first build is interfered with
+      return progress;
+    };
+    bitmap = wxBitmap(720, 360);
+    dc.SelectObject(bitmap);
+    dc.SetBackground(*wxWHITE_BRUSH);
+    dc.Clear();
+    engine->m_dc = &dc;
+  }
+  void TearDown() override {
+    dc.SelectObject(wxNullBitmap);
+    // The maps point at the engine; drop them first.
+    for (int t = 0; t < DATA_TYPE_COUNT; ++t)
+      for (auto& map : settings[t].IsoBarMaps) map.reset();
+  }
+
+  // Pressure falling from 1030 at the equator towards the poles, shifted by
+  // `offset` millibars so that months differ.
+  void SetPressureField(int month, double offset) {
+    for (int r = 0; r < 90; ++r) {
+      const double lat = 89 - 2 * r;
+      for (int c = 0; c < 180; ++c) {
+        const double v = 1030 - std::fabs(lat) * 0.5 + offset + 3 * std::sin(c * 0.1);
+        engine->m_seaLevelPressure[month][r][c] = static_cast<int16_t>((v - 1000) * 100);
+      }
+    }
+  }
+  void Render(int type, int month) {
+    engine->m_selectedMonth = month;
+    engine->RenderIsoBars(type, &vp);
+  }
+  std::shared_ptr<ZonalisIsoBarMap>& Slot(int type, int slot) {
+    return settings[type].IsoBarMaps[slot];
+  }
+
+  PlotaraHost host;
+  ZonalisDisplaySettings settings;
+  std::unique_ptr<ZonalisOverlayEngine> engine;
+  PlugIn_ViewPort vp = WorldView();
+  wxBitmap bitmap;
+  wxMemoryDC dc;
+  int builds = 0;
+  std::function<void()> onOpen;
+  bool cancel = false;
+};
+
+TEST_F(IsoBarRenderTest, ReturningToAMonthReusesItsMap) {
+  Render(SEALEVELPRESSURE_DATA, 2);
+  ASSERT_TRUE(Slot(SEALEVELPRESSURE_DATA, 2));
+  ZonalisIsoBarMap* march = Slot(SEALEVELPRESSURE_DATA, 2).get();
+  EXPECT_GT(march->SegmentCount(), 0u);
+  EXPECT_EQ(march->Name(), "Sea Level Pressure");
+  Render(SEALEVELPRESSURE_DATA, 3);
+  Render(SEALEVELPRESSURE_DATA, 2);
+  Render(SEALEVELPRESSURE_DATA, 3);
+  EXPECT_EQ(builds, 2);
+  EXPECT_EQ(Slot(SEALEVELPRESSURE_DATA, 2).get(), march);
+
+  // Any setting the map depends on makes it stale.
+  settings[SEALEVELPRESSURE_DATA].IsoBarSpacing = 5;
+  Render(SEALEVELPRESSURE_DATA, 2);
+  EXPECT_EQ(builds, 3);
+  EXPECT_EQ(Slot(SEALEVELPRESSURE_DATA, 2)->Spacing(), 5);
+  settings[SEALEVELPRESSURE_DATA].Units = 1;
+  Render(SEALEVELPRESSURE_DATA, 2);
+  EXPECT_EQ(builds, 4);
+  settings[SEALEVELPRESSURE_DATA].IsoBarStep = 9;  // not a choice: 4 degrees
+  Render(SEALEVELPRESSURE_DATA, 2);
+  EXPECT_EQ(builds, 5);
+  EXPECT_EQ(Slot(SEALEVELPRESSURE_DATA, 2)->Step(), 4);
+  Render(SEALEVELPRESSURE_DATA, 2);
+  EXPECT_EQ(builds, 5);
+}
+
+TEST_F(IsoBarRenderTest, MapValuesAreInTheChosenUnit) {
+  settings[SEALEVELPRESSURE_DATA].Units = 1;  // mmHg
+  Render(SEALEVELPRESSURE_DATA, 0);
+  ZonalisIsoBarMap& map = *Slot(SEALEVELPRESSURE_DATA, 0);
+  const double mb = engine->LookupValue(ValueKind::Magnitude, SEALEVELPRESSURE_DATA, 10, 20);
+  EXPECT_NEAR(map.ValueAt(10, 20), mb / 1.33, 1e-9);
+  EXPECT_EQ(map.Units(), 1);
+  // The range is in mmHg too: about 1030 mb at most.
+  EXPECT_LE(map.Maximum(), 1034 / 1.33 + 4);
+}
+
+TEST_F(IsoBarRenderTest, SettingsChangedDuringABuildAbortItAndTheSameCallRebuilds) {
+  onOpen = [this] {
+    settings[SEALEVELPRESSURE_DATA].IsoBarSpacing = 6;
+    engine->RenderIsoBars(SEALEVELPRESSURE_DATA, &vp);  // the nested redraw
+  };
+  Render(SEALEVELPRESSURE_DATA, 6);
+  EXPECT_EQ(builds, 2);
+  ASSERT_TRUE(Slot(SEALEVELPRESSURE_DATA, 6));
+  ZonalisIsoBarMap& map = *Slot(SEALEVELPRESSURE_DATA, 6);
+  EXPECT_EQ(map.Spacing(), 6);
+  EXPECT_FALSE(map.AbortRequested());
+  EXPECT_GT(map.LabelCount(), 0);
+  EXPECT_TRUE(settings[SEALEVELPRESSURE_DATA].IsoBars);
+}
+
+TEST_F(IsoBarRenderTest, UnchangedRedrawDuringABuildDrawsThePartialMap) {
+  size_t segmentsSeen = 0;
+  onOpen = [this, &segmentsSeen] {
+    engine->RenderIsoBars(SEALEVELPRESSURE_DATA, &vp);
+    segmentsSeen = Slot(SEALEVELPRESSURE_DATA, 6)->SegmentCount();
+  };
+  Render(SEALEVELPRESSURE_DATA, 6);
+  EXPECT_EQ(builds, 1);
+  EXPECT_GT(segmentsSeen, 0u);
+  EXPECT_GT(Slot(SEALEVELPRESSURE_DATA, 6)->SegmentCount(), segmentsSeen);
+}
+
+TEST_F(IsoBarRenderTest, MonthMovedDuringABuildDoesNotMixMonths) {
+  SetPressureField(7, 10);
+  onOpen = [this] { engine->m_selectedMonth = 7; };  // the slider moved
+  engine->m_selectedMonth = 6;
+  engine->RenderIsoBars(SEALEVELPRESSURE_DATA, &vp);
+  EXPECT_EQ(builds, 2);
+  ASSERT_TRUE(Slot(SEALEVELPRESSURE_DATA, 7));
+  EXPECT_EQ(Slot(SEALEVELPRESSURE_DATA, 7)->Month(), 7);
+  // July's stopped map is never shown; going back builds it afresh.
+  Render(SEALEVELPRESSURE_DATA, 6);
+  EXPECT_EQ(builds, 3);
+  EXPECT_FALSE(Slot(SEALEVELPRESSURE_DATA, 6)->AbortRequested());
+}
+
+TEST_F(IsoBarRenderTest, CancelDiscardsTheMapAndSwitchesIsobarsOff) {
+  cancel = true;
+  Render(SEALEVELPRESSURE_DATA, 6);
+  EXPECT_EQ(builds, 1);
+  EXPECT_FALSE(Slot(SEALEVELPRESSURE_DATA, 6));
+  EXPECT_FALSE(settings[SEALEVELPRESSURE_DATA].IsoBars);
+  Render(SEALEVELPRESSURE_DATA, 6);
+  EXPECT_EQ(builds, 1);
+}
+
+TEST_F(IsoBarRenderTest, SeaDepthUsesOneMapForEveryMonth) {
+  ZonalisTypeSettings& depth = settings[SEADEPTH_DATA];
+  depth.IsoBars = true;
+  depth.IsoBarSpacing = 1000;
+  depth.IsoBarStep = 0;
+  for (int month = 0; month < 12; ++month) Render(SEADEPTH_DATA, month);
+  EXPECT_EQ(builds, 1);
+  EXPECT_TRUE(Slot(SEADEPTH_DATA, 0));
+  for (int slot = 1; slot < MONTH_SLOTS; ++slot) EXPECT_FALSE(Slot(SEADEPTH_DATA, slot));
+}
+
+TEST_F(IsoBarRenderTest, NoSpacingOrSwitchedOffBuildsNothing) {
+  settings[SEALEVELPRESSURE_DATA].IsoBarSpacing = 0;
+  Render(SEALEVELPRESSURE_DATA, 6);
+  settings[SEALEVELPRESSURE_DATA].IsoBarSpacing = -4;
+  Render(SEALEVELPRESSURE_DATA, 6);
+  settings[SEALEVELPRESSURE_DATA].IsoBarSpacing = 4;
+  settings[SEALEVELPRESSURE_DATA].IsoBars = false;
+  Render(SEALEVELPRESSURE_DATA, 6);
+  EXPECT_EQ(builds, 0);
+  EXPECT_FALSE(Slot(SEALEVELPRESSURE_DATA, 6));
+}
+
+TEST_F(IsoBarRenderTest, LinesAreDrawnWhereTheIsobarsRun) {
+  // Pressure by latitude only, 1030 - |lat| / 2: isobars along 4, 12 and
+  // 20 degrees, 64 pixels apart on a view of 8 pixels per degree.
+  for (int month = 0; month < MONTH_SLOTS; ++month)
+    for (int r = 0; r < 90; ++r)
+      for (int c = 0; c < 180; ++c)
+        engine->m_seaLevelPressure[month][r][c] =
+            static_cast<int16_t>((30 - std::fabs(89.0 - 2 * r) * 0.5) * 100);
+  vp.viewScalePpm = 8 * 360 / 40075016.686;
+  vp.latMin = -22;
+  vp.latMax = 22;
+  vp.lonMin = -45;
+  vp.lonMax = 45;
+  Render(SEALEVELPRESSURE_DATA, 0);
+  dc.SelectObject(wxNullBitmap);
+  wxImage image = bitmap.ConvertToImage();
+
+  auto darkNear = [&](double lat, double lon) {
+    wxPoint p;
+    GetCanvasPixLL(&vp, &p, lat, lon);
+    for (int dy = -2; dy <= 2; ++dy) {
+      const int y = p.y + dy;
+      if (p.x < 0 || y < 0 || p.x >= image.GetWidth() || y >= image.GetHeight()) continue;
+      if (image.GetRed(p.x, y) < 100) return true;
+    }
+    return false;
+  };
+  for (double lon : {-30.0, 0.5, 30.0}) {
+    for (double lat : {12.0, 20.0, -12.0, -20.0})
+      EXPECT_TRUE(darkNear(lat, lon)) << lat << " " << lon;
+    // Half way between two isobars, out of reach of labels centred on them.
+    for (double lat : {16.0, -16.0}) EXPECT_FALSE(darkNear(lat, lon)) << lat << " " << lon;
+  }
+}
+
+TEST(IsoBarLabel, WholeNumberBlackOnTransparentWithinBounds) {
+  for (double value : {1012.0, -4.0, 123456789.0}) {
+    IsoBarLabel label = ZonalisIsoBarMap::MakeLabel(value);
+    ASSERT_TRUE(label.image.IsOk());
+    ASSERT_TRUE(label.image.HasAlpha());
+    const int w = label.image.GetWidth(), h = label.image.GetHeight();
+    EXPECT_GE(w, 1);
+    EXPECT_LE(w, 120);
+    EXPECT_GE(h, 1);
+    EXPECT_LE(h, 25);
+    ASSERT_EQ(label.rgba.size(), static_cast<size_t>(w) * h * 4);
+    int opaque = 0;
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const unsigned char* px = &label.rgba[(static_cast<size_t>(y) * w + x) * 4];
+        EXPECT_EQ(px[3], 255 - px[0]);
+        EXPECT_EQ(label.image.GetAlpha(x, y), px[3]);
+        if (px[3] > 200) ++opaque;
+      }
+    }
+    EXPECT_GT(opaque, 10) << value;
+  }
+  // A value is written as a whole number: 1012.4 reads like 1012.
+  IsoBarLabel a = ZonalisIsoBarMap::MakeLabel(1012.4), b = ZonalisIsoBarMap::MakeLabel(1012);
+  EXPECT_EQ(a.rgba, b.rgba);
+}
+
+}  // namespace
