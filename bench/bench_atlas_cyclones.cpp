@@ -7,6 +7,7 @@
 #include <wx/app.h>
 #include <wx/dcmemory.h>
 #include <wx/init.h>
+#include <wx/log.h>
 
 #include <cmath>
 #include <memory>
@@ -166,6 +167,9 @@ int main(int argc, char** argv) {
   }
   wxTheApp->CallOnInit();
   wxInitAllImageHandlers();
+  // The loaders' complaints about the empty data folder go to stderr, not a
+  // message box that would wait at exit.
+  delete wxLog::SetActiveTarget(new wxLogStderr());
   int result = 0;
   {
     zonalis_rig::Rig rig(wxSize(kWidth, kHeight), PlotaraRenderMode::DrawingContext);
