@@ -293,6 +293,19 @@ TEST_F(ConfigDialog, StoredNonsenseOpensSafely) {
   EXPECT_EQ(StoredValue("/Settings/Zonalis", "lastdatatype"), "0");
 }
 
+TEST_F(ConfigDialog, SpacingsBeyondAnyRangeShowAtTheControlsEnds) {
+  StartHost(
+      "[PlugIns/Zonalis]\nCurrentNumbersSpacing=1e300\nSeaLevelPressureNumbersSpacing=-3e9\n"
+      "WindNumbersSpacing=-1e300\n");
+  PressTool();
+  ZonalisConfigDialog* c = Config();
+  EXPECT_EQ(c->m_numbersSpacing->GetValue(), 10);
+  ASSERT_TRUE(m_host->Act("choose:Current", nullptr));
+  EXPECT_EQ(c->m_numbersSpacing->GetValue(), 1000);
+  ASSERT_TRUE(m_host->Act("choose:Sea Level Pressure", nullptr));
+  EXPECT_EQ(c->m_numbersSpacing->GetValue(), 10);
+}
+
 TEST_F(ConfigDialog, WithoutAStoreEditsStillAddressTypeZero) {
   StartHost(wxString(), false);
   PressTool();

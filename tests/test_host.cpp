@@ -345,13 +345,16 @@ TEST_F(HostFixture, ConfigStoreAndSharedDataLocation) {
   ProbePlugin* probe = Load();
   ASSERT_TRUE(probe && probe->config);
   EXPECT_EQ(probe->config, GetPlotaraConfigObject());
-  host.UnloadPlugin(Loaded(probe));  // flushes the store
+  EXPECT_FALSE(host.SetConfigFile(TempPath("config/other.conf")))
+      << "a loaded plug-in would be left holding a deleted store";
+  EXPECT_FALSE(host.SetNoConfig());
+  EXPECT_EQ(GetPlotaraConfigObject(), probe->config);
+  host.UnloadAllPlugins();  // flushes the store
   wxString text;
   ASSERT_TRUE(wxFFile(path).ReadAll(&text));
   EXPECT_TRUE(text.Contains("[Probe]")) << text;
   EXPECT_TRUE(text.Contains("Initialised=1")) << text;
-
-  host.SetNoConfig();
+  EXPECT_TRUE(host.SetNoConfig());
   EXPECT_EQ(GetPlotaraConfigObject(), nullptr);
   probe = Load();
   EXPECT_EQ(probe->config, nullptr);

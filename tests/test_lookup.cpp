@@ -223,6 +223,7 @@ TEST(LookupValue, MonthComesFromTheDateOrTheSelection) {
   ExpectValue(sst(&invalid), kNaN);
   store->m_selectedMonth = 13;
   ExpectValue(sst(nullptr), kNaN);
+  ExpectValue(store->LookupValue(ValueKind::Magnitude, SEADEPTH_DATA, 10, 10), 200);
   store->m_selectedMonth = 0;
   ExpectValue(store->LookupValue(ValueKind::Magnitude, 9, 10, 10), kNaN);
   ExpectValue(store->LookupValue(ValueKind::Magnitude, -1, 10, 10), kNaN);

@@ -267,7 +267,8 @@ double ZonalisDataStore::LookupValue(ValueKind kind, int type, double lat, doubl
   if (kind != ValueKind::Magnitude && type != WIND_DATA && type != CURRENT_DATA) return NAN;
 
   const int month = date ? MonthOfDate(*date) : m_selectedMonth;
-  if (!IsValidMonth(month)) return NAN;
+  // Sea depth has no months, so no month can spoil it.
+  if (!IsValidMonth(month) && type != SEADEPTH_DATA) return NAN;
 
   switch (type) {
     case WIND_DATA: {

@@ -18,7 +18,6 @@ double FalsePosition(double p1, double u1, double p2, double u2, double level) {
   return (p1 * (u2 - level) - p2 * (u1 - level)) / (u2 - u1);
 }
 
-bool StrictlyBetween(double x, double a, double b) { return (a < x && x < b) || (b < x && x < a); }
 }  // namespace
 
 long long IsoBarProgress::NowMilliseconds() const {
@@ -364,5 +363,20 @@ std::vector<int> IsoBarMap::VisibleCells(double latMin, double latMax, double lo
 }
 
 bool IsoBarMap::StraddlesOppositeMeridian(double c, double lon1, double lon2) {
-  return StrictlyBetween(c, lon1 + 180, lon2 + 180) || StrictlyBetween(c, lon1 - 180, lon2 - 180);
+  if (lon1 == lon2) return false;
+  // Longitude relative to the centre, in [-180, 180].
+  auto relative = [c](double lon) {
+    double d = std::fmod(lon - c, 360.0);
+    if (d > 180) d -= 360;
+    if (d < -180) d += 360;
+    return d;
+  };
+  const double d1 = relative(lon1), d2 = relative(lon2);
+  // An end exactly on the opposite meridian may be put on either edge of
+  // the view by the host; drawn, the piece could span the whole chart. It
+  // lies 180 degrees from the centre, so nothing visible is lost.
+  if (std::fabs(d1) == 180 || std::fabs(d2) == 180) return true;
+  // Pieces are a few degrees long: ends far apart in relative longitude lie
+  // on either side of the opposite meridian.
+  return std::fabs(d1 - d2) > 180;
 }

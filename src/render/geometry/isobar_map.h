@@ -85,8 +85,9 @@ class IsoBarMap {
   // these bounds covers, in drawing order: latitude bands south to north,
   // longitude bands from the western edge eastward across the 180 seam.
   static std::vector<int> VisibleCells(double latMin, double latMax, double lonMin, double lonMax);
-  // True when the meridian opposite the view centre lies strictly between
-  // the two longitudes: such a segment would be drawn across the whole view.
+  // True when the meridian opposite the view centre lies between the two
+  // longitudes or under one end: such a segment could be drawn across the
+  // whole view.
   static bool StraddlesOppositeMeridian(double centreLon, double lon1, double lon2);
 
  protected:
