@@ -86,7 +86,10 @@ void ZonalisOverlayEngine::DrawNumberLabel(int x, int y, const wxColour& colour,
 
   if (m_dc) {
     // The label shows in its own colours here; the colour is for OpenGL.
-    m_dc->DrawBitmap(wxBitmap(image), x - hw, y - hh, true);
+    // Converting the image is most of a label's cost, so it is done once.
+    wxBitmap& bitmap = m_numberLabelBitmaps[NumberLabelText(value)];
+    if (!bitmap.IsOk()) bitmap = wxBitmap(image);
+    m_dc->DrawBitmap(bitmap, x - hw, y - hh, true);
     return;
   }
 
