@@ -134,6 +134,23 @@ void SampleGrid(double step) {
   }
 }
 
+// The look-ups alone: one ValueAt per grid point, nothing contoured. The
+// floor under BM_BuildJulyPressure.
+void BM_SampleGridOnly(benchmark::State& state) {
+  const double step = static_cast<double>(state.range(0)) / 100;
+  const int rows = static_cast<int>(std::floor(176 / step)) + 1;
+  const int cols = static_cast<int>(360 / step) + 1;
+  for (auto _ : state) {
+    CountingMap map("sampler", kSpacing, step, g_store.get(), SEALEVELPRESSURE_DATA, 0);
+    double sum = 0;
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < cols; ++c) sum += map.ValueAt(-88 + r * step, -180 + c * step);
+    benchmark::DoNotOptimize(sum);
+  }
+  state.counters["value_at_calls"] = static_cast<double>(GridPoints(step));
+}
+BENCHMARK(BM_SampleGridOnly)->Arg(100)->Arg(25)->Unit(benchmark::kMillisecond);
+
 bool ExportGrid(const std::string& dir, double step) {
   const SampledGrid& grid = GridFor(step);
   const int rows = grid.rows, cols = grid.cols;

@@ -82,12 +82,13 @@ def main():
         for arg, step in ((100, 1.0), (25, 0.25)):
             g_ms, g_segs, points = gdal_contour(os.path.join(tmp, "grid_%d" % arg))
             for name, what in (("BM_BuildJulyPressure", "Build (look-up per value)"),
-                               ("BM_ContourSampledGrid", "same grid as GDAL")):
+                               ("BM_ContourSampledGrid", "same grid as GDAL"),
+                               ("BM_SampleGridOnly", "look-ups only, no contours")):
                 b = ours[(name, arg)]
                 o_ms = b["real_time"]
                 print("%-6g %-28s %10.2f %10.2f %8.2f %10d %10d %12d %14d" %
-                      (step, what, o_ms, g_ms, o_ms / g_ms, b["segments"], g_segs, points,
-                       b["value_at_calls"]))
+                      (step, what, o_ms, g_ms, o_ms / g_ms, b.get("segments", 0), g_segs,
+                       points, b["value_at_calls"]))
 
 if __name__ == "__main__":
     main()

@@ -9,9 +9,13 @@
 #include <cstdint>
 #include <string>
 
+#include "data/overlay_engine.h"
 #include "mercator.h"
 #include "support/data_files.h"
 #include "support/plugin_host_fixture.h"
+#include "ui/config_dialog.h"
+#include "ui/display_settings.h"
+#include "zonalis_pi.h"
 
 namespace {
 
@@ -34,23 +38,40 @@ Bytes PressureFile() {
   return out;
 }
 
-class IsoBarFrameTest : public PluginHostTest {};
+class IsoBarFrameTest : public PluginHostTest {
+ protected:
+  void StartWithJulyPressure() {
+    const wxString data = m_dir + "/share/plugins/zonalis/data";
+    ASSERT_TRUE(wxFileName::Mkdir(data, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+    ASSERT_TRUE(WriteFile((data + "/sealevelpressure").ToStdString(), PressureFile()));
+    StartHost(
+        "[PlugIns/Zonalis]\n"
+        "SeaLevelPressureEnabled=1\n"
+        "SeaLevelPressureOverlayMap=0\n"
+        "SeaLevelPressureIsoBars=1\n"
+        "SeaLevelPressureIsoBarSpacing=4\n"
+        "SeaLevelPressureIsoBarStep=2\n");
+    PressTool();
+    wxString error;
+    ASSERT_TRUE(m_host->Act("tick:Pressure", &error)) << error;
+    ASSERT_TRUE(m_host->Act("choose:July", &error)) << error;
+  }
+};
+
+// Gives up at the first progress point, as a user pressing Cancel would.
+class CancellingProgress : public IsoBarProgress {
+ public:
+  long long NowMilliseconds() const override { return m_now++ * 1000; }
+  void Open(const wxString&) override {}
+  bool Update(int) override { return false; }
+  void Close() override {}
+
+ private:
+  mutable long long m_now = 0;
+};
 
 TEST_F(IsoBarFrameTest, JulyPressureIsobarsInBothModes) {
-  const wxString data = m_dir + "/share/plugins/zonalis/data";
-  ASSERT_TRUE(wxFileName::Mkdir(data, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
-  ASSERT_TRUE(WriteFile((data + "/sealevelpressure").ToStdString(), PressureFile()));
-  StartHost(
-      "[PlugIns/Zonalis]\n"
-      "SeaLevelPressureEnabled=1\n"
-      "SeaLevelPressureOverlayMap=0\n"
-      "SeaLevelPressureIsoBars=1\n"
-      "SeaLevelPressureIsoBarSpacing=4\n"
-      "SeaLevelPressureIsoBarStep=2\n");
-  PressTool();
-  wxString error;
-  ASSERT_TRUE(m_host->Act("tick:Pressure", &error)) << error;
-  ASSERT_TRUE(m_host->Act("choose:July", &error)) << error;
+  StartWithJulyPressure();
 
   for (PlotaraRenderMode mode : {PlotaraRenderMode::DrawingContext, PlotaraRenderMode::OpenGL}) {
     SCOPED_TRACE(mode == PlotaraRenderMode::OpenGL ? "OpenGL" : "drawing context");
@@ -74,6 +95,27 @@ TEST_F(IsoBarFrameTest, JulyPressureIsobarsInBothModes) {
       for (double lat : {16.0, 24.0}) EXPECT_FALSE(darkNear(lat, lon)) << lat << " " << lon;
     }
   }
+}
+
+TEST_F(IsoBarFrameTest, CancelledBuildUnticksIsoBarsInTheConfigurationDialog) {
+  StartWithJulyPressure();
+  ZonalisOverlayEngine* engine = Plugin()->m_engine;
+  ASSERT_NE(engine, nullptr);
+  ZonalisConfigDialog* config = Config();
+  ASSERT_NE(config, nullptr);
+  wxString error;
+  ASSERT_TRUE(m_host->Act("choose:Sea Level Pressure", &error)) << error;
+  ASSERT_EQ(config->SelectedDataType(), SEALEVELPRESSURE_DATA);
+  // The choice shows the stored setting once the type is selected.
+  ASSERT_TRUE(config->m_isoBars->GetValue());
+
+  engine->m_isoBarProgressFactory = [](wxWindow*) {
+    return std::make_unique<CancellingProgress>();
+  };
+  m_host->RenderFrame();
+  EXPECT_FALSE(config->m_settings[SEALEVELPRESSURE_DATA].IsoBars);
+  EXPECT_FALSE(config->m_isoBars->GetValue());
+  EXPECT_FALSE(config->m_settings[SEALEVELPRESSURE_DATA].IsoBarMaps[kJuly]);
 }
 
 }  // namespace

@@ -81,10 +81,13 @@ const IsoBarLabel& ZonalisIsoBarMap::Label(int index) {
   if (m_labelImages.size() != static_cast<size_t>(LabelCount())) {
     m_labelImages.assign(static_cast<size_t>(LabelCount()), IsoBarLabel());
     m_labelMade.assign(static_cast<size_t>(LabelCount()), false);
+    m_labelValues.assign(static_cast<size_t>(LabelCount()), 0.0);
   }
   const size_t i = static_cast<size_t>(index);
-  if (!m_labelMade[i]) {
+  // A second build may give the same count for other values.
+  if (!m_labelMade[i] || m_labelValues[i] != LabelValue(index)) {
     m_labelImages[i] = MakeLabel(LabelValue(index));
+    m_labelValues[i] = LabelValue(index);
     m_labelMade[i] = true;
   }
   return m_labelImages[i];

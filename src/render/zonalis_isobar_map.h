@@ -59,6 +59,7 @@ class ZonalisIsoBarMap : public IsoBarMap {
   // thousands of values of which a view shows a few.
   std::vector<IsoBarLabel> m_labelImages;
   std::vector<bool> m_labelMade;
+  std::vector<double> m_labelValues;
 };
 
 #endif  // ZONALIS_RENDER_ZONALIS_ISOBAR_MAP_H
