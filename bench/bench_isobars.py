@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """July sea-level pressure isobars at spacing 4, steps 1 and 0.25 degrees:
 our IsoBarMap::Build (bench_isobars) beside GDAL's contour generator on the
 very same grid values, in one run.
@@ -9,7 +9,9 @@ Writes the sample data into a temporary directory, lets bench_isobars export
 the grids its maps sample, contours them with gdal.ContourGenerate into a
 memory layer, and prints median times, segment counts and ValueAt calls.
 """
+import array
 import json
+import math
 import os
 import statistics
 import subprocess
@@ -17,7 +19,6 @@ import sys
 import tempfile
 import time
 
-import numpy as np
 from osgeo import gdal, ogr
 
 gdal.UseExceptions()
@@ -30,15 +31,19 @@ def gdal_contour(name):
     header = dict(zip(words[0::2], words[1::2]))
     rows, cols = int(header["rows"]), int(header["cols"])
     step, north, west = float(header["step"]), float(header["north"]), float(header["west"])
-    values = np.fromfile(name + ".bin", dtype="<f8").reshape(rows, cols)
+    values = array.array("d")
+    with open(name + ".bin", "rb") as f:
+        values.frombytes(f.read())
+    if sys.byteorder != "little":
+        values.byteswap()
     nodata = -1.0e30
-    values = np.where(np.isnan(values), nodata, values)
+    values = array.array("d", (nodata if math.isnan(v) else v for v in values))
 
     raster = gdal.GetDriverByName("MEM").Create("", cols, rows, 1, gdal.GDT_Float64)
     # Pixel centres on the grid points.
     raster.SetGeoTransform((west - step / 2, step, 0, north + step / 2, 0, -step))
     band = raster.GetRasterBand(1)
-    band.WriteArray(values)
+    band.WriteRaster(0, 0, cols, rows, values.tobytes(), cols, rows, gdal.GDT_Float64)
     band.SetNoDataValue(nodata)
 
     times, segments = [], 0
@@ -68,19 +73,22 @@ def main():
         ours = {}
         for b in json.loads(out)["benchmarks"]:
             if b.get("aggregate_name") == "median":
-                ours[int(b["name"].split("/")[1])] = b
+                name, arg = b["run_name"].split("/")
+                ours[(name, int(arg))] = b
 
-        print("%-6s %12s %12s %8s %10s %10s %12s %14s" %
-              ("step", "ours ms", "GDAL ms", "ratio", "ours segs", "GDAL segs", "grid points",
-               "ValueAt calls"))
+        print("%-6s %-28s %10s %10s %8s %10s %10s %12s %14s" %
+              ("step", "ours", "ours ms", "GDAL ms", "ratio", "ours segs", "GDAL segs",
+               "grid points", "ValueAt calls"))
         for arg, step in ((100, 1.0), (25, 0.25)):
             g_ms, g_segs, points = gdal_contour(os.path.join(tmp, "grid_%d" % arg))
-            b = ours[arg]
-            o_ms = b["real_time"]
-            print("%-6g %12.2f %12.2f %8.2f %10d %10d %12d %14d" %
-                  (step, o_ms, g_ms, o_ms / g_ms, b["segments"], g_segs, points,
-                   b["value_at_calls"]))
-
+            for name, what in (("BM_BuildJulyPressure", "Build (look-up per value)"),
+                               ("BM_ContourSampledGrid", "same grid as GDAL"),
+                               ("BM_SampleGridOnly", "look-ups only, no contours")):
+                b = ours[(name, arg)]
+                o_ms = b["real_time"]
+                print("%-6g %-28s %10.2f %10.2f %8.2f %10d %10d %12d %14d" %
+                      (step, what, o_ms, g_ms, o_ms / g_ms, b.get("segments", 0), g_segs,
+                       points, b["value_at_calls"]))
 
 if __name__ == "__main__":
     main()

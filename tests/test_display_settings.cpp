@@ -140,7 +140,8 @@ TEST(DisplaySettings, StoredNonsenseLoadsAndIsBoundedWhereUsed) {
       "WindUnits=9\nWindIsoBarStep=99\nWindNumbersSpacing=0\nCurrentNumbersSpacing=-5\n"
       "WindDirectionArrowsSpacing=-1\nWindDirectionArrowsColor=nonsense\n"
       "CurrentEnabled=banana\nCurrentIsoBarSpacing=ten\nCurrentDirectionArrowsColor=\n"
-      "SeaLevelPressureNumbersSpacing=wide\nCloudCoverUnits=2\n");
+      "SeaLevelPressureNumbersSpacing=wide\nCloudCoverUnits=2\n"
+      "AirTemperatureNumbersSpacing=nan\nDepthNumbersSpacing=-inf\n");
   ZonalisDisplaySettings s;
   s.LoadDisplaySettings(config.get());
   // Numbers are kept as stored; their users bound them.
@@ -157,6 +158,8 @@ TEST(DisplaySettings, StoredNonsenseLoadsAndIsBoundedWhereUsed) {
   EXPECT_TRUE(s[CURRENT_DATA].Enabled);
   EXPECT_EQ(s[CURRENT_DATA].IsoBarSpacing, 2);
   EXPECT_EQ(s[SEALEVELPRESSURE_DATA].NumbersSpacing, 50.0);
+  EXPECT_EQ(s[AIRTEMPERATURE_DATA].NumbersSpacing, 50.0);
+  EXPECT_EQ(s[SEADEPTH_DATA].NumbersSpacing, 50.0);
   EXPECT_EQ(s[WIND_DATA].DirectionArrowsColor, wxColour(0x00, 0x22, 0xff));
   EXPECT_EQ(s[CURRENT_DATA].DirectionArrowsColor, wxColour(0xc5, 0x16, 0x12));
 }

@@ -421,10 +421,20 @@ TEST(IsoBarIndex, SegmentsAcrossTheOppositeMeridianAreSkipped) {
     bool skipped;
   };
   const Case cases[] = {
-      {10, -171, -169, true},                           // -170 lies between the ends
-      {10, -169, -171, true},                           // either order
-      {0, -171, -169, false}, {10, -170, -168, false},  // only touches it
-      {-10, 169, 171, true},  {190, 9, 11, true},       // centre beyond 180: opposite meridian 10
+      // clang-format off
+      {10, -171, -169, true},    // -170 lies between the ends
+      {10, -169, -171, true},    // either order
+      {0, -171, -169, false},
+      {10, -170, -168, true},    // one end on it: the host may put that end on either edge
+      {10, -168, -170, true},
+      {-40, 139.5, 140, true},
+      {10, -170, -170, false},   // along it: both ends land on the same edge
+      {10, -160, -158, false},
+      {-10, 169, 171, true},
+      {190, 9, 11, true},        // centre beyond 180: opposite meridian 10
+      {-350, -171, -169, true},  // centre -350 is 10
+      {-350, -191, -189, false},
+      // clang-format on
   };
   for (const Case& c : cases)
     EXPECT_EQ(IsoBarMap::StraddlesOppositeMeridian(c.centre, c.lon1, c.lon2), c.skipped)

@@ -8,6 +8,7 @@
 
 #include "data/data_store.h"
 #include "query/lookup.h"
+#include "support/record_fixtures.h"
 
 namespace {
 
@@ -26,54 +27,9 @@ void ExpectValue(double actual, double expected) {
 // The store is large (every month of every grid); one per test on the heap.
 std::unique_ptr<ZonalisDataStore> EmptyStore() { return std::make_unique<ZonalisDataStore>(); }
 
-// A wind record whose every cell has the same rose.
-struct WindFixture {
-  std::unique_ptr<WindRecord> record = std::make_unique<WindRecord>();
-
-  WindFixture(int rows, int cols, int sectors) {
-    record->rows = rows;
-    record->cols = cols;
-    record->directionCount = sectors;
-    record->cells.resize(static_cast<size_t>(rows) * cols);
-    record->weightBlock.resize(record->cells.size() * 2 * sectors);
-  }
-  // Sets the rose of one cell; its weights live in the record's block.
-  void SetCell(int r, int c, const std::vector<uint8_t>& direction,
-               const std::vector<uint8_t>& speed) {
-    const size_t index = static_cast<size_t>(r) * record->cols + c;
-    const int n = record->directionCount;
-    uint8_t* weights = &record->weightBlock[index * 2 * n];
-    for (int i = 0; i < n; i++) {
-      weights[i] = direction[i];
-      weights[n + i] = speed[i];
-    }
-    WindCell& cell = record->cells[index];
-    cell.galePercent = 5;
-    cell.calmPercent = 2;
-    cell.directionWeights = weights;
-    cell.speedWeights = weights + n;
-  }
-  void SetAll(const std::vector<uint8_t>& direction, const std::vector<uint8_t>& speed) {
-    for (int r = 0; r < record->rows; r++) {
-      for (int c = 0; c < record->cols; c++) SetCell(r, c, direction, speed);
-    }
-  }
-};
-
-// A current record of 17 rows (80 N to 80 S in 10-degree steps) and 36
-// columns (10-degree steps from 0 E), every point missing until set.
-std::unique_ptr<CurrentRecord> CurrentGrid() {
-  auto record = std::make_unique<CurrentRecord>();
-  record->rows = 17;
-  record->cols = 36;
-  record->u.assign(17 * 36, NAN);
-  record->v.assign(17 * 36, NAN);
-  return record;
-}
-void SetCurrent(CurrentRecord& record, int r, int c, float u, float v) {
-  record.u[r * record.cols + c] = u;
-  record.v[r * record.cols + c] = v;
-}
+// Currents of 17 rows (80 N to 80 S in 10-degree steps) and 36 columns
+// (10-degree steps from 0 E).
+std::unique_ptr<CurrentRecord> CurrentGrid() { return MissingCurrents(17, 36); }
 
 }  // namespace
 
@@ -267,6 +223,7 @@ TEST(LookupValue, MonthComesFromTheDateOrTheSelection) {
   ExpectValue(sst(&invalid), kNaN);
   store->m_selectedMonth = 13;
   ExpectValue(sst(nullptr), kNaN);
+  ExpectValue(store->LookupValue(ValueKind::Magnitude, SEADEPTH_DATA, 10, 10), 200);
   store->m_selectedMonth = 0;
   ExpectValue(store->LookupValue(ValueKind::Magnitude, 9, 10, 10), kNaN);
   ExpectValue(store->LookupValue(ValueKind::Magnitude, -1, 10, 10), kNaN);

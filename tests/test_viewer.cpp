@@ -128,3 +128,19 @@ TEST(Viewer, FailuresExitNonZeroAndSayWhy) {
     EXPECT_NE(run.out.find(c.says), std::string::npos) << c.args << "\n" << run.out;
   }
 }
+
+TEST(Viewer, ZonalisToolOpensItsDialogAndMissingDataPromptIsAnswered) {
+  // An empty data location: every file is missing, so the plug-in asks
+  // whether to download; the scripted run answers and carries on.
+  const std::string empty = Snapshot("empty-root");
+  wxFileName::Mkdir(empty, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+  const std::string png = Snapshot("zonalis-dialog.png");
+  const ViewerRun run =
+      Viewer("--plugin " ZONALIS_PLUGIN_FILE " --data-root " + empty +
+             " --act tool --snapshot-window 'Zonalis Display Control' --snapshot " + png);
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("dialog: "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("answer: no"), std::string::npos) << run.out;
+  wxImage image;
+  EXPECT_TRUE(image.LoadFile(png, wxBITMAP_TYPE_PNG));
+}

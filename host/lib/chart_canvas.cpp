@@ -52,6 +52,7 @@ void PlotaraChartCanvas::BindMouse(wxWindow* window) {
   for (auto type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_MOTION, wxEVT_MOUSEWHEEL})
     window->Bind(type, [this](wxMouseEvent& e) { OnMouse(e); });
   window->Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { m_dragging = false; });
+  window->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) { OnKey(e); });
 }
 
 bool PlotaraChartCanvas::UseOpenGL(bool on) {
@@ -109,11 +110,11 @@ void PlotaraChartCanvas::OnMouse(wxMouseEvent& event) {
   if (type == wxEVT_LEFT_DOWN) {
     m_dragging = true;
     m_dragLast = pos;
-    wxWindow* w = wxDynamicCast(event.GetEventObject(), wxWindow);
+    wxWindow* w = dynamic_cast<wxWindow*>(event.GetEventObject());
     if (w && !w->HasCapture()) w->CaptureMouse();
   } else if (type == wxEVT_LEFT_UP) {
     m_dragging = false;
-    wxWindow* w = wxDynamicCast(event.GetEventObject(), wxWindow);
+    wxWindow* w = dynamic_cast<wxWindow*>(event.GetEventObject());
     if (w && w->HasCapture()) w->ReleaseMouse();
   } else if (type == wxEVT_MOTION) {
     if (m_dragging && event.LeftIsDown()) {
@@ -129,4 +130,34 @@ void PlotaraChartCanvas::OnMouse(wxMouseEvent& event) {
     if (rotation != 0) m_host->ZoomAt(rotation > 0 ? 1.25 : 0.8, pos);
   }
   event.Skip();
+}
+
+void PlotaraChartCanvas::OnKey(wxKeyEvent& event) {
+  // Arrows move the chart a quarter of the view; + and - zoom about the centre.
+  const wxSize s = GetClientSize();
+  switch (event.GetKeyCode()) {
+    case WXK_LEFT:
+      m_host->PanByPixels(s.x / 4, 0);
+      break;
+    case WXK_RIGHT:
+      m_host->PanByPixels(-s.x / 4, 0);
+      break;
+    case WXK_UP:
+      m_host->PanByPixels(0, s.y / 4);
+      break;
+    case WXK_DOWN:
+      m_host->PanByPixels(0, -s.y / 4);
+      break;
+    case '+':
+    case '=':
+    case WXK_NUMPAD_ADD:
+      m_host->ZoomAt(2, wxPoint(s.x / 2, s.y / 2));
+      break;
+    case '-':
+    case WXK_NUMPAD_SUBTRACT:
+      m_host->ZoomAt(0.5, wxPoint(s.x / 2, s.y / 2));
+      break;
+    default:
+      event.Skip();
+  }
 }

@@ -28,6 +28,7 @@ class PlotaraChartCanvas : public wxWindow {
   void OnPaint(wxPaintEvent& event);
   void OnSize(wxSizeEvent& event);
   void OnMouse(wxMouseEvent& event);
+  void OnKey(wxKeyEvent& event);
   void BindMouse(wxWindow* window);
 
   PlotaraHost* m_host;

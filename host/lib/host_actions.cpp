@@ -25,7 +25,7 @@ bool ShownUpToTop(const wxWindow* w) {
 }
 
 wxString VisibleLabel(wxWindow* w) {
-  if (auto* control = wxDynamicCast(w, wxControl)) return control->GetLabelText();
+  if (auto* control = dynamic_cast<wxControl*>(w)) return control->GetLabelText();
   return wxControl::RemoveMnemonics(w->GetLabel());
 }
 
@@ -44,7 +44,7 @@ bool Walk(wxWindow* root, Visit&& visit) {
 
 void CollectTexts(wxWindow* root, wxString* out) {
   Walk(root, [out](wxWindow* w) {
-    if (auto* text = wxDynamicCast(w, wxStaticText)) {
+    if (auto* text = dynamic_cast<wxStaticText*>(w)) {
       if (!out->empty()) *out += "\n";
       *out += text->GetLabelText();
     }
@@ -63,7 +63,7 @@ std::vector<wxWindow*> PlotaraHost::GetPluginWindows() const {
   shown.insert(shown.end(), hidden.begin(), hidden.end());
   if (m_canvas) {
     for (wxWindow* child : m_canvas->GetChildren())
-      if (!child->IsTopLevel() && !wxDynamicCast(child, wxGLCanvas)) shown.push_back(child);
+      if (!child->IsTopLevel() && !dynamic_cast<wxGLCanvas*>(child)) shown.push_back(child);
   }
   return shown;
 }
@@ -93,7 +93,7 @@ wxWindow* PlotaraHost::FindControl(const wxString& label, wxClassInfo* kind) con
 wxTopLevelWindow* PlotaraHost::FindTopLevelWindow(const wxString& title) const {
   wxTopLevelWindow* hidden = nullptr;
   for (wxWindow* w : wxTopLevelWindows) {
-    auto* top = wxDynamicCast(w, wxTopLevelWindow);
+    auto* top = dynamic_cast<wxTopLevelWindow*>(w);
     if (!top || top->IsBeingDeleted() || top->GetTitle() != title) continue;
     if (top->IsShown()) return top;
     if (!hidden) hidden = top;
@@ -117,7 +117,7 @@ bool PlotaraHost::Act(const wxString& action, wxString* error) {
     PressTool(m_tools.front().id);
   } else if (verb == "tick" || verb == "untick") {
     if (!needArg()) return fail("no label given");
-    auto* box = wxDynamicCast(FindControl(arg, CLASSINFO(wxCheckBox)), wxCheckBox);
+    auto* box = dynamic_cast<wxCheckBox*>(FindControl(arg, CLASSINFO(wxCheckBox)));
     if (!box) return fail(wxString::Format("no check box labelled \"%s\"", arg));
     if (!box->IsEnabled()) return fail(wxString::Format("the check box \"%s\" is disabled", arg));
     const bool on = verb == "tick";
@@ -134,7 +134,7 @@ bool PlotaraHost::Act(const wxString& action, wxString* error) {
     for (bool ignoreCase : {false, true}) {
       for (wxWindow* top : GetPluginWindows()) {
         if (Walk(top, [&](wxWindow* w) {
-              if (!wxDynamicCast(w, wxChoice) && !wxDynamicCast(w, wxComboBox)) return false;
+              if (!dynamic_cast<wxChoice*>(w) && !dynamic_cast<wxComboBox*>(w)) return false;
               auto* list = dynamic_cast<wxItemContainer*>(w);
               if (!list) return false;
               for (unsigned i = 0; i < list->GetCount(); ++i) {
@@ -155,7 +155,7 @@ bool PlotaraHost::Act(const wxString& action, wxString* error) {
     if (!found->IsEnabled())
       return fail(wxString::Format("the choice offering \"%s\" is disabled", arg));
     items->SetSelection(index);
-    wxCommandEvent event(wxDynamicCast(found, wxComboBox) ? wxEVT_COMBOBOX : wxEVT_CHOICE,
+    wxCommandEvent event(dynamic_cast<wxComboBox*>(found) ? wxEVT_COMBOBOX : wxEVT_CHOICE,
                          found->GetId());
     event.SetEventObject(found);
     event.SetInt(index);
@@ -173,7 +173,7 @@ bool PlotaraHost::Act(const wxString& action, wxString* error) {
     if (!w->IsEnabled()) return fail(wxString::Format("the button \"%s\" is disabled", arg));
     wxCommandEvent event(type, w->GetId());
     event.SetEventObject(w);
-    if (auto* toggle = wxDynamicCast(w, wxToggleButton)) {
+    if (auto* toggle = dynamic_cast<wxToggleButton*>(w)) {
       toggle->SetValue(!toggle->GetValue());
       event.SetInt(toggle->GetValue() ? 1 : 0);
     }
@@ -192,7 +192,7 @@ bool PlotaraHost::Act(const wxString& action, wxString* error) {
     for (bool ignoreCase : {false, true}) {
       for (wxWindow* top : GetPluginWindows()) {
         if (Walk(top, [&](wxWindow* w) {
-              auto* b = wxDynamicCast(w, wxBookCtrlBase);
+              auto* b = dynamic_cast<wxBookCtrlBase*>(w);
               if (!b) return false;
               for (size_t i = 0; i < b->GetPageCount(); ++i) {
                 if (SameText(wxControl::RemoveMnemonics(b->GetPageText(i)), arg, ignoreCase)) {

@@ -107,6 +107,7 @@ PlotaraHost* PlotaraHost::Current() { return g_currentHost; }
 // --- configuration ----------------------------------------------------------
 
 bool PlotaraHost::SetConfigFile(const wxString& path) {
+  if (!m_plugins.empty() || path.empty()) return false;
   wxFileName name(path);
   name.MakeAbsolute();
   if (!name.DirExists() && !wxFileName::Mkdir(name.GetPath(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL))
@@ -118,10 +119,12 @@ bool PlotaraHost::SetConfigFile(const wxString& path) {
   return true;
 }
 
-void PlotaraHost::SetNoConfig() {
+bool PlotaraHost::SetNoConfig() {
+  if (!m_plugins.empty()) return false;
   FlushConfig();
   m_config.reset();
   m_configPath.clear();
+  return true;
 }
 
 wxConfigBase* PlotaraHost::GetConfig() const { return m_config.get(); }

@@ -119,7 +119,7 @@ void PlotaraHost::DrawOverlaysDC(wxDC& dc, PlugIn_ViewPort& vp) {
     PlugIn_ViewPort copy = vp;  // a plug-in may scribble on its copy
     if (p->ApiAtLeast(6)) {
       static_cast<plotara_plugin_16*>(p->plugin)->RenderOverlay(dc, &copy);
-    } else if (auto* memory = wxDynamicCast(&dc, wxMemoryDC)) {
+    } else if (auto* memory = dynamic_cast<wxMemoryDC*>(&dc)) {
       p->plugin->RenderOverlay(memory, &copy);
     }
   }

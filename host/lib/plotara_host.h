@@ -104,9 +104,11 @@ class PlotaraHost {
 
   // --- configuration store -------------------------------------------------
   // Opens (creating on first flush) a wxFileConfig at `path`; its folder is
-  // created when missing. Returns false when the folder cannot be made.
+  // created when missing. Plug-ins keep the store they were given, so the
+  // store can only be chosen while none is loaded: false then, or when the
+  // folder cannot be made.
   bool SetConfigFile(const wxString& path);
-  void SetNoConfig();  // GetPlotaraConfigObject() then returns null
+  bool SetNoConfig();  // GetPlotaraConfigObject() then returns null
   wxConfigBase* GetConfig() const;
   wxString GetConfigPath() const { return m_configPath; }
   bool FlushConfig();  // writes the file now; false without a store or on error

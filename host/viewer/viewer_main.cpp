@@ -34,19 +34,26 @@ wxString ExecutableDir() {
   return wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath();
 }
 
+// `relative` below the installation prefix this program sits in (bin/..).
+wxFileName BesideUs(const wxString& relativeDir) {
+  wxFileName dir = wxFileName::DirName(ExecutableDir() + "/../" + relativeDir);
+  dir.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE);
+  return dir;
+}
+
 // The plug-in installed beside this program, else the build's own.
 wxString DefaultPlugin() {
-  const wxString installed =
-      ExecutableDir() + "/../" + ZONALIS_PLUGIN_INSTALL_DIR + "/libzonalis_pi.so";
+  wxFileName installed = BesideUs(ZONALIS_PLUGIN_INSTALL_DIR);
+  installed.SetFullName("libzonalis_pi.so");
 #ifdef ZONALIS_BUILD_PLUGIN
-  if (!wxFileName::FileExists(installed)) return ZONALIS_BUILD_PLUGIN;
+  if (!installed.FileExists()) return ZONALIS_BUILD_PLUGIN;
 #endif
-  return installed;
+  return installed.GetFullPath();
 }
 
 wxString DefaultDataRoot() {
-  const wxString besideUs = ExecutableDir() + "/../" + ZONALIS_SHARED_INSTALL_DIR;
-  if (wxFileName::DirExists(besideUs)) return wxFileName(besideUs + "/").GetPath() + "/";
+  const wxFileName installed = BesideUs(ZONALIS_SHARED_INSTALL_DIR);
+  if (installed.DirExists()) return installed.GetPath(wxPATH_GET_SEPARATOR);
   return PLOTARA_DEFAULT_SHARED_DIR;
 }
 
@@ -88,6 +95,10 @@ bool ViewerApp::OnInit() {
     return true;
   }
   wxInitAllImageHandlers();
+  // Plug-in log lines go to standard error, as a host's log would take them,
+  // rather than into message boxes.
+  wxLog::SetActiveTarget(new wxLogStderr());
+  wxLog::DisableTimestamp();
   if (!Start(m_options)) {
     m_exitCode = 1;
     m_failedToStart = true;

@@ -185,8 +185,11 @@ PLOTARA_HOST_API wxConfigBase* GetPlotaraConfigObject();
 PLOTARA_HOST_API wxString* GetpSharedDataLocation();
 PLOTARA_HOST_API bool AddLocaleCatalog(wxString catalog);
 
-// Adds a tool to the host's toolbar; presses call plugin->OnToolbarToolCallback(id).
-// Returns the tool id, or -1 when the plug-in did not ask for a toolbar tool.
+// Adds a tool to the host's toolbar; presses call plugin->OnToolbarToolCallback(id)
+// when the plug-in asked for WANTS_TOOLBAR_CALLBACK. Called from Init(), before
+// the capability word is known, the tool is kept only if that word then holds
+// INSTALLS_TOOLBAR_TOOL. Returns the tool id, or -1 for a null plug-in or, after
+// Init(), one that did not ask for a toolbar tool.
 PLOTARA_HOST_API int InsertPlugInTool(wxString label, wxBitmap* bitmap, wxBitmap* bmpRollover,
                                       wxItemKind kind, wxString shortHelp, wxString longHelp,
                                       wxObject* clientData, int position, int toolSel,

@@ -2,6 +2,7 @@
 #ifndef ZONALIS_DATA_OVERLAY_ENGINE_H
 #define ZONALIS_DATA_OVERLAY_ENGINE_H
 
+#include <wx/bitmap.h>
 #include <wx/colour.h>
 #include <wx/dc.h>
 #include <wx/image.h>
@@ -10,9 +11,11 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "data/data_store.h"
 #include "plotara/plugin.h"
+#include "render/geometry/arrow_geometry.h"
 #include "render/geometry/isobar_map.h"
 
 class ZonalisDialog;
@@ -55,6 +58,10 @@ class ZonalisOverlayEngine : public ZonalisDataStore {
                        int opacity, double width);
   void DrawOverlayCircle(double x, double y, double radius, const wxColour& colour, int opacity,
                          double width);
+  // Many lines of one colour and width, as DrawOverlayLine draws each, but
+  // stroked together on a drawing context.
+  void DrawOverlayLines(const std::vector<OverlaySegment>& segments, const wxColour& colour,
+                        int opacity, double width);
 
   // --- overlays ---------------------------------------------------------
   void DrawOverlayMap(int type, PlugIn_ViewPort* vp);
@@ -79,6 +86,11 @@ class ZonalisOverlayEngine : public ZonalisDataStore {
   wxDC* m_dc = nullptr;  // context of the redraw in progress; null with OpenGL
   // Label images by their text, which is all an image depends on.
   std::map<wxString, wxImage> m_numberLabels;
+  // The same labels made into bitmaps for drawing contexts, once each.
+  std::map<wxString, wxBitmap> m_numberLabelBitmaps;
+  // The drawing-context notice box, made once for its (translated) text.
+  wxBitmap m_overlayMapNotice;
+  wxString m_overlayMapNoticeText;
   OverlayTextureReleaser m_overlayTextureReleaser{this};  // after m_overlayTextures
   // Makes the progress reporter of an isobar build; unset, a progress
   // dialog over the given parent.

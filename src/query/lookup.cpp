@@ -20,32 +20,14 @@ bool IsDirectionKind(ValueKind kind) {
 }
 }  // namespace
 
-double NormalizeDegrees(double x) {
-  if (x >= 0 && x < 360) return x;
+double NormalizeDegreesFar(double x) {
   if (std::isnan(x)) return x;
   if (std::isinf(x)) return NAN;
-  // One step covers every position a chart can produce; fmod is exact and
-  // gives the same result as repeated steps for anything further out,
-  // without looping over enormous values.
-  double r;
-  if (x < 0 && x >= -360) {
-    r = x + 360;
-  } else if (x >= 360 && x < 720) {
-    r = x - 360;
-  } else {
-    r = std::fmod(x, 360.0);
-    if (r < 0) r += 360;
-  }
-  // A tiny negative value plus 360 rounds to 360 itself.
-  if (r >= 360) r -= 360;
-  return r;
-}
-
-double InterpolateGrid(double row, double column, const int16_t* grid, int width, int rows) {
-  return InterpolateBilinear(row, column, rows, width, false, [grid, width](int r, int c) {
-    const int16_t stored = grid[r * width + c];
-    return stored == GRID_MISSING ? NAN : static_cast<double>(stored);
-  });
+  // fmod is exact, so this is what adding or subtracting 360 step by step
+  // would reach, without looping over enormous values.
+  double r = std::fmod(x, 360.0);
+  if (r < 0) r += 360;
+  return r >= 360 ? r - 360 : r;
 }
 
 double DepthFromLevel(double level) {
@@ -56,36 +38,78 @@ double DepthFromLevel(double level) {
   return InterpolateLinear(level, i0, i1, DepthLevels[i0], DepthLevels[i1]);
 }
 
+namespace {
+// cos and sin of sector i of n at 2 pi i / n, for every sector count a
+// record may have, computed once. Row n starts at index n (n - 1) / 2.
+struct SectorAngles {
+  static constexpr int kEntries = WIND_MAX_DIRECTIONS * (WIND_MAX_DIRECTIONS + 1) / 2;
+  double cosine[kEntries];
+  double sine[kEntries];
+
+  SectorAngles() {
+    for (int n = 1; n <= WIND_MAX_DIRECTIONS; n++) {
+      for (int i = 0; i < n; i++) {
+        const double theta = 2 * kPi * i / n;
+        cosine[First(n) + i] = std::cos(theta);
+        sine[First(n) + i] = std::sin(theta);
+      }
+    }
+  }
+  static int First(int n) { return n * (n - 1) / 2; }
+};
+// Built on first use, so that no static initialiser elsewhere can see it
+// unfilled.
+const SectorAngles& Angles() {
+  static const SectorAngles angles;
+  return angles;
+}
+
+// The running sum is an integer, truncated after every sector: the stored
+// statistics were built that way and the values must match them.
+int AccumulateComponent(const uint8_t* speedWeights, const double* factors, int n) {
+  int sum = 0;
+  for (int i = 0; i < n; i++) sum = static_cast<int>(sum + factors[i] * speedWeights[i]);
+  return sum;
+}
+}  // namespace
+
 double WindCellValue(const WindCell& cell, ValueKind kind, int directionCount) {
-  if (cell.galePercent == 255 || !cell.directionWeights || !cell.speedWeights ||
-      directionCount <= 0) {
+  const int n = directionCount;
+  if (cell.galePercent == 255 || !cell.directionWeights || !cell.speedWeights || n <= 0 ||
+      n > WIND_MAX_DIRECTIONS) {
     return NAN;
   }
-  if (IsDirectionKind(kind)) {
-    const double u = WindCellValue(cell, ValueKind::U, directionCount);
-    const double v = WindCellValue(cell, ValueKind::V, directionCount);
-    if (kind == ValueKind::Direction) return NormalizeDegrees(std::atan2(u, v) * kDegreesPerRadian);
-    return NormalizeDegrees(std::atan2(-u, -v) * kDegreesPerRadian);
-  }
-  if (kind != ValueKind::U && kind != ValueKind::V && kind != ValueKind::Magnitude) return NAN;
-
   int weightSum = 0;
-  for (int i = 0; i < directionCount; i++) weightSum += cell.directionWeights[i];
-  // A rose without observations has no mean to give.
+  for (int i = 0; i < n; i++) weightSum += cell.directionWeights[i];
+  // A rose without observations has no mean to give, whatever is asked.
   if (weightSum == 0) return NAN;
 
-  // The running sum is an integer, truncated after every sector: the stored
-  // statistics were built that way and the values must match them.
-  int sum = 0;
-  for (int i = 0; i < directionCount; i++) {
-    double f = 1;
-    if (kind != ValueKind::Magnitude) {
-      const double theta = 2 * kPi * i / directionCount;
-      f = kind == ValueKind::U ? std::cos(theta) : std::sin(theta);
+  const SectorAngles& angles = Angles();
+  const double* cosine = &angles.cosine[SectorAngles::First(n)];
+  const double* sine = &angles.sine[SectorAngles::First(n)];
+  switch (kind) {
+    case ValueKind::Magnitude: {
+      // Adding whole numbers: truncating after each step changes nothing.
+      int sum = 0;
+      for (int i = 0; i < n; i++) sum += cell.speedWeights[i];
+      return static_cast<double>(sum) / weightSum;
     }
-    sum = static_cast<int>(sum + f * cell.speedWeights[i]);
+    case ValueKind::U:
+      return static_cast<double>(AccumulateComponent(cell.speedWeights, cosine, n)) / weightSum;
+    case ValueKind::V:
+      return static_cast<double>(AccumulateComponent(cell.speedWeights, sine, n)) / weightSum;
+    case ValueKind::Direction:
+    case ValueKind::ReverseDirection: {
+      double u = static_cast<double>(AccumulateComponent(cell.speedWeights, cosine, n)) / weightSum;
+      double v = static_cast<double>(AccumulateComponent(cell.speedWeights, sine, n)) / weightSum;
+      if (kind == ValueKind::ReverseDirection) {
+        u = -u;
+        v = -v;
+      }
+      return NormalizeDegrees(std::atan2(u, v) * kDegreesPerRadian);
+    }
   }
-  return static_cast<double>(sum) / weightSum;
+  return NAN;
 }
 
 double CurrentCellValue(const CurrentRecord& record, ValueKind kind, int row, int column) {
@@ -140,10 +164,11 @@ namespace {
 //   row    = (90 - lat) / rowDivisor - rowShift
 //   column = N(lon - lonShift) / columnDivisor
 //   value  = s * factor * extraFactor / divisor + offset   (s interpolated)
-// Divisions by 2 stand for the halvings; both are exact, so every value comes
-// out bit for bit as the formula it replaces. The factors 0.01, 0.001 and
-// 0.002 are single-precision constants widened to double: the data was
-// scaled with those.
+// Divisions by 2 stand for the halvings and the unused terms are 1 or 0;
+// all of these are exact, so every value comes out bit for bit as its own
+// formula would give it. The factors 0.01, 0.001 and 0.002 are
+// single-precision constants widened to double: the data was scaled with
+// those.
 struct GridLookupSpec {
   int rows;
   int width;
@@ -155,28 +180,85 @@ struct GridLookupSpec {
   double extraFactor;
   double divisor;
   double offset;
-  const int16_t* (*grid)(const ZonalisDataStore& store, int month);
 };
 
-const GridLookupSpec kScalarGrids[DATA_TYPE_COUNT] = {
-    {},  // wind: a record, not a grid
-    {},  // current: a record, not a grid
-    {90, 180, 2, 0.5, 1.5, 2, static_cast<double>(0.01f), 1, 1, 1000,
-     [](const ZonalisDataStore& s, int m) { return &s.m_seaLevelPressure[m][0][0]; }},
-    {180, 360, 1, 0.5, 0.5, 1, static_cast<double>(0.001f), 1, 1, 15,
-     [](const ZonalisDataStore& s, int m) { return &s.m_seaTemperature[m][0][0]; }},
-    {90, 180, 2, 0.5, 0.5, 2, 1, 1, 3, 0,
-     [](const ZonalisDataStore& s, int m) { return &s.m_airTemperature[m][0][0]; }},
-    {90, 180, 2, 0.5, 0.5, 2, static_cast<double>(0.001f), 12.5, 1, 0,
-     [](const ZonalisDataStore& s, int m) { return &s.m_cloudCover[m][0][0]; }},
-    {72, 144, 2.5, 0, 2, 2.5, static_cast<double>(0.002f), 1, 1, 0,
-     [](const ZonalisDataStore& s, int m) { return &s.m_precipitation[m][0][0]; }},
-    {180, 360, 1, 0, 0.5, 1, 0.5, 1, 1, 0,
-     [](const ZonalisDataStore& s, int m) { return &s.m_relativeHumidity[m][0][0]; }},
-    // Sea depth has no months and stores depth levels, not scaled values.
-    {180, 360, 1, 0, 0.5, 1, 1, 1, 1, 0,
-     [](const ZonalisDataStore& s, int) { return &s.m_seaDepth[0][0]; }},
+constexpr GridLookupSpec kScalarGrids[DATA_TYPE_COUNT] = {
+    {},                                                                  // wind: a record
+    {},                                                                  // current: a record
+    {90, 180, 2, 0.5, 1.5, 2, static_cast<double>(0.01f), 1, 1, 1000},   // pressure, mbar
+    {180, 360, 1, 0.5, 0.5, 1, static_cast<double>(0.001f), 1, 1, 15},   // sea temperature
+    {90, 180, 2, 0.5, 0.5, 2, 1, 1, 3, 0},                               // air temperature
+    {90, 180, 2, 0.5, 0.5, 2, static_cast<double>(0.001f), 12.5, 1, 0},  // cloud, percent
+    {72, 144, 2.5, 0, 2, 2.5, static_cast<double>(0.002f), 1, 1, 0},     // precipitation
+    {180, 360, 1, 0, 0.5, 1, 0.5, 1, 1, 0},                              // humidity, percent
+    {180, 360, 1, 0, 0.5, 1, 1, 1, 1, 0},                                // depth level; no months
 };
+
+template <int Type>
+const int16_t* ScalarGrid(const ZonalisDataStore& s, int month);
+template <>
+const int16_t* ScalarGrid<SEALEVELPRESSURE_DATA>(const ZonalisDataStore& s, int month) {
+  return &s.m_seaLevelPressure[month][0][0];
+}
+template <>
+const int16_t* ScalarGrid<SEASURFACETEMPERATURE_DATA>(const ZonalisDataStore& s, int month) {
+  return &s.m_seaTemperature[month][0][0];
+}
+template <>
+const int16_t* ScalarGrid<AIRTEMPERATURE_DATA>(const ZonalisDataStore& s, int month) {
+  return &s.m_airTemperature[month][0][0];
+}
+template <>
+const int16_t* ScalarGrid<CLOUDCOVER_DATA>(const ZonalisDataStore& s, int month) {
+  return &s.m_cloudCover[month][0][0];
+}
+template <>
+const int16_t* ScalarGrid<PRECIPITATION_DATA>(const ZonalisDataStore& s, int month) {
+  return &s.m_precipitation[month][0][0];
+}
+template <>
+const int16_t* ScalarGrid<RELATIVEHUMIDITY_DATA>(const ZonalisDataStore& s, int month) {
+  return &s.m_relativeHumidity[month][0][0];
+}
+template <>
+const int16_t* ScalarGrid<SEADEPTH_DATA>(const ZonalisDataStore& s, int) {
+  return &s.m_seaDepth[0][0];
+}
+
+// The table and the store's arrays must describe the same grids.
+#define ZONALIS_CHECK_GRID(type, member)                                                  \
+  static_assert(sizeof(ZonalisDataStore::member) ==                                       \
+                    sizeof(int16_t) * kScalarGrids[type].rows * kScalarGrids[type].width, \
+                "grid table does not match " #member)
+ZONALIS_CHECK_GRID(SEALEVELPRESSURE_DATA, m_seaLevelPressure[0]);
+ZONALIS_CHECK_GRID(SEASURFACETEMPERATURE_DATA, m_seaTemperature[0]);
+ZONALIS_CHECK_GRID(AIRTEMPERATURE_DATA, m_airTemperature[0]);
+ZONALIS_CHECK_GRID(CLOUDCOVER_DATA, m_cloudCover[0]);
+ZONALIS_CHECK_GRID(PRECIPITATION_DATA, m_precipitation[0]);
+ZONALIS_CHECK_GRID(RELATIVEHUMIDITY_DATA, m_relativeHumidity[0]);
+ZONALIS_CHECK_GRID(SEADEPTH_DATA, m_seaDepth);
+#undef ZONALIS_CHECK_GRID
+
+// One instance per grid, so that the table's constants fold into the code
+// and the unused divisions and additions vanish.
+template <int Type>
+double LookupScalar(const ZonalisDataStore& store, int month, double lat, double lon) {
+  constexpr GridLookupSpec spec = kScalarGrids[Type];
+  const double row = (90 - lat) / spec.rowDivisor - spec.rowShift;
+  const double column = NormalizeDegrees(lon - spec.lonShift) / spec.columnDivisor;
+  const double s =
+      InterpolateGrid(row, column, ScalarGrid<Type>(store, month), spec.width, spec.rows);
+  if (Type == SEADEPTH_DATA) return DepthFromLevel(s);
+  return s * spec.factor * spec.extraFactor / spec.divisor + spec.offset;
+}
+}  // namespace
+
+namespace {
+// Only the month of a date counts, in local time; -1 for an invalid date.
+// Kept out of line: the renderers never pass a date.
+[[gnu::noinline]] int MonthOfDate(const wxDateTime& date) {
+  return date.IsValid() ? date.GetTm(wxDateTime::Local).mon : -1;
+}
 }  // namespace
 
 double ZonalisDataStore::LookupValue(ValueKind kind, int type, double lat, double lon,
@@ -184,26 +266,33 @@ double ZonalisDataStore::LookupValue(ValueKind kind, int type, double lat, doubl
   if (!IsValidDataType(type)) return NAN;
   if (kind != ValueKind::Magnitude && type != WIND_DATA && type != CURRENT_DATA) return NAN;
 
-  int month = m_selectedMonth;
-  if (date) {
-    if (!date->IsValid()) return NAN;
-    month = date->GetTm(wxDateTime::Local).mon;
-  }
-  if (!IsValidMonth(month)) return NAN;
+  const int month = date ? MonthOfDate(*date) : m_selectedMonth;
+  // Sea depth has no months, so no month can spoil it.
+  if (!IsValidMonth(month) && type != SEADEPTH_DATA) return NAN;
 
-  if (type == WIND_DATA) {
-    const WindRecord* record = m_windRecords[month].get();
-    return record ? WindValueAt(*record, kind, lat, lon) : NAN;
+  switch (type) {
+    case WIND_DATA: {
+      const WindRecord* record = m_windRecords[month].get();
+      return record ? WindValueAt(*record, kind, lat, lon) : NAN;
+    }
+    case CURRENT_DATA: {
+      const CurrentRecord* record = m_currentRecords[month].get();
+      return record ? CurrentValueAt(*record, kind, lat, lon) : NAN;
+    }
+    case SEALEVELPRESSURE_DATA:
+      return LookupScalar<SEALEVELPRESSURE_DATA>(*this, month, lat, lon);
+    case SEASURFACETEMPERATURE_DATA:
+      return LookupScalar<SEASURFACETEMPERATURE_DATA>(*this, month, lat, lon);
+    case AIRTEMPERATURE_DATA:
+      return LookupScalar<AIRTEMPERATURE_DATA>(*this, month, lat, lon);
+    case CLOUDCOVER_DATA:
+      return LookupScalar<CLOUDCOVER_DATA>(*this, month, lat, lon);
+    case PRECIPITATION_DATA:
+      return LookupScalar<PRECIPITATION_DATA>(*this, month, lat, lon);
+    case RELATIVEHUMIDITY_DATA:
+      return LookupScalar<RELATIVEHUMIDITY_DATA>(*this, month, lat, lon);
+    case SEADEPTH_DATA:
+      return LookupScalar<SEADEPTH_DATA>(*this, month, lat, lon);
   }
-  if (type == CURRENT_DATA) {
-    const CurrentRecord* record = m_currentRecords[month].get();
-    return record ? CurrentValueAt(*record, kind, lat, lon) : NAN;
-  }
-
-  const GridLookupSpec& spec = kScalarGrids[type];
-  const double row = (90 - lat) / spec.rowDivisor - spec.rowShift;
-  const double column = NormalizeDegrees(lon - spec.lonShift) / spec.columnDivisor;
-  const double s = InterpolateGrid(row, column, spec.grid(*this, month), spec.width, spec.rows);
-  if (type == SEADEPTH_DATA) return DepthFromLevel(s);
-  return s * spec.factor * spec.extraFactor / spec.divisor + spec.offset;
+  return NAN;
 }

@@ -26,18 +26,18 @@ void ZonalisOverlayEngine::DrawDirectionArrows(int type, PlugIn_ViewPort* vp) {
   const ArrowStyle style = ArrowStyleFromSetting(settings.DirectionArrowsLengthType);
   const double size = settings.DirectionArrowsSize;
 
+  // Every line of every arrow, then one drawing call: the lines share their
+  // colour and width, and on a drawing context one stroke is far cheaper.
   std::vector<OverlaySegment> segments;
-  ForEachSymbolPosition(
-      step, vp->latMin, vp->latMax, vp->lonMin, vp->lonMax, [&](double lat, double lon) {
-        const double u = LookupValue(ValueKind::U, type, lat, lon);
-        const double v = LookupValue(ValueKind::V, type, lat, lon);
-        if (std::isnan(u) || std::isnan(v)) return;
-        wxPoint p;
-        GetCanvasPixLL(vp, &p, lat, lon);
-        segments.clear();
-        if (!AppendArrowSegments(type, style, u, v, size, p.x, p.y, &segments)) return;
-        for (const OverlaySegment& s : segments)
-          DrawOverlayLine(s.x1, s.y1, s.x2, s.y2, settings.DirectionArrowsColor,
-                          settings.DirectionArrowsOpacity, settings.DirectionArrowsWidth);
-      });
+  ForEachSymbolPosition(step, vp->latMin, vp->latMax, vp->lonMin, vp->lonMax,
+                        [&](double lat, double lon) {
+                          const double u = LookupValue(ValueKind::U, type, lat, lon);
+                          const double v = LookupValue(ValueKind::V, type, lat, lon);
+                          if (std::isnan(u) || std::isnan(v)) return;
+                          wxPoint p;
+                          GetCanvasPixLL(vp, &p, lat, lon);
+                          AppendArrowSegments(type, style, u, v, size, p.x, p.y, &segments);
+                        });
+  DrawOverlayLines(segments, settings.DirectionArrowsColor, settings.DirectionArrowsOpacity,
+                   settings.DirectionArrowsWidth);
 }

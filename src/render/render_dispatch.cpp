@@ -1,9 +1,12 @@
 // One redraw: colour maps first, then per data type its isobars, numbers and
 // arrows, then the wind atlas and the cyclone tracks on top.
 #include <wx/brush.h>
+#include <wx/graphics.h>
 #include <wx/pen.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "data/overlay_engine.h"
 #include "render/gl_headers.h"
@@ -45,10 +48,38 @@ void SetGLLineState() {
 }
 
 void SetContextPen(wxDC* dc, const wxColour& colour, double width) {
-  const int penWidth = ContextCoordinate(width);
-  dc->SetPen(wxPen(colour, penWidth < 0 ? 0 : penWidth, wxPENSTYLE_SOLID));
-  dc->SetBrush(*wxTRANSPARENT_BRUSH);
+  // An arrow field sets the same pen thousands of times a frame, and each
+  // new pen costs the context a graphics pen of its own; reuse the last one
+  // while it is still what the context holds.
+  static wxPen last;
+  const int penWidth = std::max(0, ContextCoordinate(width));
+  if (!last.IsOk() || last.GetColour() != colour || last.GetWidth() != penWidth)
+    last = wxPen(colour, penWidth, wxPENSTYLE_SOLID);
+  if (!(dc->GetPen() == last)) dc->SetPen(last);
+  if (!(dc->GetBrush() == *wxTRANSPARENT_BRUSH)) dc->SetBrush(*wxTRANSPARENT_BRUSH);
 }
+
+// Lines on a drawing context are hard-edged (smoothing is OpenGL's); the
+// toolkit's contexts smooth by default, so switch it off for our strokes and
+// give the host's setting back afterwards.
+class HardEdges {
+ public:
+  explicit HardEdges(wxDC* dc) : m_gc(dc ? dc->GetGraphicsContext() : nullptr) {
+    if (!m_gc) return;
+    m_mode = m_gc->GetAntialiasMode();
+    m_gc->SetAntialiasMode(wxANTIALIAS_NONE);
+  }
+  ~HardEdges() {
+    if (m_gc) m_gc->SetAntialiasMode(m_mode);
+  }
+  HardEdges(const HardEdges&) = delete;
+  HardEdges& operator=(const HardEdges&) = delete;
+  wxGraphicsContext* Context() const { return m_gc; }
+
+ private:
+  wxGraphicsContext* m_gc;
+  wxAntialiasMode m_mode = wxANTIALIAS_DEFAULT;
+};
 
 void SetGLColour(const wxColour& colour, int opacity, double width) {
   const int alpha = opacity < 0 ? 0 : opacity > 255 ? 255 : opacity;
@@ -92,6 +123,7 @@ void ZonalisOverlayEngine::DrawOverlayLine(double x1, double y1, double x2, doub
   if (!AllFinite(x1, y1, x2) || !std::isfinite(y2)) return;
   if (m_dc) {
     SetContextPen(m_dc, colour, width);
+    HardEdges hard(m_dc);
     m_dc->DrawLine(ContextCoordinate(x1), ContextCoordinate(y1), ContextCoordinate(x2),
                    ContextCoordinate(y2));
   } else {
@@ -100,11 +132,35 @@ void ZonalisOverlayEngine::DrawOverlayLine(double x1, double y1, double x2, doub
   }
 }
 
+void ZonalisOverlayEngine::DrawOverlayLines(const std::vector<OverlaySegment>& segments,
+                                            const wxColour& colour, int opacity, double width) {
+  if (segments.empty()) return;
+  if (!m_dc || !m_dc->GetGraphicsContext()) {
+    for (const OverlaySegment& s : segments)
+      DrawOverlayLine(s.x1, s.y1, s.x2, s.y2, colour, opacity, width);
+    return;
+  }
+  // One stroke for the lot: a context composites every stroke over its
+  // bounds, which for thousands of short lines costs far more than the lines.
+  std::vector<wxPoint2DDouble> begins, ends;
+  begins.reserve(segments.size());
+  ends.reserve(segments.size());
+  for (const OverlaySegment& s : segments) {
+    if (!AllFinite(s.x1, s.y1, s.x2) || !std::isfinite(s.y2)) continue;
+    begins.emplace_back(ContextCoordinate(s.x1), ContextCoordinate(s.y1));
+    ends.emplace_back(ContextCoordinate(s.x2), ContextCoordinate(s.y2));
+  }
+  SetContextPen(m_dc, colour, width);
+  HardEdges hard(m_dc);
+  hard.Context()->StrokeLines(begins.size(), begins.data(), ends.data());
+}
+
 void ZonalisOverlayEngine::DrawOverlayCircle(double x, double y, double radius,
                                              const wxColour& colour, int opacity, double width) {
   if (!AllFinite(x, y, radius)) return;
   if (m_dc) {
     SetContextPen(m_dc, colour, width);
+    HardEdges hard(m_dc);
     m_dc->DrawCircle(ContextCoordinate(x), ContextCoordinate(y), ContextCoordinate(radius));
   } else {
     SetGLColour(colour, opacity, width);

@@ -7,6 +7,7 @@
 #include <wx/intl.h>
 #include <wx/pen.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "data/data_store.h"
@@ -26,7 +27,14 @@ ZonalisIsoBarMap::ZonalisIsoBarMap(const wxString& name, double spacing, double 
       m_type(type),
       m_units(units),
       m_month(engine ? engine->m_selectedMonth : 0),
-      m_colour(*wxBLACK) {}
+      m_colour(*wxBLACK) {
+  // Read once: the map stays valid only while the type's Units equals
+  // `units`, which is what the settings hold when a map is made.
+  if (engine && engine->m_displaySettings) {
+    m_unitOffset = engine->m_displaySettings->UnitOffset(type);
+    m_unitFactor = engine->m_displaySettings->UnitFactor(type);
+  }
+}
 
 double ZonalisIsoBarMap::ValueAt(double lat, double lon) {
   if (!m_engine) return NAN;
@@ -34,9 +42,7 @@ double ZonalisIsoBarMap::ValueAt(double lat, double lon) {
   // changed under it would mix two months, so it stops and gets replaced.
   if (m_type != SEADEPTH_DATA && m_engine->m_selectedMonth != m_month) RequestAbort();
   const double v = m_engine->LookupValue(ValueKind::Magnitude, m_type, lat, lon);
-  const ZonalisDisplaySettings* settings = m_engine->m_displaySettings;
-  if (!settings) return v;
-  return (v + settings->UnitOffset(m_type)) * settings->UnitFactor(m_type);
+  return (v + m_unitOffset) * m_unitFactor;
 }
 
 void ZonalisIsoBarMap::Plot(wxDC* dc, PlugIn_ViewPort* vp) {
@@ -75,10 +81,13 @@ const IsoBarLabel& ZonalisIsoBarMap::Label(int index) {
   if (m_labelImages.size() != static_cast<size_t>(LabelCount())) {
     m_labelImages.assign(static_cast<size_t>(LabelCount()), IsoBarLabel());
     m_labelMade.assign(static_cast<size_t>(LabelCount()), false);
+    m_labelValues.assign(static_cast<size_t>(LabelCount()), 0.0);
   }
   const size_t i = static_cast<size_t>(index);
-  if (!m_labelMade[i]) {
+  // A second build may give the same count for other values.
+  if (!m_labelMade[i] || m_labelValues[i] != LabelValue(index)) {
     m_labelImages[i] = MakeLabel(LabelValue(index));
+    m_labelValues[i] = LabelValue(index);
     m_labelMade[i] = true;
   }
   return m_labelImages[i];
@@ -102,14 +111,26 @@ void ZonalisIsoBarMap::DrawLabel(wxDC* dc, PlugIn_ViewPort* vp, double value, do
     dc->DrawBitmap(wxBitmap(label.image), x, y, true);
     return;
   }
+  // A raster position off the view is invalid and would drop the whole
+  // label; start at the edge instead and skip the columns and rows beyond
+  // it, so that a label cut by the left or top edge shows as on a context.
+  const int skipX = x < 0 ? std::min(-x, w) : 0;
+  const int skipY = y < 0 ? std::min(-y, h) : 0;
+  if (skipX == w || skipY == h) return;
   glPushAttrib(GL_CURRENT_BIT | GL_ENABLE_BIT);
+  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
   glColor4f(1, 1, 1, 1);
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glRasterPos2i(x, y);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, w);
+  glPixelStorei(GL_UNPACK_SKIP_PIXELS, skipX);
+  glPixelStorei(GL_UNPACK_SKIP_ROWS, skipY);
+  glRasterPos2i(x + skipX, y + skipY);
   glPixelZoom(1, -1);
-  glDrawPixels(w, h, GL_RGBA, GL_UNSIGNED_BYTE, label.rgba.data());
+  glDrawPixels(w - skipX, h - skipY, GL_RGBA, GL_UNSIGNED_BYTE, label.rgba.data());
   glPixelZoom(1, 1);
+  glPopClientAttrib();
   glPopAttrib();
 }
 

@@ -51,11 +51,15 @@ class ZonalisIsoBarMap : public IsoBarMap {
   int m_type;
   int m_units;
   int m_month;
+  // The conversion into the unit the map is built for, fixed with it.
+  double m_unitOffset = 0;
+  double m_unitFactor = 1;
   wxColour m_colour;
   // Made when first drawn: a map of a finely spaced quantity can have
   // thousands of values of which a view shows a few.
   std::vector<IsoBarLabel> m_labelImages;
   std::vector<bool> m_labelMade;
+  std::vector<double> m_labelValues;
 };
 
 #endif  // ZONALIS_RENDER_ZONALIS_ISOBAR_MAP_H

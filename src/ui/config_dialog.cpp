@@ -6,6 +6,7 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "data/overlay_engine.h"
 #include "query/units.h"
@@ -23,6 +24,14 @@ wxDateTime TodayIn(int year) {
   const wxDateTime::Month month = today.GetMonth();
   const int day = std::min<int>(today.GetDay(), wxDateTime::GetNumberOfDays(month, year));
   return wxDateTime(static_cast<wxDateTime::wxDateTime_t>(day), month, year);
+}
+
+// A stored spacing truncated for its spin control; a value that is no number
+// or lies far outside the control's range would not survive the conversion.
+int SpinValue(double value, const wxSpinCtrl* spin) {
+  if (!std::isfinite(value)) return spin->GetMin();
+  return static_cast<int>(
+      std::clamp(value, static_cast<double>(spin->GetMin()), static_cast<double>(spin->GetMax())));
 }
 
 }  // namespace
@@ -130,7 +139,7 @@ void ZonalisConfigDialog::LoadTypeSettings(int type) {
   m_isoBarStep->SetSelection(r.IsoBarStep >= 0 && r.IsoBarStep < ISOBAR_STEP_COUNT ? r.IsoBarStep
                                                                                    : 0);
   m_numbers->SetValue(r.Numbers);
-  m_numbersSpacing->SetValue(static_cast<int>(r.NumbersSpacing));
+  m_numbersSpacing->SetValue(SpinValue(r.NumbersSpacing, m_numbersSpacing));
 
   const bool arrows = HasDirectionArrows(type);
   SetArrowControlsEnabled(arrows);

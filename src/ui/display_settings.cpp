@@ -1,6 +1,8 @@
 // Defaults of the per-type display settings and their store entries.
 #include "ui/display_settings.h"
 
+#include <cmath>
+
 #include "query/units.h"
 
 const char* const DISPLAY_SETTINGS_GROUP = "/PlugIns/Zonalis";
@@ -97,6 +99,8 @@ void ZonalisDisplaySettings::LoadDisplaySettings(wxConfigBase* config) {
     for (auto& map : r.IsoBarMaps) map.reset();
     config->Read(n + "Numbers", &r.Numbers, d.Numbers);
     config->Read(n + "NumbersSpacing", &r.NumbersSpacing, d.NumbersSpacing);
+    // "nan" and "inf" parse as numbers but can space nothing.
+    if (!std::isfinite(r.NumbersSpacing)) r.NumbersSpacing = d.NumbersSpacing;
     if (!HasDirectionArrows(type)) continue;
     config->Read(n + "DirectionArrows", &r.DirectionArrows, d.DirectionArrows);
     config->Read(n + "DirectionArrowsLengthType", &r.DirectionArrowsLengthType,

@@ -157,10 +157,11 @@ double ClimateModel::SeaLevelPressure(double lat, double lon, int month) const {
   double mb = 1011.5;
   mb -= 4.5 * Bump(lat, ItczLatitude(lon, month), 9);  // equatorial trough
   mb += (6 + 5 * ocean) * Bump(p, 32, 10);             // subtropical highs
-  double low = lat > 0 ? 12 + 6 * ocean * std::max(0.0, -summer) : 20;
-  mb -= low * Bump(p, 61, 9);                               // subpolar lows
-  mb += 8 * Bump(a, 90, 14);                                // polar highs
-  mb -= 20 * land * summer * Bump(a, 48, 14);               // winter highs, summer lows
+  double low = lat > 0 ? (12 + 6 * ocean * std::max(0.0, -summer)) * (1 - 0.7 * land) : 20;
+  mb -= low * Bump(p, 61, 9);  // subpolar lows, over the oceans
+  mb += 8 * Bump(a, 90, 14);   // polar highs
+  // Cold continents build deep winter highs, warm ones shallower summer lows.
+  mb -= (summer > 0 ? 12 : 24) * land * summer * Bump(a, 48, 14);
   mb -= 6 * land * std::max(0.0, summer) * Bump(a, 28, 8);  // heat lows
   mb += 2 * Noise(Pressure, month, lat, lon, 20);
   return mb;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 
 namespace {
 constexpr int kWindRows = 180;
@@ -172,16 +173,19 @@ Bytes MakeCurrentFile(const ClimateModel& model, int month) {
 
 std::vector<ScalarFile> MakeScalarFiles(const ClimateModel& model) {
   const Geography& geo = model.geography();
-  std::vector<ScalarFile> files;
+  // The seven files are independent: each is computed in its own thread.
+  std::vector<std::future<ScalarFile>> jobs;
 
-  {  // hundredths of a millibar above 1000, signed 16-bit; defined everywhere
+  // hundredths of a millibar above 1000, signed 16-bit; defined everywhere
+  jobs.push_back(std::async(std::launch::async, [&] {
     Bytes out;
     ForEachCell(kPressure, [&](double lat, double lon, int m) {
       PutS16(out, RoundClamp((model.SeaLevelPressure(lat, lon, m) - 1000) * 100, -32767, 32766));
     });
-    files.push_back({kPressure.name, std::move(out)});
-  }
-  {  // (T - 15) / 0.2 as a signed byte; -128 over land
+    return ScalarFile{kPressure.name, std::move(out)};
+  }));
+  // (T - 15) / 0.2 as a signed byte; -128 over land
+  jobs.push_back(std::async(std::launch::async, [&] {
     Bytes out;
     ForEachCell(kSeaTemp, [&](double lat, double lon, int m) {
       int f = -128;
@@ -189,47 +193,54 @@ std::vector<ScalarFile> MakeScalarFiles(const ClimateModel& model) {
         f = RoundClamp((model.SeaTemperature(lat, lon, m) - 15) / 0.2, -127, 127);
       out.push_back(static_cast<uint8_t>(static_cast<int8_t>(f)));
     });
-    files.push_back({kSeaTemp.name, std::move(out)});
-  }
-  {  // thirds of a degree as a signed byte
+    return ScalarFile{kSeaTemp.name, std::move(out)};
+  }));
+  // thirds of a degree as a signed byte
+  jobs.push_back(std::async(std::launch::async, [&] {
     Bytes out;
     ForEachCell(kAirTemp, [&](double lat, double lon, int m) {
       int f = RoundClamp(model.AirTemperature(lat, lon, m) * 3, -127, 127);
       out.push_back(static_cast<uint8_t>(static_cast<int8_t>(f)));
     });
-    files.push_back({kAirTemp.name, std::move(out)});
-  }
-  {  // half percent steps, unsigned byte
+    return ScalarFile{kAirTemp.name, std::move(out)};
+  }));
+  // half percent steps, unsigned byte
+  jobs.push_back(std::async(std::launch::async, [&] {
     Bytes out;
     ForEachCell(kCloud, [&](double lat, double lon, int m) {
       out.push_back(static_cast<uint8_t>(RoundClamp(model.CloudCover(lat, lon, m) * 2, 0, 254)));
     });
-    files.push_back({kCloud.name, std::move(out)});
-  }
-  {  // 0.2 mm per day steps, unsigned byte
+    return ScalarFile{kCloud.name, std::move(out)};
+  }));
+  // 0.2 mm per day steps, unsigned byte
+  jobs.push_back(std::async(std::launch::async, [&] {
     Bytes out;
     ForEachCell(kRain, [&](double lat, double lon, int m) {
       out.push_back(
           static_cast<uint8_t>(RoundClamp(model.Precipitation(lat, lon, m) / 0.2, 0, 254)));
     });
-    files.push_back({kRain.name, std::move(out)});
-  }
-  {  // half percent steps, unsigned byte
+    return ScalarFile{kRain.name, std::move(out)};
+  }));
+  // half percent steps, unsigned byte
+  jobs.push_back(std::async(std::launch::async, [&] {
     Bytes out;
     ForEachCell(kHumidity, [&](double lat, double lon, int m) {
       out.push_back(
           static_cast<uint8_t>(RoundClamp(model.RelativeHumidity(lat, lon, m) * 2, 0, 254)));
     });
-    files.push_back({kHumidity.name, std::move(out)});
-  }
-  {  // depth level index; -128 (dry) over land
+    return ScalarFile{kHumidity.name, std::move(out)};
+  }));
+  // depth level index; -128 (dry) over land
+  jobs.push_back(std::async(std::launch::async, [&] {
     Bytes out;
     ForEachCell(kDepth, [&](double lat, double lon, int) {
       int f = -128;
       if (!MostlyLand(geo, lat, lon, 0.5)) f = DepthLevelOf(model.SeaDepth(lat, lon));
       out.push_back(static_cast<uint8_t>(static_cast<int8_t>(f)));
     });
-    files.push_back({kDepth.name, std::move(out)});
-  }
+    return ScalarFile{kDepth.name, std::move(out)};
+  }));
+  std::vector<ScalarFile> files;
+  for (auto& job : jobs) files.push_back(job.get());
   return files;
 }

@@ -83,23 +83,62 @@ bool ParseOptions(int argc, char** argv, Options* options) {
   return true;
 }
 
+// A gzip stream of the bytes (what gzip(1) would write, with no name and
+// no time stamp, so the output stays reproducible).
+bool GzipBytes(const Bytes& in, Bytes* out) {
+  z_stream zs{};
+  if (deflateInit2(&zs, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
+  out->resize(deflateBound(&zs, in.size()) + 64);
+  zs.next_in = const_cast<Bytef*>(in.data());
+  zs.avail_in = static_cast<uInt>(in.size());
+  zs.next_out = out->data();
+  zs.avail_out = static_cast<uInt>(out->size());
+  int status = deflate(&zs, Z_FINISH);
+  out->resize(zs.total_out);
+  deflateEnd(&zs);
+  return status == Z_STREAM_END;
+}
+
+// The bytes of one binary file as written: plain, or gzip with --gzip.
+// Runs in the worker threads, so compression is spread over them too.
+struct Encoded {
+  Bytes bytes;
+  size_t rawSize = 0;
+  bool ok = true;
+};
+
+Encoded Encode(Bytes raw, bool gzip) {
+  Encoded e;
+  e.rawSize = raw.size();
+  if (!gzip) {
+    e.bytes = std::move(raw);
+  } else {
+    e.ok = GzipBytes(raw, &e.bytes);
+  }
+  return e;
+}
+
 class Writer {
  public:
-  Writer(const Options& options) : m_options(options) {}
+  explicit Writer(const Options& options) : m_options(options) {}
 
   // Writes one binary data file, plain or as NAME.gz, and removes the other
   // form so a stale copy cannot shadow it (the plug-in prefers the plain
   // name).
-  bool Binary(const std::string& name, const Bytes& bytes) {
+  bool Binary(const std::string& name, const Encoded& file) {
     std::filesystem::path plain = std::filesystem::path(m_options.directory) / name;
     std::filesystem::path packed = plain;
     packed += ".gz";
+    const std::filesystem::path& target = m_options.gzip ? packed : plain;
+    if (!file.ok) {
+      std::fprintf(stderr, "zonalis-sample-data: cannot compress %s\n", target.string().c_str());
+      return false;
+    }
     std::error_code ignored;
     std::filesystem::remove(m_options.gzip ? plain : packed, ignored);
-    bool ok = m_options.gzip ? WriteGzip(packed.string(), bytes)
-                             : WritePlain(plain.string(), bytes.data(), bytes.size());
-    if (ok) m_total += bytes.size();
-    return ok;
+    if (!WritePlain(target.string(), file.bytes.data(), file.bytes.size())) return false;
+    m_total += file.rawSize;
+    return true;
   }
 
   bool Text(const std::string& name, const std::string& text) {
@@ -115,20 +154,6 @@ class Writer {
     if (!f) return Fail(path);
     bool ok = std::fwrite(data, 1, size, f) == size;
     ok = std::fclose(f) == 0 && ok;
-    return ok || Fail(path);
-  }
-
-  static bool WriteGzip(const std::string& path, const Bytes& bytes) {
-    gzFile f = gzopen(path.c_str(), "wb6");
-    if (!f) return Fail(path);
-    bool ok = true;
-    size_t done = 0;
-    while (ok && done < bytes.size()) {
-      unsigned chunk = static_cast<unsigned>(std::min<size_t>(bytes.size() - done, 1u << 20));
-      ok = gzwrite(f, bytes.data() + done, chunk) == static_cast<int>(chunk);
-      done += chunk;
-    }
-    ok = gzclose(f) == Z_OK && ok;
     return ok || Fail(path);
   }
 
@@ -167,14 +192,19 @@ int main(int argc, char** argv) {
 
   // The months are independent, so they are computed side by side; the
   // bytes do not depend on the order in which they finish.
-  std::vector<std::future<Bytes>> winds;
-  std::vector<std::future<Bytes>> currents;
+  const bool gzip = options.gzip;
+  std::vector<std::future<Encoded>> winds;
+  std::vector<std::future<Encoded>> currents;
   for (int m = 0; m < 12; ++m) {
-    winds.push_back(
-        std::async(std::launch::async, [&, m] { return MakeWindFile(model, m, options.sectors); }));
+    winds.push_back(std::async(std::launch::async, [&, m] {
+      return Encode(MakeWindFile(model, m, options.sectors), gzip);
+    }));
     currents.push_back(
-        std::async(std::launch::async, [&, m] { return MakeCurrentFile(model, m); }));
+        std::async(std::launch::async, [&, m] { return Encode(MakeCurrentFile(model, m), gzip); }));
   }
+  auto scalars = std::async(std::launch::async, [&] { return MakeScalarFiles(model); });
+  auto cyclones =
+      std::async(std::launch::async, [&] { return MakeCycloneFiles(model, options.seed); });
   char name[32];
   for (int m = 0; m < 12; ++m) {
     std::snprintf(name, sizeof name, "wind%02d", m + 1);
@@ -184,11 +214,11 @@ int main(int argc, char** argv) {
     std::snprintf(name, sizeof name, "current%02d", m + 1);
     if (!writer.Binary(name, currents[m].get())) return 1;
   }
-  for (const ScalarFile& file : MakeScalarFiles(model))
-    if (!writer.Binary(file.name, file.bytes)) return 1;
+  for (ScalarFile& file : scalars.get())
+    if (!writer.Binary(file.name, Encode(std::move(file.bytes), gzip))) return 1;
   int storms = 0;
-  for (const CycloneFile& file : MakeCycloneFiles(model, options.seed)) {
-    if (!writer.Binary(file.name, file.bytes)) return 1;
+  for (CycloneFile& file : cyclones.get()) {
+    if (!writer.Binary(file.name, Encode(std::move(file.bytes), gzip))) return 1;
     std::printf("%s: %d storms, %d track points\n", file.name, file.storms, file.points);
     storms += file.storms;
   }

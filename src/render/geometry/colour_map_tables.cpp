@@ -104,34 +104,17 @@ const ColourMap& ColourMapForType(int type) {
 }
 
 MapColour MapColourForValue(int type, double value) {
-  const ColourMap& map = ColourMapForType(type);
-  if (std::isnan(value) || map.count < 2) return MapColour{0, 0, 0, 255};
+  return MapColourFor(ColourMapForType(type), value);
+}
 
-  // The first entry above the value closes the pair; a value at or past the
-  // last entry falls into the last pair.
-  int i = 1;
-  while (i < map.count - 1 && !(value < map.entries[i].value)) ++i;
-  const ColourMapEntry& lo = map.entries[i - 1];
-  const ColourMapEntry& hi = map.entries[i];
-
-  const double t = (value - lo.value) / (hi.value - lo.value);
+MapColour ExtrapolatedMapColour(const ColourMapEntry& lo, const ColourMapEntry& hi, double t) {
+  // Beyond either end: along the end pair in the form that keeps an
+  // unchanging channel unchanged for any t, then clamped into a byte.
+  auto extrapolate = [t](double from, double to) { return from + (to - from) * t; };
   MapColour c;
-  if (t >= 0 && t <= 1) {
-    // Inside the scale: the blend as the scale defines it, so that values
-    // truncate exactly as tabulated.
-    const double s = 1 - t;
-    c.red = ChannelByte(Channel(lo.rgb, 16) * s + Channel(hi.rgb, 16) * t);
-    c.green = ChannelByte(Channel(lo.rgb, 8) * s + Channel(hi.rgb, 8) * t);
-    c.blue = ChannelByte(Channel(lo.rgb, 0) * s + Channel(hi.rgb, 0) * t);
-    c.transparency = ChannelByte(hi.transparency * t + lo.transparency * s);
-  } else {
-    // Beyond either end: extrapolate along the end pair in the form that
-    // keeps an unchanging channel unchanged for any t, then clamp.
-    auto extrapolate = [t](double from, double to) { return from + (to - from) * t; };
-    c.red = ChannelByte(extrapolate(Channel(lo.rgb, 16), Channel(hi.rgb, 16)));
-    c.green = ChannelByte(extrapolate(Channel(lo.rgb, 8), Channel(hi.rgb, 8)));
-    c.blue = ChannelByte(extrapolate(Channel(lo.rgb, 0), Channel(hi.rgb, 0)));
-    c.transparency = ChannelByte(extrapolate(lo.transparency, hi.transparency));
-  }
+  c.red = ChannelByte(extrapolate(Channel(lo.rgb, 16), Channel(hi.rgb, 16)));
+  c.green = ChannelByte(extrapolate(Channel(lo.rgb, 8), Channel(hi.rgb, 8)));
+  c.blue = ChannelByte(extrapolate(Channel(lo.rgb, 0), Channel(hi.rgb, 0)));
+  c.transparency = ChannelByte(extrapolate(lo.transparency, hi.transparency));
   return c;
 }

@@ -4,6 +4,7 @@
 #ifndef ZONALIS_RENDER_GEOMETRY_COLOUR_MAP_TABLES_H
 #define ZONALIS_RENDER_GEOMETRY_COLOUR_MAP_TABLES_H
 
+#include <cmath>
 #include <cstdint>
 
 struct ColourMapEntry {
@@ -31,5 +32,35 @@ struct MapColour {
 // NaN (and an unknown type) gives black with transparency 255. Values beyond
 // either end extrapolate along the end pair and are clamped per channel.
 MapColour MapColourForValue(int type, double value);
+
+// The slow path of MapColourFor, for t outside 0..1.
+MapColour ExtrapolatedMapColour(const ColourMapEntry& lo, const ColourMapEntry& hi, double t);
+
+// MapColourForValue with the map already chosen; inline because texture
+// builds call it once per texel.
+inline MapColour MapColourFor(const ColourMap& map, double value) {
+  if (std::isnan(value) || map.count < 2) return MapColour{0, 0, 0, 255};
+
+  // The first entry above the value closes the pair; a value at or past the
+  // last entry falls into the last pair.
+  int i = 1;
+  while (i < map.count - 1 && !(value < map.entries[i].value)) ++i;
+  const ColourMapEntry& lo = map.entries[i - 1];
+  const ColourMapEntry& hi = map.entries[i];
+
+  const double t = (value - lo.value) / (hi.value - lo.value);
+  if (!(t >= 0 && t <= 1)) return ExtrapolatedMapColour(lo, hi, t);
+
+  // Inside the pair every blend lies between two bytes, so truncation toward
+  // zero (the int conversion) is all the rounding there is.
+  const double s = 1 - t;
+  auto blend = [s, t](unsigned from, unsigned to) {
+    return static_cast<uint8_t>(static_cast<int>(from * s + to * t));
+  };
+  return MapColour{
+      blend((lo.rgb >> 16) & 0xff, (hi.rgb >> 16) & 0xff),
+      blend((lo.rgb >> 8) & 0xff, (hi.rgb >> 8) & 0xff), blend(lo.rgb & 0xff, hi.rgb & 0xff),
+      static_cast<uint8_t>(static_cast<int>(hi.transparency * t + lo.transparency * s))};
+}
 
 #endif  // ZONALIS_RENDER_GEOMETRY_COLOUR_MAP_TABLES_H

@@ -18,7 +18,6 @@ double FalsePosition(double p1, double u1, double p2, double u2, double level) {
   return (p1 * (u2 - level) - p2 * (u1 - level)) / (u2 - u1);
 }
 
-bool StrictlyBetween(double x, double a, double b) { return (a < x && x < b) || (b < x && x < a); }
 }  // namespace
 
 long long IsoBarProgress::NowMilliseconds() const {
@@ -62,6 +61,7 @@ double IsoBarMap::SampleValue(double lat, double lon) {
 void IsoBarMap::PrepareRow(RowCache& row) {
   if (row.sizedForStep != m_step || row.values.empty()) {
     row.values.assign(static_cast<size_t>(360 / m_step), NAN);
+    row.levels.assign(row.values.size(), NAN);
     row.sizedForStep = m_step;
   }
   row.lat = EMPTY_ROW;
@@ -72,8 +72,10 @@ void IsoBarMap::FillRow(RowCache& row, double lat) {
   // the corners the cells ask for. The bound on i only matters for steps
   // that do not divide 360, where accumulation may overshoot the array.
   size_t i = 0;
-  for (double lon = -180; lon < 180 && i < row.values.size(); lon += m_step, ++i)
+  for (double lon = -180; lon < 180 && i < row.values.size(); lon += m_step, ++i) {
     row.values[i] = SampleValue(lat, lon);
+    row.levels[i] = std::floor(row.values[i] / m_spacing);
+  }
   row.lat = lat;
 }
 
@@ -133,10 +135,32 @@ bool IsoBarMap::Build(IsoBarProgress* progress) {
 
     int latBand = static_cast<int>(std::floor((lat - SOUTH_LIMIT) / BAND_DEGREES));
     if (latBand > LAT_BANDS - 1) latBand = LAT_BANDS - 1;
-    for (double lon = -180; lon + m_step <= 180; lon += m_step) {
-      int lonBand = static_cast<int>(std::floor((lon + 180) / BAND_DEGREES));
-      if (lonBand > LON_BANDS - 1) lonBand = LON_BANDS - 1;
-      ProcessCell(m_cells[latBand * LON_BANDS + lonBand], lat, lon, lat + m_step, lon + m_step);
+    const RowCache& south = m_rows[1 - current];
+    const RowCache& north = m_rows[current];
+    const size_t cached = south.values.size();
+    size_t i = 0;
+    for (double lon = -180; lon + m_step <= 180; lon += m_step, ++i) {
+      auto list = [&]() -> std::vector<IsoBarSegment>& {
+        int lonBand = static_cast<int>(std::floor((lon + 180) / BAND_DEGREES));
+        if (lonBand > LON_BANDS - 1) lonBand = LON_BANDS - 1;
+        return m_cells[latBand * LON_BANDS + lonBand];
+      };
+      // The row caches were filled along the same accumulated longitudes,
+      // so element i is this rectangle's western corner. The eastern corner
+      // at 180 degrees is not cached and goes the general way.
+      if (i + 1 < cached) {
+        const double level = south.levels[i];
+        // NaN never compares equal, so a rectangle touching no value falls
+        // through to ProcessCell, which skips it.
+        if (level == south.levels[i + 1] && level == north.levels[i] &&
+            level == north.levels[i + 1])
+          continue;
+        const Corners corners{south.values[i], south.values[i + 1], north.values[i],
+                              north.values[i + 1]};
+        ProcessCell(list(), lat, lon, lat + m_step, lon + m_step, &corners);
+      } else {
+        ProcessCell(list(), lat, lon, lat + m_step, lon + m_step);
+      }
     }
     lat += m_step;
   }
@@ -157,14 +181,14 @@ void IsoBarMap::FinishRange() {
 }
 
 void IsoBarMap::ProcessCell(std::vector<IsoBarSegment>& list, double lat0, double lon0, double lat1,
-                            double lon1) {
+                            double lon1, const Corners* known) {
   // Splitting recurses into the first part and carries on here with the
   // rest, which keeps the depth to one frame per halving.
-  for (;;) {
-    const double sw = CornerValue(lat0, lon0);
-    const double se = CornerValue(lat0, lon1);
-    const double nw = CornerValue(lat1, lon0);
-    const double ne = CornerValue(lat1, lon1);
+  for (;; known = nullptr) {
+    const double sw = known ? known->sw : CornerValue(lat0, lon0);
+    const double se = known ? known->se : CornerValue(lat0, lon1);
+    const double nw = known ? known->nw : CornerValue(lat1, lon0);
+    const double ne = known ? known->ne : CornerValue(lat1, lon1);
     if (std::isnan(sw) || std::isnan(se) || std::isnan(nw) || std::isnan(ne)) return;
 
     Crossing south = FindCrossing(lon0, sw, lon1, se, Edge::AlongLongitude, lat0);
@@ -339,5 +363,20 @@ std::vector<int> IsoBarMap::VisibleCells(double latMin, double latMax, double lo
 }
 
 bool IsoBarMap::StraddlesOppositeMeridian(double c, double lon1, double lon2) {
-  return StrictlyBetween(c, lon1 + 180, lon2 + 180) || StrictlyBetween(c, lon1 - 180, lon2 - 180);
+  if (lon1 == lon2) return false;
+  // Longitude relative to the centre, in [-180, 180].
+  auto relative = [c](double lon) {
+    double d = std::fmod(lon - c, 360.0);
+    if (d > 180) d -= 360;
+    if (d < -180) d += 360;
+    return d;
+  };
+  const double d1 = relative(lon1), d2 = relative(lon2);
+  // An end exactly on the opposite meridian may be put on either edge of
+  // the view by the host; drawn, the piece could span the whole chart. It
+  // lies 180 degrees from the centre, so nothing visible is lost.
+  if (std::fabs(d1) == 180 || std::fabs(d2) == 180) return true;
+  // Pieces are a few degrees long: ends far apart in relative longitude lie
+  // on either side of the opposite meridian.
+  return std::fabs(d1 - d2) > 180;
 }

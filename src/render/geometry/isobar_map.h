@@ -85,13 +85,17 @@ class IsoBarMap {
   // these bounds covers, in drawing order: latitude bands south to north,
   // longitude bands from the western edge eastward across the 180 seam.
   static std::vector<int> VisibleCells(double latMin, double latMax, double lonMin, double lonMax);
-  // True when the meridian opposite the view centre lies strictly between
-  // the two longitudes: such a segment would be drawn across the whole view.
+  // True when the meridian opposite the view centre lies between the two
+  // longitudes or under one end: such a segment could be drawn across the
+  // whole view.
   static bool StraddlesOppositeMeridian(double centreLon, double lon1, double lon2);
 
  protected:
   struct RowCache {
     std::vector<double> values;
+    // floor(value / spacing) beside each value: a rectangle whose four
+    // corners share it has no crossing on any edge, the common case.
+    std::vector<double> levels;
     double sizedForStep = 0;
     double lat = EMPTY_ROW;
     bool Lookup(double atLat, double lon, double* value) const;
@@ -115,8 +119,13 @@ class IsoBarMap {
   void PrepareRow(RowCache& row);
   void FillRow(RowCache& row, double lat);
   double CornerValue(double lat, double lon);
+  struct Corners {
+    double sw, se, nw, ne;
+  };
+  // `known`: the corner values of the first rectangle when the caller has
+  // them already (a grid rectangle's come straight from the row caches).
   void ProcessCell(std::vector<IsoBarSegment>& list, double lat0, double lon0, double lat1,
-                   double lon1);
+                   double lon1, const Corners* known = nullptr);
   Crossing FindCrossing(double p1, double value1, double p2, double value2, Edge edge,
                         double fixed);
   static void AddSegment(std::vector<IsoBarSegment>& list, double lat1, double lon1, double lat2,

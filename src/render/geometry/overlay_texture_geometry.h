@@ -44,7 +44,8 @@ inline void PackOverlayTexel(const MapColour& c, uint8_t* texel) {
 template <typename Value, typename Column>
 void FillOverlayTexels(int type, double density, OverlayTextureSize size, Value&& value,
                        Column&& column, std::vector<uint8_t>* texels) {
-  texels->assign(static_cast<size_t>(size.width) * size.height * 4, 0);
+  const ColourMap& map = ColourMapForType(type);
+  texels->resize(static_cast<size_t>(size.width) * size.height * 4);
   std::vector<double> rowLatitudes(size.height);
   for (int y = 0; y < size.height; ++y) rowLatitudes[y] = OverlayTextureRowLatitude(y, size.height);
   uint8_t* base = texels->data();
@@ -54,7 +55,7 @@ void FillOverlayTexels(int type, double density, OverlayTextureSize size, Value&
     const double lon = x / density;
     uint8_t* texel = base + static_cast<size_t>(x) * 4;
     for (int y = 0; y < size.height; ++y, texel += rowStride)
-      PackOverlayTexel(MapColourForValue(type, value(rowLatitudes[y], lon)), texel);
+      PackOverlayTexel(MapColourFor(map, value(rowLatitudes[y], lon)), texel);
   }
 }
 

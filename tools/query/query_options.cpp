@@ -1,0 +1,124 @@
+#include "query_options.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+const char kQueryUsage[] =
+    "usage: zonalis-query --data DIR [--json] [--month M | --date YYYY-MM-DD]\n"
+    "                     [--dump-cyclones] [--dump-elnino] [LAT,LON ...]\n"
+    "\n"
+    "Loads a Zonalis data directory with the plug-in's own loaders (no window)\n"
+    "and reports what was found: per quantity its months or state, the cyclone\n"
+    "basins, the El Nino table and every log line of the loading. Positions\n"
+    "(degrees, north and east positive) add the value of every quantity there,\n"
+    "in base units, for month index M (0 = January .. 11, 12 = whole year;\n"
+    "default 0) or for the month of a date.\n"
+    "\n"
+    "  --json           one JSON object instead of a table\n"
+    "  --dump-cyclones  every storm's track points\n"
+    "  --dump-elnino    the El Nino index of every year and month\n"
+    "\n"
+    "Exit status: 0 when the directory could be read, 2 for a usage error or\n"
+    "a directory that does not exist.\n";
+
+namespace {
+bool ParseDouble(const std::string& text, double* value) {
+  if (text.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  double v = std::strtod(text.c_str(), &end);
+  if (errno == ERANGE || *end != '\0' || end == text.c_str() || !std::isfinite(v)) return false;
+  *value = v;
+  return true;
+}
+
+bool ParseMonth(const std::string& text, int* month) {
+  if (text.empty() || text.size() > 2) return false;
+  int m = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    m = m * 10 + (c - '0');
+  }
+  if (m > 12) return false;
+  *month = m;
+  return true;
+}
+
+// A leading minus followed by a digit or point is a negative latitude, not
+// an option.
+bool LooksLikePosition(const std::string& arg) {
+  if (arg.empty()) return false;
+  if (arg[0] != '-') return true;
+  return arg.size() > 1 && ((arg[1] >= '0' && arg[1] <= '9') || arg[1] == '.');
+}
+}  // namespace
+
+bool ParsePosition(const std::string& text, QueryPosition* position) {
+  size_t comma = text.find(',');
+  if (comma == std::string::npos || text.find(',', comma + 1) != std::string::npos) return false;
+  QueryPosition p;
+  if (!ParseDouble(text.substr(0, comma), &p.lat) || !ParseDouble(text.substr(comma + 1), &p.lon))
+    return false;
+  *position = p;
+  return true;
+}
+
+bool ParseQueryOptions(int argc, char** argv, QueryOptions* options, std::string* error) {
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    auto value = [&](std::string* out) {
+      if (i + 1 >= argc) {
+        *error = arg + " needs a value";
+        return false;
+      }
+      *out = argv[++i];
+      return true;
+    };
+    std::string text;
+    if (arg == "--data") {
+      if (!value(&options->dataDirectory)) return false;
+      if (options->dataDirectory.empty()) {
+        *error = "--data needs a directory";
+        return false;
+      }
+    } else if (arg == "--json") {
+      options->json = true;
+    } else if (arg == "--dump-cyclones") {
+      options->dumpCyclones = true;
+    } else if (arg == "--dump-elnino") {
+      options->dumpElNino = true;
+    } else if (arg == "--month") {
+      if (!value(&text)) return false;
+      if (!ParseMonth(text, &options->month)) {
+        *error = "--month must be a month index from 0 to 12, not \"" + text + "\"";
+        return false;
+      }
+      options->monthGiven = true;
+    } else if (arg == "--date") {
+      if (!value(&options->date)) return false;
+    } else if (arg == "-h" || arg == "--help") {
+      options->help = true;
+      return true;
+    } else if (LooksLikePosition(arg)) {
+      QueryPosition p;
+      if (!ParsePosition(arg, &p)) {
+        *error = "\"" + arg + "\" is not a position LAT,LON in degrees";
+        return false;
+      }
+      options->positions.push_back(p);
+    } else {
+      *error = "unknown option " + arg;
+      return false;
+    }
+  }
+  if (options->monthGiven && !options->date.empty()) {
+    *error = "give either --month or --date, not both";
+    return false;
+  }
+  if (options->dataDirectory.empty()) {
+    *error = "--data DIR is required";
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,257 @@
+#include "query_report.h"
+
+#include <cmath>
+
+#include "query/units.h"
+
+namespace {
+
+const char* const kBasinNames[CYCLONE_BASIN_COUNT] = {
+    "EastPacific", "WestPacific", "SouthPacific", "Atlantic", "NorthIndian", "SouthIndian",
+};
+
+const char* const kStateTypeNames[] = {
+    "Tropical", "SubTropical", "ExtraTropical", "Wave", "Remanent", "Other",
+};
+
+const char* const kMonthNames[MONTH_SLOTS] = {
+    "January", "February",  "March",   "April",    "May",      "June",       "July",
+    "August",  "September", "October", "November", "December", "whole year",
+};
+
+struct KindName {
+  ValueKind kind;
+  const char* name;
+};
+
+// The kinds each data type answers, in report order.
+const KindName kAllKinds[] = {
+    {ValueKind::Magnitude, "Magnitude"},
+    {ValueKind::U, "U"},
+    {ValueKind::V, "V"},
+    {ValueKind::Direction, "Direction"},
+    {ValueKind::ReverseDirection, "ReverseDirection"},
+};
+
+int KindCount(int type) {
+  if (type == WIND_DATA) return 5;
+  if (type == CURRENT_DATA) return 4;
+  return 1;
+}
+
+const char* StateName(LoadState state) {
+  switch (state) {
+    case LoadState::Loaded:
+      return "present";
+    case LoadState::Truncated:
+      return "truncated";
+    case LoadState::Corrupt:
+      return "corrupt";
+    case LoadState::Missing:
+    case LoadState::NotRead:
+      break;
+  }
+  return "missing";
+}
+
+template <typename Records>
+std::vector<int> MonthsPresent(const Records& records) {
+  std::vector<int> months;
+  for (int m = 0; m < MONTH_SLOTS; ++m)
+    if (records[m]) months.push_back(m);
+  return months;
+}
+
+size_t PointCount(const std::vector<Cyclone>& storms) {
+  size_t points = 0;
+  for (const Cyclone& storm : storms) points += storm.states.size();
+  return points;
+}
+
+std::string Utf8(const wxString& text) { return std::string(text.utf8_str()); }
+
+std::string TimeText(const wxDateTime& time) {
+  if (!time.IsValid()) return std::string();
+  return Utf8(time.Format("%Y-%m-%dT%H:%M:%S", wxDateTime::Local));
+}
+
+const char* StateTypeName(CycloneStateType type) {
+  int index = static_cast<int>(type);
+  return index >= 0 && index <= Other ? kStateTypeNames[index] : kStateTypeNames[Other];
+}
+
+// "0-11, 12" style list of month indices, "none" when empty.
+std::string MonthList(const std::vector<int>& months) {
+  if (months.empty()) return "none";
+  std::string text;
+  for (size_t i = 0; i < months.size();) {
+    size_t j = i;
+    while (j + 1 < months.size() && months[j + 1] == months[j] + 1 && months[j + 1] != WHOLE_YEAR)
+      ++j;
+    if (!text.empty()) text += ", ";
+    text += std::to_string(months[i]);
+    if (j > i) text += "-" + std::to_string(months[j]);
+    i = j + 1;
+  }
+  if (months.back() == WHOLE_YEAR) text += " (12 = whole year)";
+  return text;
+}
+
+std::string Number(double value) {
+  if (std::isnan(value)) return "N/A";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", value);
+  return text;
+}
+
+}  // namespace
+
+QueryJson LoadReportJson(const ZonalisDataStore& store) {
+  QueryJson load = QueryJson::object();
+  for (int type = 0; type < DATA_TYPE_COUNT; ++type) {
+    std::string name = Utf8(DataTypeConfigNames[type]);
+    if (type == WIND_DATA)
+      load[name] = MonthsPresent(store.m_windRecords);
+    else if (type == CURRENT_DATA)
+      load[name] = MonthsPresent(store.m_currentRecords);
+    else
+      load[name] = StateName(store.m_gridState[type]);
+  }
+  QueryJson cyclones = QueryJson::object();
+  for (int b = 0; b < CYCLONE_BASIN_COUNT; ++b) {
+    if (!store.m_cyclonesLoaded[b]) {
+      cyclones[kBasinNames[b]] = "missing";
+      continue;
+    }
+    cyclones[kBasinNames[b]] = {{"storms", store.m_cyclones[b].size()},
+                                {"points", PointCount(store.m_cyclones[b])}};
+  }
+  load["Cyclones"] = cyclones;
+  if (store.m_elNinoLoaded)
+    load["ElNinoYears"] = store.m_elNinoYears.size();
+  else
+    load["ElNinoYears"] = "missing";
+  return load;
+}
+
+QueryJson CycloneDumpJson(const ZonalisDataStore& store) {
+  QueryJson dump = QueryJson::object();
+  for (int b = 0; b < CYCLONE_BASIN_COUNT; ++b) {
+    QueryJson storms = QueryJson::array();
+    for (const Cyclone& storm : store.m_cyclones[b]) {
+      QueryJson points = QueryJson::array();
+      for (const CycloneState& s : storm.states)
+        points.push_back({{"time", TimeText(s.time)},
+                          {"type", StateTypeName(s.type)},
+                          {"lat", s.lat},
+                          {"lon", s.lon},
+                          {"wind", s.windSpeed},
+                          {"pressure", s.pressure}});
+      storms.push_back({{"points", std::move(points)}});
+    }
+    dump[kBasinNames[b]] = std::move(storms);
+  }
+  return dump;
+}
+
+QueryJson ElNinoDumpJson(const ZonalisDataStore& store) {
+  QueryJson dump = QueryJson::object();
+  for (const auto& [year, values] : store.m_elNinoYears) {
+    QueryJson months = QueryJson::array();
+    for (double v : values) months.push_back(std::isnan(v) ? QueryJson(nullptr) : QueryJson(v));
+    dump[std::to_string(year)] = std::move(months);
+  }
+  return dump;
+}
+
+QueryJson PointsJson(const ZonalisDataStore& store, const std::vector<QueryPosition>& positions,
+                     const wxDateTime* date) {
+  QueryJson points = QueryJson::array();
+  for (const QueryPosition& p : positions) {
+    QueryJson point = {{"lat", p.lat}, {"lon", p.lon}};
+    for (int type = 0; type < DATA_TYPE_COUNT; ++type) {
+      QueryJson values = QueryJson::object();
+      for (int k = 0; k < KindCount(type); ++k) {
+        double v = store.LookupValue(kAllKinds[k].kind, type, p.lat, p.lon, date);
+        values[kAllKinds[k].name] = std::isnan(v) ? QueryJson(nullptr) : QueryJson(v);
+      }
+      point[Utf8(DataTypeConfigNames[type])] = std::move(values);
+    }
+    points.push_back(std::move(point));
+  }
+  return points;
+}
+
+void PrintLoadTable(std::FILE* out, const ZonalisDataStore& store,
+                    const std::vector<std::string>& log) {
+  std::fprintf(out, "%-24s %s\n", "Quantity", "Loaded");
+  for (int type = 0; type < DATA_TYPE_COUNT; ++type) {
+    std::string name = Utf8(DataTypeConfigNames[type]);
+    std::string state;
+    if (type == WIND_DATA)
+      state = "months " + MonthList(MonthsPresent(store.m_windRecords));
+    else if (type == CURRENT_DATA)
+      state = "months " + MonthList(MonthsPresent(store.m_currentRecords));
+    else
+      state = StateName(store.m_gridState[type]);
+    std::fprintf(out, "%-24s %s\n", name.c_str(), state.c_str());
+  }
+  std::fprintf(out, "\n%-24s %8s %8s\n", "Cyclones", "storms", "points");
+  for (int b = 0; b < CYCLONE_BASIN_COUNT; ++b) {
+    if (store.m_cyclonesLoaded[b])
+      std::fprintf(out, "%-24s %8zu %8zu\n", kBasinNames[b], store.m_cyclones[b].size(),
+                   PointCount(store.m_cyclones[b]));
+    else
+      std::fprintf(out, "%-24s %8s\n", kBasinNames[b], "missing");
+  }
+  if (store.m_elNinoLoaded)
+    std::fprintf(out, "\n%-24s %zu years\n", "ElNinoYears", store.m_elNinoYears.size());
+  else
+    std::fprintf(out, "\n%-24s %s\n", "ElNinoYears", "missing");
+  std::fprintf(out, "\nLog (%zu lines)\n", log.size());
+  for (const std::string& line : log) std::fprintf(out, "  %s\n", line.c_str());
+}
+
+void PrintCycloneDump(std::FILE* out, const ZonalisDataStore& store) {
+  for (int b = 0; b < CYCLONE_BASIN_COUNT; ++b) {
+    std::fprintf(out, "\n%s\n", kBasinNames[b]);
+    size_t n = 0;
+    for (const Cyclone& storm : store.m_cyclones[b]) {
+      std::fprintf(out, "  storm %zu (%zu points)\n", ++n, storm.states.size());
+      for (const CycloneState& s : storm.states)
+        std::fprintf(out, "    %-19s %-13s %7.1f %7.1f %5.0f %6.0f\n", TimeText(s.time).c_str(),
+                     StateTypeName(s.type), s.lat, s.lon, s.windSpeed, s.pressure);
+    }
+  }
+}
+
+void PrintElNinoDump(std::FILE* out, const ZonalisDataStore& store) {
+  std::fprintf(out, "\n%-6s", "Year");
+  for (int m = 0; m < 12; ++m) std::fprintf(out, " %6.3s", kMonthNames[m]);
+  std::fprintf(out, "\n");
+  for (const auto& [year, values] : store.m_elNinoYears) {
+    std::fprintf(out, "%-6d", year);
+    for (double v : values) std::fprintf(out, " %6s", Number(v).c_str());
+    std::fprintf(out, "\n");
+  }
+}
+
+void PrintPointsTable(std::FILE* out, const ZonalisDataStore& store, int month,
+                      const std::vector<QueryPosition>& positions, const wxDateTime* date) {
+  std::fprintf(out, "\nMonth %d (%s)\n", month,
+               month >= 0 && month < MONTH_SLOTS ? kMonthNames[month] : "?");
+  for (const QueryPosition& p : positions) {
+    std::fprintf(out, "\nPosition %s, %s\n", Number(p.lat).c_str(), Number(p.lon).c_str());
+    std::fprintf(out, "  %-22s", "Quantity");
+    for (const KindName& kind : kAllKinds) std::fprintf(out, " %16s", kind.name);
+    std::fprintf(out, "\n");
+    for (int type = 0; type < DATA_TYPE_COUNT; ++type) {
+      std::fprintf(out, "  %-22s", Utf8(DataTypeConfigNames[type]).c_str());
+      for (int k = 0; k < KindCount(type); ++k)
+        std::fprintf(
+            out, " %16s",
+            Number(store.LookupValue(kAllKinds[k].kind, type, p.lat, p.lon, date)).c_str());
+      std::fprintf(out, "\n");
+    }
+  }
+}
