@@ -205,6 +205,17 @@ void BM_EveryLookupPath(benchmark::State& state) {
 }
 BENCHMARK(BM_EveryLookupPath);
 
+// The counter itself: one allocation per position must show as such, so a
+// 0 above means none happened rather than none was seen.
+void BM_CounterSeesAllocations(benchmark::State& state) {
+  RunLookups(state, [](double lat, double) {
+    auto boxed = std::make_unique<double>(lat);
+    benchmark::DoNotOptimize(boxed.get());
+    return *boxed;
+  });
+}
+BENCHMARK(BM_CounterSeesAllocations)->Iterations(10);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -4,6 +4,8 @@
 #include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 
 #include "data/data_store.h"
 #include "data/loaders.h"
@@ -120,6 +122,50 @@ TEST(CycloneFile, PointsWithImpossibleDatesAreLeftOut) {
   EXPECT_EQ(skipped, 6u);
   ASSERT_EQ(storms[1].states.size(), 1u);
   EXPECT_EQ(storms[1].states[0].time, Local(2004, 2, 29, 0));
+}
+
+// Track times are local times; they must be the instants wxDateTime itself
+// gives for the same date and hour, also across daylight-saving changes
+// (including zones that change at midnight or by half an hour).
+TEST(CycloneFile, TimesMatchWxDateTimeInEveryZone) {
+  const char* saved = std::getenv("TZ");
+  const std::string savedTz = saved ? saved : "";
+  for (const char* zone : {"UTC", "America/New_York", "Europe/Berlin", "America/Santiago",
+                           "Australia/Lord_Howe", "Asia/Tehran"}) {
+    setenv("TZ", zone, 1);
+    tzset();
+    Bytes file;
+    std::vector<wxDateTime> expected;
+    for (int year : {1985, 2008, 2037}) {
+      for (int month = 1; month <= 12; ++month) {
+        std::vector<TrackPoint> points;
+        const int days =
+            wxDateTime::GetNumberOfDays(static_cast<wxDateTime::Month>(month - 1), year);
+        for (int day = 1; day <= days; ++day)
+          for (int quarter = 0; quarter < 4; ++quarter) {
+            points.push_back({'*', day * 4 + quarter, month, 0, 0, 0, 0});
+            expected.push_back(Local(year, month, day, quarter * 6));
+          }
+        PutStorm(file, static_cast<unsigned>(year), points);
+      }
+    }
+    const auto storms = StormsFrom(file);
+    size_t i = 0;
+    for (const Cyclone& storm : storms) {
+      for (const CycloneState& state : storm.states) {
+        ASSERT_LT(i, expected.size());
+        EXPECT_EQ(state.time, expected[i]) << zone << " " << expected[i].FormatISOCombined();
+        ++i;
+      }
+    }
+    EXPECT_EQ(i, expected.size()) << zone;
+  }
+  if (saved) {
+    setenv("TZ", savedTz.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
 }
 
 TEST(CycloneFile, LoadCyclonesAppendsOrReportsMissing) {

@@ -24,10 +24,8 @@ bool ReadPlane(ByteReader& in, size_t count, const float (&table)[256], std::vec
     if (available == 0) return false;
     const size_t take = std::min(available, count - out.size());
     const uint8_t* bytes = in.Data();
-    const size_t at = out.size();
-    out.resize(at + take);
-    float* dst = out.data() + at;
-    for (size_t i = 0; i < take; ++i) dst[i] = table[bytes[i]];
+    // Appended, not resized and overwritten: the plane is touched once.
+    for (size_t i = 0; i < take; ++i) out.push_back(table[bytes[i]]);
     in.Skip(take);
   }
   return true;
@@ -98,24 +96,26 @@ void ZonalisDataStore::AverageCurrent() {
   average->rows = first->rows;
   average->cols = first->cols;
   average->divisor = 1;
-  average->u.assign(count, 0.0f);
-  average->v.assign(count, 0.0f);
   const int n = static_cast<int>(months.size());
-  if (n > 0) {
-    // Month by month over whole planes: the same sums as cell by cell, in
-    // an order the cache likes. NaN in any month stays NaN.
-    float* u = average->u.data();
-    float* v = average->v.data();
-    for (const CurrentRecord* record : months) {
-      for (size_t i = 0; i < count; ++i) {
-        u[i] += record->u[i];
-        v[i] += record->v[i];
-      }
-    }
+  if (n == 0) return;  // only a first month whose planes do not fill its grid
+  // Month by month over whole planes: the same sums as cell by cell, in an
+  // order the cache likes. NaN in any month stays NaN.
+  average->u.assign(months[0]->u.begin(), months[0]->u.begin() + count);
+  average->v.assign(months[0]->v.begin(), months[0]->v.begin() + count);
+  float* u = average->u.data();
+  float* v = average->v.data();
+  for (size_t m = 1; m < months.size(); ++m) {
+    const float* mu = months[m]->u.data();
+    const float* mv = months[m]->v.data();
     for (size_t i = 0; i < count; ++i) {
-      u[i] /= static_cast<float>(n);
-      v[i] /= static_cast<float>(n);
+      u[i] += mu[i];
+      v[i] += mv[i];
     }
+  }
+  const float divisor = static_cast<float>(n);
+  for (size_t i = 0; i < count; ++i) {
+    u[i] /= divisor;
+    v[i] /= divisor;
   }
   if (n < MONTH_COUNT && !g_averageCurrentNoticeLogged) {
     g_averageCurrentNoticeLogged = true;

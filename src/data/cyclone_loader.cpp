@@ -2,6 +2,8 @@
 #include <wx/intl.h>
 #include <wx/log.h>
 
+#include <ctime>
+
 #include "data/byte_reader.h"
 #include "data/data_store.h"
 #include "data/loaders.h"
@@ -9,6 +11,41 @@
 namespace {
 constexpr uint8_t kEndOfStorm = 0x80;
 constexpr int kFirstTrackYear = 1972;
+
+// Days from 1970-01-01 to a civil date (proleptic Gregorian).
+int64_t DaysFromCivil(int64_t y, int m, int d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const int64_t yoe = y - era * 400;
+  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+// A local date and hour as wxDateTime(day, month, year, hour) gives it. For
+// the years the C library's mktime covers, wxDateTime goes through mktime,
+// which re-examines the time zone file on every call (a file system look-up
+// per track point); localtime_r works from the zone data already loaded, so
+// the instant is found from it instead: the hour taken as UTC, corrected by
+// the zone's offset at the guess and then at the corrected instant.
+wxDateTime LocalTime(int year, int month, int day, int hour) {
+  if (year >= 1971 && year <= 2037) {
+    const int64_t asUtc = DaysFromCivil(year, month, day) * 86400 + hour * 3600;
+    auto t = static_cast<time_t>(asUtc);
+    struct tm local;
+    bool ok = true;
+    for (int pass = 0; pass < 2 && ok; ++pass) {
+      ok = localtime_r(&t, &local) != nullptr;
+      if (ok) t = static_cast<time_t>(asUtc - local.tm_gmtoff);
+    }
+    if (ok && localtime_r(&t, &local) && local.tm_hour == hour && local.tm_mday == day &&
+        local.tm_mon == month - 1 && local.tm_year == year - 1900)
+      return wxDateTime(t);
+  }
+  return wxDateTime(static_cast<wxDateTime::wxDateTime_t>(day),
+                    static_cast<wxDateTime::Month>(month - 1), year,
+                    static_cast<wxDateTime::wxDateTime_t>(hour));
+}
 
 CycloneStateType StateTypeFromCode(uint8_t code) {
   switch (code) {
@@ -32,6 +69,7 @@ void ReadCyclones(CompressedReader* reader, std::vector<Cyclone>& storms, bool n
                   size_t* skippedPoints) {
   ByteReader in(reader);
   size_t skipped = 0;
+  tzset();  // once per file: LocalTime relies on the zone data being current
   for (;;) {
     uint16_t fileYear;
     if (!in.ReadU16(fileYear)) break;
@@ -59,12 +97,10 @@ void ReadCyclones(CompressedReader* reader, std::vector<Cyclone>& storms, bool n
         ++skipped;
         continue;
       }
-      const auto wxMonth = static_cast<wxDateTime::Month>(month - 1);
       previousMonth = month;
       CycloneState state;
       state.type = StateTypeFromCode(code);
-      state.time = wxDateTime(static_cast<wxDateTime::wxDateTime_t>(day), wxMonth, year,
-                              static_cast<wxDateTime::wxDateTime_t>((quarter % 4) * 6));
+      state.time = LocalTime(year, month, day, (quarter % 4) * 6);
       state.lat = lat / 10.0;
       if (negateLatitude) state.lat = -state.lat;
       state.lon = lon / 10.0;

@@ -2,7 +2,7 @@
 #include <wx/intl.h>
 #include <wx/log.h>
 
-#include <vector>
+#include <memory>
 
 #include "data/data_store.h"
 #include "data/loaders.h"
@@ -31,13 +31,14 @@ const ScalarGridSpec* FindScalarGridSpec(int type) {
 }
 
 bool ReadScalarGrid(const ScalarGridSpec& spec, CompressedReader* reader, int16_t* grid) {
-  std::vector<unsigned char> buffer(static_cast<size_t>(spec.fileSize));
-  if (ReadCompressed(reader, buffer.data(), spec.fileSize) < spec.fileSize) return false;
+  // Left uninitialised: the one read fills it, or the grid is not used.
+  std::unique_ptr<unsigned char[]> buffer(new unsigned char[static_cast<size_t>(spec.fileSize)]);
+  if (ReadCompressed(reader, buffer.get(), spec.fileSize) < spec.fileSize) return false;
 
   const size_t cells = static_cast<size_t>(spec.rows) * spec.cols;
   const size_t valueSize = spec.fileValue == ScalarFileValue::Int16LE ? 2 : 1;
   for (int m = 0; m < spec.months; ++m) {
-    const unsigned char* src = buffer.data() + m * cells * valueSize;
+    const unsigned char* src = buffer.get() + m * cells * valueSize;
     int16_t* dst = grid + m * cells;
     for (size_t i = 0; i < cells; ++i) {
       int f;

@@ -132,29 +132,59 @@ void ZonalisDataStore::AverageWind() {
   if (!first) return;
 
   const int rows = first->rows, cols = first->cols, d = first->directionCount;
+  if (rows <= 0 || cols <= 0 || d <= 0) return;
   WindRecordBuilder builder(rows, cols, d);
   std::vector<float> a(d), s(d);
+  std::vector<int32_t> sumA(d), sumS(d);
   std::vector<uint8_t> weights(2 * static_cast<size_t>(d));
+
+  // Per month: which of its sectors feeds each year sector (integer
+  // division, so records of other sector counts are resampled), and whether
+  // it shares the year's grid, in which case the nearest cell of year cell
+  // (j, k) is its own cell (j, k) and CellAt can be skipped.
+  struct Month {
+    const WindRecord* record;
+    bool sameGrid;
+    std::vector<int> source;
+  };
+  std::vector<Month> months;
+  for (int m = 0; m < MONTH_COUNT; ++m) {
+    const WindRecord* record = m_windRecords[m].get();
+    if (!record) continue;
+    Month month{record,
+                record->rows == rows && record->cols == cols &&
+                    record->cells.size() == static_cast<size_t>(rows) * cols,
+                std::vector<int>(d)};
+    for (int i = 0; i < d; ++i) month.source[i] = i * record->directionCount / d;
+    months.push_back(std::move(month));
+  }
 
   for (int j = 0; j < rows; ++j) {
     const double lat = (static_cast<double>(j) / rows - 0.5) * 180;
     for (int k = 0; k < cols; ++k) {
       const double lon = static_cast<double>(k) * 360 / cols;
-      std::fill(a.begin(), a.end(), 0.0f);
-      std::fill(s.begin(), s.end(), 0.0f);
+      // Whole-number sums (at most 12 * 255) are exact in integers and in
+      // float alike; integers add faster.
+      std::fill(sumA.begin(), sumA.end(), 0);
+      std::fill(sumS.begin(), sumS.end(), 0);
       double galeSum = 0, calmSum = 0;
       int n = 0;
-      for (int m = 0; m < MONTH_COUNT; ++m) {
-        const WindRecord* record = m_windRecords[m].get();
-        if (!record) continue;
-        const WindCell* cell = record->CellAt(lat, lon);
+      for (const Month& month : months) {
+        const WindCell* cell = month.sameGrid
+                                   ? &month.record->cells[static_cast<size_t>(j) * cols + k]
+                                   : month.record->CellAt(lat, lon);
         if (!cell || cell->galePercent == WIND_NO_DATA) continue;
-        const int t = record->directionCount;
-        // Integer sector mapping resamples records of other sector counts.
-        for (int i = 0; i < d; ++i) {
-          const int source = i * t / d;
-          a[i] += cell->directionWeights[source];
-          s[i] += cell->speedWeights[source];
+        if (month.record->directionCount == d) {
+          for (int i = 0; i < d; ++i) {
+            sumA[i] += cell->directionWeights[i];
+            sumS[i] += cell->speedWeights[i];
+          }
+        } else {
+          const int* source = month.source.data();
+          for (int i = 0; i < d; ++i) {
+            sumA[i] += cell->directionWeights[source[i]];
+            sumS[i] += cell->speedWeights[source[i]];
+          }
         }
         galeSum += cell->galePercent;
         calmSum += cell->calmPercent;
@@ -163,6 +193,10 @@ void ZonalisDataStore::AverageWind() {
       if (n == 0) {
         builder.AddEmptyCell();
         continue;
+      }
+      for (int i = 0; i < d; ++i) {
+        a[i] = static_cast<float>(sumA[i]);
+        s[i] = static_cast<float>(sumS[i]);
       }
       const auto gale = static_cast<uint8_t>(galeSum / n);
       const auto calm = static_cast<uint8_t>(calmSum / n);

@@ -1,0 +1,154 @@
+// The engine's construction as the first toolbar press runs it, in a real
+// host: the progress dialog, the check boxes it enables or disables, the
+// start date, the download prompt, and teardown.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "data/overlay_engine.h"
+#include "plotara_host.h"
+#include "support/data_files.h"
+#include "ui/config_dialog.h"
+#include "ui/main_dialog.h"
+#include "zonalis_pi.h"
+
+namespace {
+
+plotara_plugin* CreateZonalis(void* manager) { return new zonalis_pi(manager); }
+void DestroyZonalis(plotara_plugin* plugin) { delete plugin; }
+
+const char* const kPrompt = "Some Data Failed to load.  Would you like to try to download it?";
+
+struct EngineLoading : ::testing::Test {
+  ScratchDir root;
+  PlotaraHost host;
+  zonalis_pi* plugin = nullptr;
+
+  void SetUp() override {
+    host.SetNoConfig();
+    host.SetSharedDataLocation(root.wxPath());
+    host.CreateCanvas(wxSize(320, 240), PlotaraRenderMode::DrawingContext);
+  }
+
+  // The data folder the engine reads, created empty.
+  std::string DataDir() {
+    const std::string dir = root.path() + "plugins/zonalis/data/";
+    std::filesystem::create_directories(dir);
+    return dir;
+  }
+
+  void PressTool() {
+    wxString error;
+    PlotaraLoadedPlugin* loaded = host.LoadPlugin(CreateZonalis, DestroyZonalis, &error);
+    ASSERT_NE(loaded, nullptr) << error;
+    plugin = static_cast<zonalis_pi*>(loaded->plugin);
+    ASSERT_TRUE(host.PressPluginTool(loaded));
+    ASSERT_NE(plugin->m_engine, nullptr);
+  }
+
+  std::vector<wxCheckBox*> MainBoxes() const {
+    const ZonalisDialog* d = plugin->m_dialog;
+    return {d->m_showWind,           d->m_showCurrent,        d->m_showPressure,
+            d->m_showSeaTemperature, d->m_showAirTemperature, d->m_showCloudCover,
+            d->m_showPrecipitation,  d->m_showRelHumidity,    d->m_showSeaDepth,
+            d->m_showCyclones};
+  }
+  std::vector<wxCheckBox*> BasinBoxes() const {
+    std::vector<wxCheckBox*> boxes;
+    for (int b = 0; b < CYCLONE_BASIN_COUNT; ++b)
+      boxes.push_back(plugin->m_dialog->m_configDialog->BasinCheckBox(b));
+    return boxes;
+  }
+  std::vector<wxCheckBox*> ElNinoBoxes() const {
+    const ZonalisConfigDialog* c = plugin->m_dialog->m_configDialog;
+    return {c->m_elNino, c->m_laNina, c->m_neutral};
+  }
+  size_t Prompts() const {
+    size_t n = 0;
+    for (const PlotaraAnsweredDialog& d : host.GetAnsweredDialogs())
+      if (d.message == kPrompt) ++n;
+    return n;
+  }
+};
+
+TEST_F(EngineLoading, DataDirectoryFollowsTheSharedLocation) {
+  EXPECT_EQ(DataDirectory(), root.wxPath() + "plugins/zonalis/data/");
+}
+
+TEST_F(EngineLoading, EmptyDirectoryDisablesEverythingAndPromptsOnce) {
+  DataDir();
+  LogCatcher log;
+  PressTool();
+  for (wxCheckBox* box : MainBoxes()) EXPECT_FALSE(box->IsEnabled()) << box->GetLabel();
+  for (wxCheckBox* box : BasinBoxes()) EXPECT_FALSE(box->IsEnabled()) << box->GetLabel();
+  for (wxCheckBox* box : ElNinoBoxes()) EXPECT_FALSE(box->IsEnabled()) << box->GetLabel();
+  EXPECT_EQ(Prompts(), 1u);
+  // Answered No: nothing more is said.
+  EXPECT_EQ(host.GetAnsweredDialogs().size(), 1u);
+  EXPECT_EQ(host.GetAnsweredDialogs()[0].title, "Zonalis");
+  EXPECT_TRUE(plugin->m_engine->m_loadFailed);
+  EXPECT_EQ(plugin->m_engine->m_displaySettings, &plugin->m_dialog->m_configDialog->m_settings);
+  EXPECT_EQ(log.Count("zonalis_pi: failed to read file: "), 37u);
+}
+
+TEST_F(EngineLoading, FullDirectoryEnablesEverythingWithoutPrompt) {
+  WriteSmallDataSet(DataDir(), true);
+  PressTool();
+  for (wxCheckBox* box : MainBoxes()) EXPECT_TRUE(box->IsEnabled()) << box->GetLabel();
+  for (wxCheckBox* box : BasinBoxes()) EXPECT_TRUE(box->IsEnabled()) << box->GetLabel();
+  for (wxCheckBox* box : ElNinoBoxes()) EXPECT_TRUE(box->IsEnabled()) << box->GetLabel();
+  EXPECT_EQ(Prompts(), 0u);
+  EXPECT_TRUE(host.GetAnsweredDialogs().empty());
+  const wxDateTime start = plugin->m_dialog->m_configDialog->m_startDate->GetValue();
+  const wxDateTime today = wxDateTime::Today();
+  EXPECT_EQ(start.GetYear(), 1985);
+  EXPECT_EQ(start.GetMonth(), today.GetMonth());
+  // 29 February becomes the 28th, 1985 having no leap day.
+  const bool leapDay = today.GetMonth() == wxDateTime::Feb && today.GetDay() == 29;
+  EXPECT_EQ(start.GetDay(), leapDay ? 28 : today.GetDay());
+  ASSERT_NE(plugin->m_engine->m_windRecords[WHOLE_YEAR], nullptr);
+  EXPECT_EQ(plugin->m_engine->m_cyclones[Atlantic].size(), 1u);
+}
+
+TEST_F(EngineLoading, MissingPiecesDisableOnlyTheirBoxes) {
+  const std::string dir = DataDir();
+  WriteSmallDataSet(dir);
+  for (const char* name : {"cloud", "cyclone-wpa", "elnino_years.txt"})
+    std::filesystem::remove(dir + name);
+  for (int m = 1; m <= 12; ++m)
+    std::filesystem::remove(dir + wxString::Format("current%02d", m).ToStdString());
+  PressTool();
+  const ZonalisDialog* d = plugin->m_dialog;
+  EXPECT_TRUE(d->m_showWind->IsEnabled());
+  EXPECT_FALSE(d->m_showCurrent->IsEnabled());
+  EXPECT_FALSE(d->m_showCloudCover->IsEnabled());
+  EXPECT_TRUE(d->m_showPrecipitation->IsEnabled());
+  EXPECT_TRUE(d->m_showCyclones->IsEnabled());
+  const std::vector<wxCheckBox*> basins = BasinBoxes();
+  for (int b = 0; b < CYCLONE_BASIN_COUNT; ++b)
+    EXPECT_EQ(basins[b]->IsEnabled(), b != WestPacific) << b;
+  for (wxCheckBox* box : ElNinoBoxes()) EXPECT_FALSE(box->IsEnabled());
+  EXPECT_EQ(Prompts(), 1u);
+}
+
+TEST_F(EngineLoading, ATruncatedGridIsNotMissing) {
+  const std::string dir = DataDir();
+  WriteSmallDataSet(dir);
+  std::filesystem::resize_file(dir + "seadepth", 100);
+  std::filesystem::remove(dir + "elnino_years.txt");
+  LogCatcher log;
+  PressTool();
+  EXPECT_FALSE(plugin->m_dialog->m_showSeaDepth->IsEnabled());
+  EXPECT_EQ(log.Count("zonalis_pi: seadepth file truncated"), 1u);
+  // Neither a short file nor the missing table raises the prompt.
+  EXPECT_EQ(Prompts(), 0u);
+}
+
+TEST_F(EngineLoading, UnloadReleasesTheEngine) {
+  WriteSmallDataSet(DataDir());
+  PressTool();
+  host.UnloadAllPlugins();
+  SUCCEED();  // under the sanitizers: no leak and no use after free
+}
+
+}  // namespace
