@@ -381,6 +381,11 @@ TEST_F(HostFixture, ColoursAndChartbar) {
   EXPECT_LT(night.GetLuminance(), background.GetLuminance());
   DimeWindow(nullptr);
   EXPECT_EQ(host.GetDimeCount(), 0);
+  wxDialog dialog(nullptr, wxID_ANY, "Dimmed");
+  auto* child = new wxCheckBox(&dialog, wxID_ANY, "Child");
+  DimeWindow(&dialog);
+  EXPECT_EQ(host.GetDimeCount(), 1);
+  EXPECT_EQ(child->GetBackgroundColour(), night) << "the scheme reaches the children";
 
   host.SetChartbarHeight(20);
   EXPECT_EQ(GetChartbarHeight(), 20);
@@ -415,9 +420,11 @@ TEST_F(HostFixture, OpenGLFrameHasChartAndOverlay) {
   ASSERT_EQ(host.GetRenderMode(), PlotaraRenderMode::OpenGL) << "no OpenGL on this display";
   host.SetView(5, 15, 4);
   ProbePlugin* probe = Load();
+  ProbePlugin* dcOnly = Load(WANTS_OVERLAY_CALLBACK);
   const wxImage frame = host.RenderFrame();
   ASSERT_TRUE(frame.IsOk());
   ASSERT_EQ(frame.GetSize(), wxSize(320, 240));
+  EXPECT_EQ(dcOnly->glRenders, 0) << "OpenGL overlays only for plug-ins that asked";
   PlugIn_ViewPort vp = host.GetViewPort();
   wxPoint green, sea;
   GetCanvasPixLL(&vp, &green, kRedLat, kRedLon);
