@@ -8,6 +8,7 @@
 #include <wx/log.h>
 #include <zlib.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -16,7 +17,7 @@
 #include <iterator>
 #include <memory>
 #include <nlohmann/json.hpp>
-#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,37 @@ bool HasLine(const json& log, const std::string& line) {
   return false;
 }
 
+// The whitespace-separated fields of the first line of a table whose first
+// field is `first`; empty when there is none.
+std::vector<std::string> TableRow(const std::string& text, const std::string& first) {
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    std::vector<std::string> fields;
+    std::string word;
+    while (words >> word) fields.push_back(word);
+    if (!fields.empty() && fields[0] == first) return fields;
+  }
+  return {};
+}
+
+bool IsNumber(const std::string& text) {
+  char* end = nullptr;
+  std::strtod(text.c_str(), &end);
+  return !text.empty() && *end == '\0';
+}
+
+// "YYYY-MM-DDTHH:00:00"
+bool IsTrackTime(const std::string& t) {
+  if (t.size() != 19) return false;
+  for (size_t i = 0; i < t.size(); ++i) {
+    char want = i == 4 || i == 7 ? '-' : i == 10 ? 'T' : i == 13 || i == 16 ? ':' : '9';
+    if (want == '9' ? !std::isdigit(static_cast<unsigned char>(t[i])) : t[i] != want) return false;
+  }
+  return t.compare(14, 5, "00:00") == 0;
+}
+
 // Every file the loading sequence reads.
 std::vector<std::string> DataFileNames() {
   std::vector<std::string> names;
@@ -184,9 +216,24 @@ TEST_F(QueryToolTest, SampleSetLoadsEveryQuantity) {
   // The table for people says the same.
   RunResult table = RunProgram(kQuery, {"--data", Sample()});
   EXPECT_EQ(table.status, 0);
-  EXPECT_TRUE(std::regex_search(table.out, std::regex("Wind +months 0-11, 12")));
-  EXPECT_TRUE(std::regex_search(table.out, std::regex("Depth +present")));
-  EXPECT_TRUE(std::regex_search(table.out, std::regex("Atlantic +[0-9]+ +[0-9]+")));
+  EXPECT_EQ(TableRow(table.out, "Wind"), (std::vector<std::string>{"Wind", "months", "0-11,", "12",
+                                                                   "(12", "=", "whole", "year)"}));
+  EXPECT_EQ(TableRow(table.out, "Depth"), (std::vector<std::string>{"Depth", "present"}));
+  std::vector<std::string> atlantic = TableRow(table.out, "Atlantic");
+  ASSERT_EQ(atlantic.size(), 3u);
+  EXPECT_EQ(atlantic[1],
+            std::to_string(report["load"]["Cyclones"]["Atlantic"]["storms"].get<int>()));
+  RunResult values = RunProgram(kQuery, {"--data", Sample(), "--month", "6", "10,-30"});
+  EXPECT_EQ(values.status, 0);
+  EXPECT_NE(values.out.find("Month 6 (July)"), std::string::npos);
+  ASSERT_NE(values.out.find("Position 10, -30"), std::string::npos);
+  std::string block = values.out.substr(values.out.find("Position 10, -30"));
+  std::vector<std::string> wind = TableRow(block, "Wind");
+  ASSERT_EQ(wind.size(), 6u);
+  for (size_t i = 1; i < wind.size(); ++i) EXPECT_TRUE(IsNumber(wind[i])) << wind[i];
+  std::vector<std::string> sst = TableRow(block, "SeaSurfaceTemperature");
+  ASSERT_EQ(sst.size(), 2u);
+  EXPECT_TRUE(IsNumber(sst[1])) << sst[1];
 }
 
 TEST_F(QueryToolTest, EmptyFolderReportsEverythingMissing) {
@@ -403,7 +450,6 @@ TEST_F(QueryToolTest, SampleDataLooksLikeTheEarth) {
 
 TEST_F(QueryToolTest, CycloneDumpShowsTropicalStormsThatMovePoleward) {
   json report = QueryJson(Sample(), {"--dump-cyclones", "--dump-elnino"});
-  const std::regex time("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:00:00");
   const std::vector<std::string> types = {"Tropical", "SubTropical", "ExtraTropical",
                                           "Wave",     "Remanent",    "Other"};
   for (const char* basin : kBasins) {
@@ -422,7 +468,7 @@ TEST_F(QueryToolTest, CycloneDumpShowsTropicalStormsThatMovePoleward) {
       if (std::fabs(endLat) > std::fabs(startLat) + 3) ++poleward;
       first = std::min(first, std::stoi(points.front()["time"].get<std::string>().substr(0, 4)));
       for (const json& point : points) {
-        ASSERT_TRUE(std::regex_match(point["time"].get<std::string>(), time)) << point.dump();
+        ASSERT_TRUE(IsTrackTime(point["time"].get<std::string>())) << point.dump();
         ASSERT_NE(std::find(types.begin(), types.end(), point["type"].get<std::string>()),
                   types.end());
         ASSERT_LT(std::fabs(point["lon"].get<double>()), 180.01);

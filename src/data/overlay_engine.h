@@ -88,6 +88,9 @@ class ZonalisOverlayEngine : public ZonalisDataStore {
   std::map<wxString, wxImage> m_numberLabels;
   // The same labels made into bitmaps for drawing contexts, once each.
   std::map<wxString, wxBitmap> m_numberLabelBitmaps;
+  // The drawing-context notice box, made once for its (translated) text.
+  wxBitmap m_overlayMapNotice;
+  wxString m_overlayMapNoticeText;
   OverlayTextureReleaser m_overlayTextureReleaser{this};  // after m_overlayTextures
   // Makes the progress reporter of an isobar build; unset, a progress
   // dialog over the given parent.

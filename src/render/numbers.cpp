@@ -5,6 +5,7 @@
 #include <wx/intl.h>
 
 #include <cmath>
+#include <cstdio>
 
 #include "data/overlay_engine.h"
 #include "render/geometry/number_grid.h"
@@ -15,7 +16,9 @@ namespace {
 
 wxString NumberLabelText(double value) {
   if (std::isnan(value)) return _("N/A");
-  return wxString::Format("%.0f", value);
+  char text[400];  // "%.0f" of the largest double needs 310
+  std::snprintf(text, sizeof text, "%.0f", value);
+  return wxString::FromAscii(text);
 }
 
 wxColour HostColour(const char* name, const wxColour& fallback) {
@@ -79,19 +82,23 @@ wxImage& ZonalisOverlayEngine::GetNumberLabel(double value) {
 }
 
 void ZonalisOverlayEngine::DrawNumberLabel(int x, int y, const wxColour& colour, double value) {
-  const wxImage& image = GetNumberLabel(value);
-  if (!image.IsOk()) return;
-  const int w = image.GetWidth(), h = image.GetHeight();
-  const int hw = w / 2, hh = h / 2;
-
   if (m_dc) {
     // The label shows in its own colours here; the colour is for OpenGL.
     // Converting the image is most of a label's cost, so it is done once.
     wxBitmap& bitmap = m_numberLabelBitmaps[NumberLabelText(value)];
-    if (!bitmap.IsOk()) bitmap = wxBitmap(image);
-    m_dc->DrawBitmap(bitmap, x - hw, y - hh, true);
+    if (!bitmap.IsOk()) {
+      const wxImage& image = GetNumberLabel(value);
+      if (!image.IsOk()) return;
+      bitmap = wxBitmap(image);
+    }
+    m_dc->DrawBitmap(bitmap, x - bitmap.GetWidth() / 2, y - bitmap.GetHeight() / 2, true);
     return;
   }
+
+  const wxImage& image = GetNumberLabel(value);
+  if (!image.IsOk()) return;
+  const int w = image.GetWidth(), h = image.GetHeight();
+  const int hw = w / 2, hh = h / 2;
 
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

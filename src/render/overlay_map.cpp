@@ -6,6 +6,7 @@
 #include <wx/progdlg.h>
 #include <wx/time.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -50,10 +51,11 @@ void ZonalisOverlayEngine::DrawOverlayMap(int type, PlugIn_ViewPort* vp) {
   DrawOverlayTexture(record, vp, settings.OverlayTransparency / 100.0);
 }
 
-void ZonalisOverlayEngine::DrawOverlayMapNotice(PlugIn_ViewPort* vp) {
-  if (!m_dc || !vp) return;
-  const wxString text = _("Zonalis overlay map unsupported unless OpenGL is enabled");
+namespace {
 
+// The notice box: pink, the text 10 px in from its left edge and centred
+// vertically, one pixel taller than the text.
+wxBitmap MakeOverlayMapNotice(const wxString& text) {
   wxBitmap canvas(1000, 1000);
   wxMemoryDC mdc(canvas);
   mdc.Clear();
@@ -64,14 +66,27 @@ void ZonalisOverlayEngine::DrawOverlayMapNotice(PlugIn_ViewPort* vp) {
 
   wxCoord w = 0, h = 0;
   mdc.GetMultiLineTextExtent(text, &w, &h);
-  const int bw = w + 20, bh = h + 2;
+  const int bw = std::min(w + 20, 1000), bh = std::min(h + 2, 1000);
   mdc.DrawRectangle(0, 0, bw, bh);
   mdc.DrawLabel(text, wxRect(10, 0, bw, bh), wxALIGN_CENTER_VERTICAL);
   mdc.SelectObject(wxNullBitmap);
+  return canvas.GetSubBitmap(wxRect(0, 0, bw, bh));
+}
 
-  const wxBitmap box = canvas.GetSubBitmap(wxRect(0, 0, bw, bh));
-  m_dc->DrawBitmap(box, (vp->canvasWidth - bw) / 2, vp->canvasHeight - bh - GetChartbarHeight(),
-                   false);
+}  // namespace
+
+void ZonalisOverlayEngine::DrawOverlayMapNotice(PlugIn_ViewPort* vp) {
+  if (!m_dc || !vp) return;
+  // Drawn for every type with a map at every redraw; the box only changes
+  // with the text (a language switch), so it is made once per text.
+  const wxString text = _("Zonalis overlay map unsupported unless OpenGL is enabled");
+  if (!m_overlayMapNotice.IsOk() || text != m_overlayMapNoticeText) {
+    m_overlayMapNotice = MakeOverlayMapNotice(text);
+    m_overlayMapNoticeText = text;
+  }
+  const wxBitmap& box = m_overlayMapNotice;
+  m_dc->DrawBitmap(box, (vp->canvasWidth - box.GetWidth()) / 2,
+                   vp->canvasHeight - box.GetHeight() - GetChartbarHeight(), false);
 }
 
 void ZonalisOverlayEngine::BuildOverlayTexture(OverlayTexture& record, int type, int slot) {
