@@ -1,12 +1,22 @@
 // Cyclone track filters and polyline building over a small hand-made storm set.
 #include <gtest/gtest.h>
+#include <time.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 #include "render/geometry/cyclone_filter.h"
 
 namespace {
+
+// A zone with summer time, so month boundaries and DST changes are real
+// local-time questions (a POSIX rule, no zone files needed).
+const bool kZoneSet = [] {
+  setenv("TZ", "EST5EDT,M3.2.0,M11.1.0", 1);
+  tzset();
+  return true;
+}();
 
 CycloneState Point(CycloneStateType type, wxDateTime::Month month, int day, int hour, double lon,
                    double wind, double pressure = 980, int year = 2000) {
@@ -225,4 +235,29 @@ TEST(CycloneFilter, StepsAcrossTheOppositeMeridianAreHidden) {
   ASSERT_EQ(pieces.size(), 1u);
   EXPECT_EQ(pieces[0].x1, -169);
   EXPECT_EQ(pieces[0].x2, -167);
+}
+
+TEST(CycloneFilter, MonthCacheAgreesWithTheCalendar) {
+  ASSERT_TRUE(kZoneSet);
+  CycloneMonthCache cache;
+  auto check = [&](const wxDateTime& t) {
+    int month = -1, year = -1;
+    cache.MonthOf(t, &month, &year);
+    wxDateTime::Tm tm = t.GetTm(wxDateTime::Local);
+    EXPECT_EQ(month, int(tm.mon)) << t.FormatISOCombined().ToStdString();
+    EXPECT_EQ(year, tm.year) << t.FormatISOCombined().ToStdString();
+  };
+  // Six-hourly through two years (summer time changes included), then
+  // backwards, then a millisecond either side of every month's start.
+  wxDateTime t(1, wxDateTime::Jan, 1999, 0);
+  for (int i = 0; i < 4 * 365 * 2; ++i, t += wxTimeSpan::Hours(6)) check(t);
+  for (int i = 0; i < 400; ++i, t -= wxTimeSpan::Hours(31)) check(t);
+  for (int year : {1972, 1999, 2000, 2038, 2100})
+    for (int m = 0; m < 12; ++m) {
+      wxDateTime start(1, wxDateTime::Month(m), year);
+      check(start);
+      check(start - wxTimeSpan::Milliseconds(1));
+      check(start + wxTimeSpan::Milliseconds(1));
+    }
+  check(wxDateTime(15, wxDateTime::Jun, 1600));
 }

@@ -3,20 +3,67 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+using MonthStarts = std::array<wxLongLong, 13>;
+
+// Local midnight of the first of each month of a year, and of the next
+// January. Asking the C library for local time costs a time-zone file check
+// each call, far too slow for every track point, so each year's boundaries
+// are worked out once for the life of the library.
+const MonthStarts& LocalMonthStarts(int year) {
+  static std::map<int, MonthStarts> s_years;
+  auto found = s_years.find(year);
+  if (found != s_years.end()) return found->second;
+  MonthStarts starts;
+  for (int m = 0; m < 12; ++m)
+    starts[m] = wxDateTime(1, wxDateTime::Month(m), year, 0, 0, 0, 0).GetValue();
+  starts[12] = wxDateTime(1, wxDateTime::Jan, year + 1, 0, 0, 0, 0).GetValue();
+  return s_years.emplace(year, starts).first->second;
+}
+
+// Calendar year of an instant in UTC: the local year is this one or a
+// neighbour. Days-to-civil arithmetic, no library call.
+int UtcYear(wxLongLong ms) {
+  long long days = ms.GetValue() / 86400000;
+  if (ms.GetValue() % 86400000 < 0) --days;
+  days += 719468;
+  const long long era = (days >= 0 ? days : days - 146096) / 146097;
+  const long long doe = days - era * 146097;
+  const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const long long mp = (5 * doy + 2) / 153;
+  const long long month = mp < 10 ? mp + 3 : mp - 9;
+  return int(yoe + era * 400 + (month <= 2 ? 1 : 0));
+}
+
+}  // namespace
+
 void CycloneMonthCache::MonthOf(const wxDateTime& time, int* month, int* year) {
-  wxLongLong ms = time.GetValue();
-  if (!m_valid || ms < m_from || ms >= m_to) {
+  const wxLongLong ms = time.GetValue();
+  if (m_valid && ms >= m_from && ms < m_to) {
+    *month = m_month;
+    *year = m_year;
+    return;
+  }
+  m_valid = false;
+  const int guess = UtcYear(ms);
+  for (int y : {guess, guess - 1, guess + 1}) {
+    if (y < 1 || y > 9999) continue;  // beyond the calendar the toolkit handles
+    const MonthStarts& starts = LocalMonthStarts(y);
+    if (ms < starts[0] || ms >= starts[12]) continue;
+    int m = int(std::upper_bound(starts.begin(), starts.end(), ms) - starts.begin()) - 1;
+    m_from = starts[m];
+    m_to = starts[m + 1];
+    m_month = m;
+    m_year = y;
+    m_valid = true;
+    break;
+  }
+  if (!m_valid) {
     wxDateTime::Tm tm = time.GetTm(wxDateTime::Local);
     m_month = tm.mon;
     m_year = tm.year;
-    wxDateTime from(1, tm.mon, tm.year, 0, 0, 0, 0);
-    wxDateTime to = from;
-    to.Add(wxDateSpan::Month());
-    m_from = from.GetValue();
-    m_to = to.GetValue();
-    // A time zone change inside the month could leave the time outside what
-    // was just computed; then keep no interval and break every time down.
-    m_valid = ms >= m_from && ms < m_to;
   }
   *month = m_month;
   *year = m_year;

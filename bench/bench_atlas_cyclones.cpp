@@ -1,0 +1,195 @@
+// One drawing-context frame of the wind atlas (world view and a 40-degree
+// view) and of every basin's cyclone tracks with each filter open, at
+// 1920 x 1080. "Overlay" times the engine's drawing alone on a memory
+// context; "Frame" is the whole host frame, chart included, and "EmptyFrame"
+// that frame with no overlay, for comparison.
+#include <benchmark/benchmark.h>
+#include <wx/app.h>
+#include <wx/dcmemory.h>
+#include <wx/init.h>
+#include <wx/log.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+
+#include "support/zonalis_rig.h"
+
+namespace {
+
+constexpr int kWidth = 1920, kHeight = 1080;
+// Zoom levels: the world 1920 pixels wide, and 40 degrees across 1920 pixels.
+const double kWorldZoom = std::log2(kWidth / 256.0);
+const double kFortyDegreeZoom = std::log2(kWidth * 360.0 / 40 / 256.0);
+
+zonalis_rig::Rig* g_rig = nullptr;
+
+// A year of 1-degree, 8-sector roses of varied shape: shares up to the cap,
+// mean speeds of 3 to 25 knots, gale and calm figures.
+void FillRoses(ZonalisOverlayEngine* engine, int month) {
+  const int rows = 180, cols = 360, n = 8;
+  auto record = std::make_unique<WindRecord>();
+  record->rows = rows;
+  record->cols = cols;
+  record->directionCount = n;
+  record->cells.resize(size_t(rows) * cols);
+  record->weightBlock.resize(size_t(rows) * cols * 2 * n);
+  std::mt19937 random(7);
+  for (size_t i = 0; i < record->cells.size(); ++i) {
+    uint8_t* dir = &record->weightBlock[i * 2 * n];
+    uint8_t* spd = dir + n;
+    for (int s = 0; s < n; ++s) {
+      dir[s] = uint8_t(random() % 12);
+      spd[s] = uint8_t(std::min<unsigned>(255, dir[s] * (3 + random() % 23)));
+    }
+    WindCell& cell = record->cells[i];
+    cell.galePercent = uint8_t(random() % 10);
+    cell.calmPercent = uint8_t(random() % 15);
+    cell.directionWeights = dir;
+    cell.speedWeights = spd;
+  }
+  engine->m_windRecords[month] = std::move(record);
+}
+
+// Per basin 700 storms of 30 six-hourly points (about the size of the
+// historical record since 1972), every point passing an open filter.
+void FillStorms(ZonalisOverlayEngine* engine) {
+  std::mt19937 random(11);
+  const CycloneStateType types[] = {Tropical, Tropical, SubTropical, ExtraTropical, Remanent};
+  for (int basin = 0; basin < CYCLONE_BASIN_COUNT; ++basin) {
+    std::vector<Cyclone>& storms = engine->m_cyclones[basin];
+    storms.clear();
+    for (int k = 0; k < 700; ++k) {
+      Cyclone storm;
+      double lat = -30 + random() % 60, lon = -180 + random() % 360;
+      wxDateTime time(1 + random() % 28, wxDateTime::Month(random() % 12), 1972 + random() % 40,
+                      0);
+      for (int p = 0; p < 30; ++p) {
+        CycloneState s;
+        s.type = types[random() % 5];
+        s.time = time;
+        s.lat = lat;
+        s.lon = lon;
+        s.windSpeed = 30 + random() % 120;
+        s.pressure = 900 + random() % 110;
+        storm.states.push_back(s);
+        time += wxTimeSpan::Hours(6);
+        lat += 0.5;
+        lon -= 0.7;
+      }
+      storms.push_back(std::move(storm));
+    }
+  }
+}
+
+void OpenEveryFilter(ZonalisDialog* dialog) {
+  ZonalisConfigDialog* c = dialog->m_configDialog;
+  dialog->m_monthSlider->SetValue(12);
+  c->m_startDate->SetValue(wxDateTime(1, wxDateTime::Jan, 1950));
+  c->m_endDate->SetValue(wxDateTime(1, wxDateTime::Jan, 2030));
+  c->m_minWindSpeed->SetValue(0);
+  c->m_maxPressure->SetValue(1200);
+  for (wxCheckBox* box : {c->m_elNino, c->m_laNina, c->m_neutral, c->m_notAvailable, c->m_tropical,
+                          c->m_subTropical, c->m_extraTropical, c->m_remanent}) {
+    box->Enable();
+    box->SetValue(true);
+  }
+  for (int b = 0; b < CYCLONE_BASIN_COUNT; ++b) {
+    c->BasinCheckBox(b)->Enable();
+    c->BasinCheckBox(b)->SetValue(true);
+  }
+}
+
+enum class Overlay { None, Atlas, Cyclones };
+
+void Show(Overlay overlay, double zoom) {
+  ZonalisDialog* dialog = g_rig->Dialog();
+  dialog->m_showWind->Enable();
+  dialog->m_showWind->SetValue(overlay == Overlay::Atlas);
+  dialog->m_showCyclones->Enable();
+  dialog->m_showCyclones->SetValue(overlay == Overlay::Cyclones);
+  dialog->m_configDialog->m_windAtlas->SetValue(true);
+  g_rig->Host().SetView(20, -40, zoom);
+}
+
+void DrawOverlay(benchmark::State& state, Overlay overlay, double zoom) {
+  Show(overlay, zoom);
+  PlugIn_ViewPort vp = g_rig->Host().GetViewPort();
+  wxBitmap bitmap(vp.canvasWidth, vp.canvasHeight);
+  wxMemoryDC dc(bitmap);
+  ZonalisOverlayEngine* engine = g_rig->Engine();
+  for (auto _ : state) {
+    dc.SetBackground(*wxWHITE_BRUSH);
+    dc.Clear();
+    engine->m_dc = &dc;
+    if (overlay == Overlay::Atlas) engine->DrawWindAtlas(&vp);
+    if (overlay == Overlay::Cyclones) engine->DrawCyclones(&vp);
+    engine->m_dc = nullptr;
+  }
+  dc.SelectObject(wxNullBitmap);
+}
+
+void DrawFrame(benchmark::State& state, Overlay overlay, double zoom) {
+  Show(overlay, zoom);
+  for (auto _ : state) benchmark::DoNotOptimize(g_rig->Frame());
+}
+
+void AtlasWorldOverlay(benchmark::State& s) { DrawOverlay(s, Overlay::Atlas, kWorldZoom); }
+void AtlasFortyDegreeOverlay(benchmark::State& s) {
+  DrawOverlay(s, Overlay::Atlas, kFortyDegreeZoom);
+}
+void CyclonesAllBasinsOverlay(benchmark::State& s) {
+  DrawOverlay(s, Overlay::Cyclones, kWorldZoom);
+}
+void AtlasWorldFrame(benchmark::State& s) { DrawFrame(s, Overlay::Atlas, kWorldZoom); }
+void AtlasFortyDegreeFrame(benchmark::State& s) {
+  DrawFrame(s, Overlay::Atlas, kFortyDegreeZoom);
+}
+void CyclonesAllBasinsFrame(benchmark::State& s) { DrawFrame(s, Overlay::Cyclones, kWorldZoom); }
+void EmptyFrame(benchmark::State& s) { DrawFrame(s, Overlay::None, kWorldZoom); }
+
+BENCHMARK(AtlasWorldOverlay)->Unit(benchmark::kMillisecond);
+BENCHMARK(AtlasFortyDegreeOverlay)->Unit(benchmark::kMillisecond);
+BENCHMARK(CyclonesAllBasinsOverlay)->Unit(benchmark::kMillisecond);
+BENCHMARK(AtlasWorldFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(AtlasFortyDegreeFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(CyclonesAllBasinsFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(EmptyFrame)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  wxApp::SetInstance(new wxApp());
+  if (!wxEntryStart(argc, argv)) {
+    std::fprintf(stderr, "cannot start wxWidgets (is there a display?)\n");
+    return 1;
+  }
+  wxTheApp->CallOnInit();
+  wxInitAllImageHandlers();
+  // The loaders' complaints about the empty data folder go to stderr, not a
+  // message box that would wait at exit.
+  delete wxLog::SetActiveTarget(new wxLogStderr());
+  int result = 0;
+  {
+    zonalis_rig::Rig rig(wxSize(kWidth, kHeight), PlotaraRenderMode::DrawingContext);
+    if (!rig.Ok()) {
+      std::fprintf(stderr, "cannot start the plug-in: %s\n", rig.Error().utf8_str().data());
+      result = 1;
+    } else {
+      g_rig = &rig;
+      rig.Engine()->m_selectedMonth = 6;
+      FillRoses(rig.Engine(), 6);
+      FillStorms(rig.Engine());
+      OpenEveryFilter(rig.Dialog());
+      ZonalisConfigDialog* c = rig.Dialog()->m_configDialog;
+      c->m_windAtlasSize->SetValue(100);   // the stored defaults
+      c->m_windAtlasSpacing->SetValue(100);
+      c->m_windAtlasOpacity->SetValue(205);
+      benchmark::RunSpecifiedBenchmarks();
+      g_rig = nullptr;
+    }
+  }
+  wxEntryCleanup();
+  return result;
+}
