@@ -326,6 +326,11 @@ TEST_F(QueryToolTest, FolderThatDoesNotExistExitsWithTwo) {
   EXPECT_TRUE(r.out.empty());
   EXPECT_NE(r.err.find("does not exist"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find(dir), std::string::npos) << r.err;
+
+  std::string file = Sample() + "/seadepth";
+  r = RunProgram(kQuery, {"--data", file});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("is not a directory"), std::string::npos) << r.err;
 }
 
 TEST_F(QueryToolTest, UsageMistakesExitWithTwo) {
@@ -516,6 +521,29 @@ TEST_F(QueryToolTest, SampleDataIsDeterministicForASeed) {
   std::string wind = Gunzip(fs::path(c) / "wind01.gz");
   ASSERT_GE(wind.size(), 6u);
   EXPECT_EQ(static_cast<unsigned char>(wind[4]), 16);  // sector count in the header
+}
+
+TEST_F(QueryToolTest, SampleDataRejectsBadArguments) {
+  std::string dir = ScratchRoot() + "/unused";
+  const std::vector<std::vector<std::string>> usage = {
+      {},
+      {dir, "--seed"},
+      {dir, "--seed", "-1"},
+      {dir, "--seed", "12x"},
+      {dir, "--sectors", "12"},
+      {dir, "--bogus"},
+      {dir, dir + "2"},
+  };
+  for (const auto& args : usage) {
+    RunResult r = RunProgram(kSampleData, args);
+    EXPECT_EQ(r.status, 2) << (args.empty() ? std::string("(none)") : args.back());
+    EXPECT_FALSE(r.err.empty());
+  }
+  EXPECT_FALSE(fs::exists(dir));
+  // An output path that is a file cannot become the data directory.
+  RunResult r = RunProgram(kSampleData, {Sample() + "/seadepth"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("cannot create directory"), std::string::npos) << r.err;
 }
 
 }  // namespace

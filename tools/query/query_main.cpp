@@ -67,7 +67,8 @@ int main(int argc, char** argv) {
 
   wxString directory = wxString::FromUTF8(options.dataDirectory.c_str());
   if (!wxDirExists(directory)) {
-    std::fprintf(stderr, "zonalis-query: data directory does not exist: %s\n",
+    std::fprintf(stderr, "zonalis-query: data directory %s: %s\n",
+                 wxFileExists(directory) ? "is not a directory" : "does not exist",
                  options.dataDirectory.c_str());
     return 2;
   }
