@@ -103,6 +103,10 @@ TEST(InterpolateGrid, MissingNeighboursAndEdges) {
     SCOPED_TRACE(testing::Message() << c.row << ", " << c.column);
     ExpectValue(InterpolateGrid(c.row, c.column, grid, 4, 3), c.out);
   }
+  // On the last row itself there is no row below to need.
+  const int16_t twoRows[2 * 2] = {1, 2, 3, 5};
+  ExpectValue(InterpolateGrid(1, 0.5, twoRows, 2, 2), 4);
+  ExpectValue(InterpolateGrid(1.01, 0.5, twoRows, 2, 2), kNaN);
 }
 
 TEST(DepthFromLevel, InterpolatesBetweenLevelsAndClampsTheEnds) {
