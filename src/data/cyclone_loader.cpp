@@ -28,19 +28,31 @@ int64_t DaysFromCivil(int64_t y, int m, int d) {
 // per track point); localtime_r works from the zone data already loaded, so
 // the instant is found from it instead: the hour taken as UTC, corrected by
 // the zone's offset at the guess and then at the corrected instant.
-wxDateTime LocalTime(int year, int month, int day, int hour) {
+//
+// offset carries the zone offset between calls: track points follow each
+// other by hours, so the last point's offset is nearly always right and one
+// conversion confirms it.
+wxDateTime LocalTime(int year, int month, int day, int hour, long& offset) {
   if (year >= 1971 && year <= 2037) {
     const int64_t asUtc = DaysFromCivil(year, month, day) * 86400 + hour * 3600;
-    auto t = static_cast<time_t>(asUtc);
+    auto matches = [&](time_t t, struct tm& local) {
+      return localtime_r(&t, &local) && local.tm_min == 0 && local.tm_sec == 0 &&
+             local.tm_hour == hour && local.tm_mday == day && local.tm_mon == month - 1 &&
+             local.tm_year == year - 1900;
+    };
     struct tm local;
+    auto t = static_cast<time_t>(asUtc - offset);
+    if (matches(t, local)) return wxDateTime(t);
+    t = static_cast<time_t>(asUtc);
     bool ok = true;
     for (int pass = 0; pass < 2 && ok; ++pass) {
       ok = localtime_r(&t, &local) != nullptr;
       if (ok) t = static_cast<time_t>(asUtc - local.tm_gmtoff);
     }
-    if (ok && localtime_r(&t, &local) && local.tm_hour == hour && local.tm_mday == day &&
-        local.tm_mon == month - 1 && local.tm_year == year - 1900)
+    if (ok && matches(t, local)) {
+      offset = local.tm_gmtoff;
       return wxDateTime(t);
+    }
   }
   return wxDateTime(static_cast<wxDateTime::wxDateTime_t>(day),
                     static_cast<wxDateTime::Month>(month - 1), year,
@@ -70,6 +82,7 @@ void ReadCyclones(CompressedReader* reader, std::vector<Cyclone>& storms, bool n
   ByteReader in(reader);
   size_t skipped = 0;
   tzset();  // once per file: LocalTime relies on the zone data being current
+  long offset = 0;
   for (;;) {
     uint16_t fileYear;
     if (!in.ReadU16(fileYear)) break;
@@ -100,7 +113,7 @@ void ReadCyclones(CompressedReader* reader, std::vector<Cyclone>& storms, bool n
       previousMonth = month;
       CycloneState state;
       state.type = StateTypeFromCode(code);
-      state.time = LocalTime(year, month, day, (quarter % 4) * 6);
+      state.time = LocalTime(year, month, day, (quarter % 4) * 6, offset);
       state.lat = lat / 10.0;
       if (negateLatitude) state.lat = -state.lat;
       state.lon = lon / 10.0;

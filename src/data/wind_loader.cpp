@@ -174,16 +174,22 @@ void ZonalisDataStore::AverageWind() {
                                    ? &month.record->cells[static_cast<size_t>(j) * cols + k]
                                    : month.record->CellAt(lat, lon);
         if (!cell || cell->galePercent == WIND_NO_DATA) continue;
+        // Restrict: the byte weights cannot alias the sums, so the adds
+        // vectorise.
+        const uint8_t* __restrict dw = cell->directionWeights;
+        const uint8_t* __restrict sw = cell->speedWeights;
+        int32_t* __restrict sa = sumA.data();
+        int32_t* __restrict ss = sumS.data();
         if (month.record->directionCount == d) {
           for (int i = 0; i < d; ++i) {
-            sumA[i] += cell->directionWeights[i];
-            sumS[i] += cell->speedWeights[i];
+            sa[i] += dw[i];
+            ss[i] += sw[i];
           }
         } else {
           const int* source = month.source.data();
           for (int i = 0; i < d; ++i) {
-            sumA[i] += cell->directionWeights[source[i]];
-            sumS[i] += cell->speedWeights[source[i]];
+            sa[i] += dw[source[i]];
+            ss[i] += sw[source[i]];
           }
         }
         galeSum += cell->galePercent;
