@@ -10,6 +10,8 @@
 #include <wx/log.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <random>
 
@@ -62,8 +64,7 @@ void FillStorms(ZonalisOverlayEngine* engine) {
     for (int k = 0; k < 700; ++k) {
       Cyclone storm;
       double lat = -30 + random() % 60, lon = -180 + random() % 360;
-      wxDateTime time(1 + random() % 28, wxDateTime::Month(random() % 12), 1972 + random() % 40,
-                      0);
+      wxDateTime time(1 + random() % 28, wxDateTime::Month(random() % 12), 1972 + random() % 40, 0);
       for (int p = 0; p < 30; ++p) {
         CycloneState s;
         s.type = types[random() % 5];
@@ -80,6 +81,23 @@ void FillStorms(ZonalisOverlayEngine* engine) {
       storms.push_back(std::move(storm));
     }
   }
+}
+
+// With ZONALIS_SAMPLE_DATA naming a data folder (zonalis-sample-data DIR),
+// its six basins replace the made-up storms.
+bool LoadSampleStorms(ZonalisOverlayEngine* engine) {
+  const char* dir = std::getenv("ZONALIS_SAMPLE_DATA");
+  if (!dir) return false;
+  const char* files[CYCLONE_BASIN_COUNT] = {"cyclone-epa", "cyclone-wpa", "cyclone-spa",
+                                            "cyclone-atl", "cyclone-nio", "cyclone-she"};
+  size_t points = 0;
+  for (int b = 0; b < CYCLONE_BASIN_COUNT; ++b) {
+    engine->m_cyclones[b].clear();
+    engine->LoadCyclones(wxString(dir) + "/" + files[b], CycloneBasin(b), b == SouthIndian);
+    for (const Cyclone& storm : engine->m_cyclones[b]) points += storm.states.size();
+  }
+  std::fprintf(stderr, "storms from %s: %zu track points\n", dir, points);
+  return true;
 }
 
 void OpenEveryFilter(ZonalisDialog* dialog) {
@@ -141,16 +159,18 @@ void AtlasFortyDegreeOverlay(benchmark::State& s) {
 void CyclonesAllBasinsOverlay(benchmark::State& s) {
   DrawOverlay(s, Overlay::Cyclones, kWorldZoom);
 }
-void AtlasWorldFrame(benchmark::State& s) { DrawFrame(s, Overlay::Atlas, kWorldZoom); }
-void AtlasFortyDegreeFrame(benchmark::State& s) {
-  DrawFrame(s, Overlay::Atlas, kFortyDegreeZoom);
+void CyclonesFortyDegreeOverlay(benchmark::State& s) {
+  DrawOverlay(s, Overlay::Cyclones, kFortyDegreeZoom);
 }
+void AtlasWorldFrame(benchmark::State& s) { DrawFrame(s, Overlay::Atlas, kWorldZoom); }
+void AtlasFortyDegreeFrame(benchmark::State& s) { DrawFrame(s, Overlay::Atlas, kFortyDegreeZoom); }
 void CyclonesAllBasinsFrame(benchmark::State& s) { DrawFrame(s, Overlay::Cyclones, kWorldZoom); }
 void EmptyFrame(benchmark::State& s) { DrawFrame(s, Overlay::None, kWorldZoom); }
 
 BENCHMARK(AtlasWorldOverlay)->Unit(benchmark::kMillisecond);
 BENCHMARK(AtlasFortyDegreeOverlay)->Unit(benchmark::kMillisecond);
 BENCHMARK(CyclonesAllBasinsOverlay)->Unit(benchmark::kMillisecond);
+BENCHMARK(CyclonesFortyDegreeOverlay)->Unit(benchmark::kMillisecond);
 BENCHMARK(AtlasWorldFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(AtlasFortyDegreeFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(CyclonesAllBasinsFrame)->Unit(benchmark::kMillisecond);
@@ -180,10 +200,10 @@ int main(int argc, char** argv) {
       g_rig = &rig;
       rig.Engine()->m_selectedMonth = 6;
       FillRoses(rig.Engine(), 6);
-      FillStorms(rig.Engine());
+      if (!LoadSampleStorms(rig.Engine())) FillStorms(rig.Engine());
       OpenEveryFilter(rig.Dialog());
       ZonalisConfigDialog* c = rig.Dialog()->m_configDialog;
-      c->m_windAtlasSize->SetValue(100);   // the stored defaults
+      c->m_windAtlasSize->SetValue(100);  // the stored defaults
       c->m_windAtlasSpacing->SetValue(100);
       c->m_windAtlasOpacity->SetValue(205);
       benchmark::RunSpecifiedBenchmarks();

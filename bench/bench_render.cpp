@@ -24,8 +24,9 @@
 
 namespace {
 
-// A store with a plausible month of currents at a third of a degree (about
-// a third of it land), as the current files have it.
+// A store with a plausible month of currents at a third of a degree, as the
+// current files have it: smooth gyres and equatorial flows with a little
+// noise, and land as whole blocks of missing values (about a third).
 ZonalisDataStore& CurrentStore() {
   static ZonalisDataStore* store = [] {
     auto* s = new ZonalisDataStore();
@@ -36,12 +37,18 @@ ZonalisDataStore& CurrentStore() {
     record->u.resize(count);
     record->v.resize(count);
     std::mt19937 random(11);
-    std::uniform_real_distribution<float> flow(-1.5f, 1.5f);
-    std::uniform_int_distribution<int> land(0, 2);
-    for (size_t i = 0; i < count; ++i) {
-      const bool dry = land(random) == 0;
-      record->u[i] = dry ? NAN : flow(random);
-      record->v[i] = dry ? NAN : flow(random);
+    std::uniform_real_distribution<float> noise(-0.05f, 0.05f);
+    for (int r = 0; r < record->rows; ++r) {
+      const double lat = 80 - r / 3.0;
+      for (int c = 0; c < record->cols; ++c) {
+        const double lon = c / 3.0;
+        const size_t i = static_cast<size_t>(r) * record->cols + c;
+        const bool land = std::sin(lon * M_PI / 60) * std::cos(lat * M_PI / 45) > 0.45;
+        const double u = 1.2 * std::cos(lat * M_PI / 30) * std::sin(lon * M_PI / 90);
+        const double v = 0.6 * std::sin(lat * M_PI / 40) * std::cos(lon * M_PI / 70);
+        record->u[i] = land ? NAN : static_cast<float>(u + noise(random));
+        record->v[i] = land ? NAN : static_cast<float>(v + noise(random));
+      }
     }
     s->m_currentRecords[0] = std::move(record);
     s->m_selectedMonth = 0;

@@ -261,3 +261,22 @@ TEST(CycloneFilter, MonthCacheAgreesWithTheCalendar) {
     }
   check(wxDateTime(15, wxDateTime::Jun, 1600));
 }
+
+TEST(CycloneFilter, PiecesBeyondOneEdgeAreOffCanvas) {
+  struct Case {
+    TrackPiece piece;
+    bool off;
+  } cases[] = {
+      {{10, 10, 20, 20, 0, 0, 0}, false},
+      {{-10, 10, -6, 20, 0, 0, 0}, true},      // left of the canvas
+      {{-10, 10, 5, 20, 0, 0, 0}, false},      // reaches in
+      {{-10, -10, 110, 110, 0, 0, 0}, false},  // crosses it corner to corner
+      {{50, 103, 60, 104, 0, 0, 0}, false},    // within the margin below
+      {{50, 105, 60, 1e9, 0, 0, 0}, true},
+      {{105, 50, 1e9, 60, 0, 0, 0}, true},
+      {{50, -5, 60, -1e9, 0, 0, 0}, true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(PieceOffCanvas(c.piece, 100, 100, 4), c.off)
+        << c.piece.x1 << "," << c.piece.y1 << " - " << c.piece.x2 << "," << c.piece.y2;
+}

@@ -70,6 +70,36 @@ TEST(ColourMaps, NaNInfinityAndUnknownTypes) {
   EXPECT_LE(inf.red, 255);
 }
 
+TEST(ColourMaps, WalkerGivesWhatTheSearchGives) {
+  // Texture builds colour runs of values through a walker that remembers
+  // the last pair; every value must still get the searched colour, exact
+  // entry values and jumps across the scale included.
+  for (int type = 0; type < 9; ++type) {
+    const ColourMap& map = ColourMapForType(type);
+    std::vector<double> values;
+    for (int i = 0; i < map.count; ++i) {
+      values.push_back(map.entries[i].value);
+      values.push_back(std::nextafter(map.entries[i].value, -INFINITY));
+      if (i + 1 < map.count)
+        values.push_back((map.entries[i].value + map.entries[i + 1].value) / 2);
+    }
+    values.push_back(map.entries[0].value - 7);
+    values.push_back(map.entries[map.count - 1].value + 7);
+    values.push_back(NAN);
+    std::vector<double> run = values;
+    run.insert(run.end(), values.rbegin(), values.rend());  // down again
+    for (size_t i = 0; i < values.size(); ++i) run.push_back(values[(i * 7) % values.size()]);
+
+    ColourScaleWalker walk(map);
+    for (double v : run) {
+      MapColour a = walk(v), b = MapColourForValue(type, v);
+      ASSERT_TRUE(a.red == b.red && a.green == b.green && a.blue == b.blue &&
+                  a.transparency == b.transparency)
+          << "type " << type << " value " << v;
+    }
+  }
+}
+
 // --- arrows and barbs ---------------------------------------------------
 
 double Length(double x, double y) { return std::hypot(x, y); }

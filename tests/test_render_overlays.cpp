@@ -142,6 +142,22 @@ TEST(Numbers, LandIsNotAvailableAndLabelsAreCachedByText) {
   for (const auto& entry : engine.m_numberLabels) keys.insert(entry.first);
   EXPECT_EQ(keys, (std::set<wxString>{"20"}));
 
+  // Numbers are written in the type's chosen unit: 1013.4 mb in mmHG.
+  engine.m_numberLabels.clear();
+  s.Numbers = false;
+  ZonalisTypeSettings& pressure = rig.Show(SEALEVELPRESSURE_DATA);
+  pressure.Numbers = true;
+  pressure.NumbersSpacing = 50;
+  pressure.Units = 1;  // mmHG
+  std::fill(&engine.m_seaLevelPressure[6][0][0], &engine.m_seaLevelPressure[6][0][0] + 90 * 180,
+            int16_t(1340));
+  rig.Frame();
+  keys.clear();
+  for (const auto& entry : engine.m_numberLabels) keys.insert(entry.first);
+  EXPECT_EQ(keys, (std::set<wxString>{"762"}));
+  pressure.Numbers = false;
+  s.Numbers = true;
+
   // Label images: light background transparent, dark ink opaque.
   const wxImage& label = engine.GetNumberLabel(20.0);
   ASSERT_TRUE(label.HasAlpha());

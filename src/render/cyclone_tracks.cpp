@@ -12,6 +12,9 @@ namespace {
 
 constexpr double kTrackWidth = 1;
 constexpr int kTrackOpacity = 255;
+// Pieces wholly beyond an edge by more than this are not handed to the
+// drawing at all: a zoomed view would otherwise stroke every storm on Earth.
+constexpr double kOffCanvasMargin = 4;
 
 // The filter as the controls show it at this redraw.
 CycloneFilter ReadCycloneFilter(const ZonalisDialog& dialog, const ZonalisConfigDialog& config) {
@@ -58,8 +61,10 @@ void ZonalisOverlayEngine::DrawCycloneBasin(CycloneBasin basin, PlugIn_ViewPort*
   for (const Cyclone& storm : m_cyclones[basin]) {
     pieces.clear();
     BuildCycloneTrack(storm, filter, m_elNinoYears, vp->centreLon, project, &cache, &pieces);
-    for (const TrackPiece& t : pieces)
+    for (const TrackPiece& t : pieces) {
+      if (PieceOffCanvas(t, vp->canvasWidth, vp->canvasHeight, kOffCanvasMargin)) continue;
       DrawOverlayLine(t.x1, t.y1, t.x2, t.y2, wxColour(t.red, t.green, t.blue), kTrackOpacity,
                       kTrackWidth);
+    }
   }
 }

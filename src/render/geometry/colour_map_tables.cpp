@@ -104,7 +104,11 @@ const ColourMap& ColourMapForType(int type) {
 }
 
 MapColour MapColourForValue(int type, double value) {
-  return MapColourFor(ColourMapForType(type), value);
+  const ColourMap& map = ColourMapForType(type);
+  if (std::isnan(value) || map.count < 2) return MapColour{0, 0, 0, 255};
+  int i = 1;
+  while (i < map.count - 1 && !(value < map.entries[i].value)) ++i;
+  return PairColour(map.entries[i - 1], map.entries[i], value);
 }
 
 MapColour ExtrapolatedMapColour(const ColourMapEntry& lo, const ColourMapEntry& hi, double t) {

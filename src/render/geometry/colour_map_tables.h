@@ -36,18 +36,8 @@ MapColour MapColourForValue(int type, double value);
 // The slow path of MapColourFor, for t outside 0..1.
 MapColour ExtrapolatedMapColour(const ColourMapEntry& lo, const ColourMapEntry& hi, double t);
 
-// MapColourForValue with the map already chosen; inline because texture
-// builds call it once per texel.
-inline MapColour MapColourFor(const ColourMap& map, double value) {
-  if (std::isnan(value) || map.count < 2) return MapColour{0, 0, 0, 255};
-
-  // The first entry above the value closes the pair; a value at or past the
-  // last entry falls into the last pair.
-  int i = 1;
-  while (i < map.count - 1 && !(value < map.entries[i].value)) ++i;
-  const ColourMapEntry& lo = map.entries[i - 1];
-  const ColourMapEntry& hi = map.entries[i];
-
+// The colour of one value within the pair (lo, hi) that the search picked.
+inline MapColour PairColour(const ColourMapEntry& lo, const ColourMapEntry& hi, double value) {
   const double t = (value - lo.value) / (hi.value - lo.value);
   if (!(t >= 0 && t <= 1)) return ExtrapolatedMapColour(lo, hi, t);
 
@@ -62,5 +52,37 @@ inline MapColour MapColourFor(const ColourMap& map, double value) {
       blend((lo.rgb >> 8) & 0xff, (hi.rgb >> 8) & 0xff), blend(lo.rgb & 0xff, hi.rgb & 0xff),
       static_cast<uint8_t>(static_cast<int>(hi.transparency * t + lo.transparency * s))};
 }
+
+// MapColourForValue for a run of values, remembering the last pair: texture
+// columns walk neighbouring latitudes, whose values mostly fall into the
+// pair of the one before, so the search is seldom needed. Gives exactly what
+// MapColourForValue gives.
+class ColourScaleWalker {
+ public:
+  explicit ColourScaleWalker(const ColourMap& map) : m_map(map) {}
+
+  MapColour operator()(double value) {
+    if (std::isnan(value) || m_map.count < 2) return MapColour{0, 0, 0, 255};
+    if (!(value >= m_from && value < m_to)) Find(value);
+    return PairColour(m_map.entries[m_pair - 1], m_map.entries[m_pair], value);
+  }
+
+ private:
+  // The first entry above the value closes the pair; a value at or past the
+  // last entry falls into the last pair, one below the second entry into the
+  // first. [m_from, m_to) is the range of values that pick this pair.
+  void Find(double value) {
+    const int last = m_map.count - 1;
+    int i = 1;
+    while (i < last && !(value < m_map.entries[i].value)) ++i;
+    m_pair = i;
+    m_from = i == 1 ? -HUGE_VAL : m_map.entries[i - 1].value;
+    m_to = i == last ? HUGE_VAL : m_map.entries[i].value;
+  }
+
+  const ColourMap& m_map;
+  int m_pair = 1;
+  double m_from = 0, m_to = 0;  // empty: the first value searches
+};
 
 #endif  // ZONALIS_RENDER_GEOMETRY_COLOUR_MAP_TABLES_H

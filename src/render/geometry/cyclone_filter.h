@@ -62,6 +62,14 @@ struct TrackPiece {
   unsigned char red, green, blue;
 };
 
+// True when a piece lies wholly beyond one edge of a width x height canvas
+// (by more than margin pixels), so drawing it would change nothing.
+inline bool PieceOffCanvas(const TrackPiece& p, int width, int height, double margin) {
+  return (p.x1 < -margin && p.x2 < -margin) || (p.y1 < -margin && p.y2 < -margin) ||
+         (p.x1 > width + margin && p.x2 > width + margin) ||
+         (p.y1 > height + margin && p.y2 > height + margin);
+}
+
 // Builds one storm's pieces: each passing point is joined to the previous
 // passing point, whatever failed between them. project(lat, lon, &x, &y)
 // gives the pixel of a position.

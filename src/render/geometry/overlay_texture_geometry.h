@@ -44,18 +44,22 @@ inline void PackOverlayTexel(const MapColour& c, uint8_t* texel) {
 template <typename Value, typename Column>
 void FillOverlayTexels(int type, double density, OverlayTextureSize size, Value&& value,
                        Column&& column, std::vector<uint8_t>* texels) {
-  const ColourMap& map = ColourMapForType(type);
+  ColourScaleWalker colour(ColourMapForType(type));
   texels->resize(static_cast<size_t>(size.width) * size.height * 4);
   std::vector<double> rowLatitudes(size.height);
   for (int y = 0; y < size.height; ++y) rowLatitudes[y] = OverlayTextureRowLatitude(y, size.height);
+  // A column's values first, then its colours: the colouring loop then has
+  // no calls in it and its divisions overlap.
+  std::vector<double> values(size.height);
   uint8_t* base = texels->data();
   const size_t rowStride = static_cast<size_t>(size.width) * 4;
   for (int x = 0; x < size.width; ++x) {
     column(x);
     const double lon = x / density;
+    for (int y = 0; y < size.height; ++y) values[y] = value(rowLatitudes[y], lon);
     uint8_t* texel = base + static_cast<size_t>(x) * 4;
     for (int y = 0; y < size.height; ++y, texel += rowStride)
-      PackOverlayTexel(MapColourFor(map, value(rowLatitudes[y], lon)), texel);
+      PackOverlayTexel(colour(values[y]), texel);
   }
 }
 
