@@ -135,7 +135,20 @@ void ZonalisOverlayEngine::DrawOverlayLine(double x1, double y1, double x2, doub
 void ZonalisOverlayEngine::DrawOverlayLines(const std::vector<OverlaySegment>& segments,
                                             const wxColour& colour, int opacity, double width) {
   if (segments.empty()) return;
-  if (!m_dc || !m_dc->GetGraphicsContext()) {
+  if (!m_dc) {
+    // The state DrawGLLine sets once, then every line in one primitive.
+    SetGLColour(colour, opacity, width);
+    SetGLLineState();
+    glBegin(GL_LINES);
+    for (const OverlaySegment& s : segments) {
+      if (!AllFinite(s.x1, s.y1, s.x2) || !std::isfinite(s.y2)) continue;
+      glVertex2d(s.x1, s.y1);
+      glVertex2d(s.x2, s.y2);
+    }
+    glEnd();
+    return;
+  }
+  if (!m_dc->GetGraphicsContext()) {
     for (const OverlaySegment& s : segments)
       DrawOverlayLine(s.x1, s.y1, s.x2, s.y2, colour, opacity, width);
     return;
