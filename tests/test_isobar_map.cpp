@@ -404,9 +404,11 @@ TEST(IsoBarBuild, UnusableSpacingOrStepBuildsNothing) {
     EXPECT_EQ(map.calls, 0);
     EXPECT_EQ(map.LabelCount(), 0);
   }
-  FieldMap noStep([](double, double) { return 1013.2; }, 4, 0);
-  EXPECT_FALSE(noStep.Build(nullptr));
-  EXPECT_EQ(noStep.calls, 0);
+  for (double step : {0.0, -1.0, 1e-9, 1000.0, kNaN}) {
+    FieldMap map([](double, double) { return 1013.2; }, 4, step);
+    EXPECT_FALSE(map.Build(nullptr)) << step;
+    EXPECT_EQ(map.calls, 0);
+  }
 }
 
 TEST(IsoBarLabels, DistanceRulesAndFirstLabels) {

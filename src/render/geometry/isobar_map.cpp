@@ -98,8 +98,8 @@ double IsoBarMap::CornerValue(double lat, double lon) {
 
 bool IsoBarMap::Build(IsoBarProgress* progress) {
   Clear();
-  if (!(m_spacing > 0) || !std::isfinite(m_spacing) || !(m_step > 0) || !std::isfinite(m_step) ||
-      360 / m_step < 1)
+  if (!(m_spacing > 0) || !std::isfinite(m_spacing) || !(m_step >= MIN_STEP) ||
+      !(m_step <= MAX_STEP))
     return false;
   m_building = true;
   const long long start = progress ? progress->NowMilliseconds() : 0;
@@ -185,8 +185,11 @@ void IsoBarMap::FinishRange() {
   m_minimum = std::floor(m_minimum / m_spacing) * m_spacing;
   m_maximum = std::ceil(m_maximum / m_spacing) * m_spacing;
   int count = 0;
-  if (!std::isnan(m_minimum) && !std::isnan(m_maximum))
-    count = static_cast<int>((m_maximum - m_minimum) / m_spacing + 1);
+  if (!std::isnan(m_minimum) && !std::isnan(m_maximum)) {
+    // Values beyond the last label simply go unlabelled.
+    const double n = (m_maximum - m_minimum) / m_spacing + 1;
+    count = n < MAX_LABELS ? static_cast<int>(n) : MAX_LABELS;
+  }
   m_labels.assign(static_cast<size_t>(count), LabelPosition{kFarAway, kFarAway});
 }
 

@@ -49,8 +49,9 @@ class IsoBarMap {
 
   // Contours the whole grid. True when finished; false when the user
   // cancelled, an abort was requested, or spacing or step cannot make a grid
-  // (not positive, not finite). Segments found before a stop stay. A null
-  // progress builds silently and cannot be cancelled.
+  // (not positive, not finite, a step outside 0.01..90 degrees). Segments
+  // found before a stop stay. A null progress builds silently and cannot be
+  // cancelled.
   bool Build(IsoBarProgress* progress);
   void Clear();
 
@@ -109,6 +110,10 @@ class IsoBarMap {
   enum class Edge { AlongLongitude, AlongLatitude };
 
   static constexpr double EMPTY_ROW = 100;
+  // Grids the map can hold: a row of 360 / step values must fit in memory.
+  static constexpr double MIN_STEP = 0.01;
+  static constexpr double MAX_STEP = 90;
+  static constexpr int MAX_LABELS = 100000;
   static constexpr double EDGE_EPSILON = 0.0001;
   static constexpr double LEVEL_TOLERANCE = 0.00001;
   // False position normally ends within a handful of samples; this only
