@@ -87,6 +87,7 @@ class ProbePlugin : public plotara_plugin_19 {
   void SetPluginMessage(wxString& id, wxString& body) override {
     received.Add(id);
     if (id == "PING") SendPluginMessage("PONG", body);
+    if (id == "ECHO") SendPluginMessage("ECHO", body);  // a plug-in that never stops
   }
 
   void BuildDialog() {
@@ -336,6 +337,12 @@ TEST_F(HostFixture, MessagesReachEveryPluginThatAskedIncludingReplies) {
     EXPECT_EQ(pongs, 2);
   }
   EXPECT_TRUE(deaf->received.empty());
+
+  // Endless replies are cut off instead of overflowing the stack.
+  host.ClearMessages();
+  SendPluginMessage("ECHO", "");
+  EXPECT_GT(host.GetMessages().size(), 2u);
+  EXPECT_LT(host.GetMessages().size(), 1000u);
 }
 
 TEST_F(HostFixture, ConfigStoreAndSharedDataLocation) {
