@@ -2,6 +2,8 @@
 // host: the progress dialog, the check boxes it enables or disables, the
 // start date, the download prompt, and teardown.
 #include <gtest/gtest.h>
+#include <wx/eventfilter.h>
+#include <wx/progdlg.h>
 
 #include <filesystem>
 
@@ -141,6 +143,58 @@ TEST_F(EngineLoading, ATruncatedGridIsNotMissing) {
   EXPECT_FALSE(plugin->m_dialog->m_showSeaDepth->IsEnabled());
   EXPECT_EQ(log.Count("zonalis_pi: seadepth file truncated"), 1u);
   // Neither a short file nor the missing table raises the prompt.
+  EXPECT_EQ(Prompts(), 0u);
+}
+
+// Presses the progress dialog's Cancel button as soon as the dialog shows
+// the given value, from inside the events its update lets through.
+class CancelAtValue : public wxEventFilter {
+ public:
+  explicit CancelAtValue(int value) : m_value(value) { wxEvtHandler::AddFilter(this); }
+  ~CancelAtValue() override { wxEvtHandler::RemoveFilter(this); }
+  bool pressed() const { return m_pressed; }
+  int FilterEvent(wxEvent&) override {
+    if (m_pressed) return Event_Skip;
+    for (wxWindow* window : wxTopLevelWindows) {
+      auto* progress = dynamic_cast<wxGenericProgressDialog*>(window);
+      if (!progress || !progress->IsShown() || progress->GetValue() != m_value) continue;
+      m_pressed = true;
+      wxCommandEvent press(wxEVT_BUTTON, wxID_CANCEL);
+      press.SetEventObject(progress);
+      progress->GetEventHandler()->ProcessEvent(press);
+      break;
+    }
+    return Event_Skip;
+  }
+
+ private:
+  int m_value;
+  bool m_pressed = false;
+};
+
+TEST_F(EngineLoading, CancelAtFiveKeepsWhatWasReadAndSkipsTheRest) {
+  const std::string dir = DataDir();
+  WriteSmallDataSet(dir);
+  std::filesystem::remove(dir + "cloud");  // missing, but never reached
+  wxDateTime before;
+  {
+    CancelAtValue cancel(5);
+    wxString error;
+    PlotaraLoadedPlugin* loaded = host.LoadPlugin(CreateZonalis, DestroyZonalis, &error);
+    ASSERT_NE(loaded, nullptr) << error;
+    plugin = static_cast<zonalis_pi*>(loaded->plugin);
+    ASSERT_TRUE(host.PressPluginTool(loaded));
+    if (!cancel.pressed()) GTEST_SKIP() << "the progress dialog let no event through";
+  }
+  const ZonalisOverlayEngine& engine = *plugin->m_engine;
+  for (int m = 0; m < 5; ++m) EXPECT_NE(engine.m_windRecords[m], nullptr) << m;
+  for (int m = 5; m < MONTH_SLOTS; ++m) EXPECT_EQ(engine.m_windRecords[m], nullptr) << m;
+  EXPECT_EQ(engine.m_currentRecords[0], nullptr);
+  EXPECT_TRUE(plugin->m_dialog->m_showWind->IsEnabled());
+  EXPECT_FALSE(plugin->m_dialog->m_showPressure->IsEnabled());
+  EXPECT_FALSE(plugin->m_dialog->m_showCyclones->IsEnabled());
+  // Neither the start date nor the prompt follows a cancel.
+  EXPECT_NE(plugin->m_dialog->m_configDialog->m_startDate->GetValue().GetYear(), 1985);
   EXPECT_EQ(Prompts(), 0u);
 }
 

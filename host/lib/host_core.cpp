@@ -23,8 +23,9 @@ PlotaraHost* g_currentHost = nullptr;
 
 // Tool ids stay clear of the toolkit's own and of the viewer's menu ids.
 constexpr int kFirstToolId = wxID_HIGHEST + 2000;
-// A plug-in answering its own message with another would otherwise recurse forever.
-constexpr int kMaxMessageDepth = 16;
+// A plug-in answering its own message with another would otherwise recurse
+// forever; real exchanges (request, answer) are two or three deep.
+constexpr int kMaxMessageDepth = 8;
 
 class PlotaraModalHook : public wxModalDialogHook {
  public:

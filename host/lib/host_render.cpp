@@ -160,24 +160,35 @@ void PlotaraHost::PaintCanvas(wxDC& dc) {
 
 void PlotaraHost::PaintGL() { DrawGL(false, nullptr); }
 
+namespace {
+
+// Mapping a window is asynchronous; on a loaded machine under Xvfb it can
+// take a while, so waits are bounded by time rather than by rounds.
+template <typename Done>
+bool WaitFor(PlotaraHost* host, Done&& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    host->ProcessEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+}  // namespace
+
 bool PlotaraHost::ShowFrame() {
   if (!m_frame) return false;
   if (!m_frame->IsShown()) m_frame->Show();
-  // Mapping the window is asynchronous; a second is plenty even under Xvfb.
-  for (int i = 0; i < 200 && !m_canvas->IsShownOnScreen(); ++i) {
-    ProcessEvents();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  WaitFor(this, [this] { return m_canvas->IsShownOnScreen(); });
   ProcessEvents();
   if (!m_sizedOnShow) {
+    // The toolbar and menus take their real height only once shown.
     m_sizedOnShow = true;
     const wxSize have = m_canvas->GetClientSize();
     if (have != m_requestedSize) {
       m_frame->SetClientSize(m_frame->GetClientSize() + (m_requestedSize - have));
-      for (int i = 0; i < 100 && m_canvas->GetClientSize() != m_requestedSize; ++i) {
-        ProcessEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      }
+      WaitFor(this, [this] { return m_canvas->GetClientSize() == m_requestedSize; });
     }
   }
   return m_canvas->IsShownOnScreen();
@@ -186,12 +197,7 @@ bool PlotaraHost::ShowFrame() {
 bool PlotaraHost::EnsureShown() {
   if (!ShowFrame()) return false;
   wxGLCanvas* gl = m_canvas->GetGLCanvas();
-  for (int i = 0; i < 100 && gl; ++i) {
-    if (gl->IsShownOnScreen() && gl->GetClientSize() == m_canvas->GetClientSize()) return true;
-    ProcessEvents();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return gl && gl->IsShownOnScreen();
+  return gl && WaitFor(this, [gl] { return gl->IsShownOnScreen(); });
 }
 
 namespace {
@@ -205,6 +211,39 @@ void DrawImageGL(const wxImage& image, int x, int yTop, int windowHeight) {
   glPixelZoom(1.0f, 1.0f);
 }
 
+// A colour and depth-stencil framebuffer, bound while it lives.
+class OffscreenTarget {
+ public:
+  OffscreenTarget() = default;
+  OffscreenTarget(const OffscreenTarget&) = delete;
+  OffscreenTarget& operator=(const OffscreenTarget&) = delete;
+  ~OffscreenTarget() {
+    if (!m_fbo) return;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteRenderbuffers(2, m_buffers);
+    glDeleteFramebuffers(1, &m_fbo);
+  }
+
+  bool Create(int w, int h) {
+    glGenFramebuffers(1, &m_fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+    glGenRenderbuffers(2, m_buffers);
+    glBindRenderbuffer(GL_RENDERBUFFER, m_buffers[0]);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_buffers[0]);
+    glBindRenderbuffer(GL_RENDERBUFFER, m_buffers[1]);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                              m_buffers[1]);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  }
+
+ private:
+  GLuint m_fbo = 0;
+  GLuint m_buffers[2] = {0, 0};
+};
+
 }  // namespace
 
 bool PlotaraHost::DrawGL(bool readBack, wxImage* out) {
@@ -215,6 +254,12 @@ bool PlotaraHost::DrawGL(bool readBack, wxImage* out) {
   const int w = vp.canvasWidth, h = vp.canvasHeight;
   ++m_frameCount;
   NotifyViewPort(vp);
+
+  // A frame that is read back is drawn into a framebuffer object of exactly
+  // the view's size: the window's own drawable follows a resize only some
+  // time after the toolkit reports the new size.
+  OffscreenTarget offscreen;
+  if (readBack && !offscreen.Create(w, h)) return false;
 
   glViewport(0, 0, w, h);
   glMatrixMode(GL_PROJECTION);
@@ -270,7 +315,7 @@ bool PlotaraHost::DrawGL(bool readBack, wxImage* out) {
 
   if (readBack && out) {
     std::vector<unsigned char> pixels(static_cast<size_t>(w) * h * 3);
-    glReadBuffer(GL_BACK);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
     wxImage image(w, h, false);
@@ -279,6 +324,7 @@ bool PlotaraHost::DrawGL(bool readBack, wxImage* out) {
     for (int y = 0; y < h; ++y)  // OpenGL rows run bottom up
       std::memcpy(dst + row * y, pixels.data() + row * (h - 1 - y), row);
     *out = image;
+    return true;
   }
   m_canvas->GetGLCanvas()->SwapBuffers();
   return true;

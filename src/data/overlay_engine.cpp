@@ -42,10 +42,12 @@ ZonalisOverlayEngine::ZonalisOverlayEngine(ZonalisDialog* dialog) : m_dialog(dia
 }
 
 ZonalisOverlayEngine::~ZonalisOverlayEngine() {
-  // Tracks and the El Nino table first, then the label images; the texture
-  // cache and the records follow as members and base are destroyed.
+  // Tracks and the El Nino table, the label images, the textures; the
+  // records go last, with the data store.
   ReleaseTracks();
   m_numberLabels.clear();
+  m_numberLabelBitmaps.clear();
+  ReleaseOverlayTextures();
 }
 
 ZonalisConfigDialog* ZonalisOverlayEngine::ConfigDialog() const {
