@@ -152,6 +152,16 @@ void DrawFrame(benchmark::State& state, Overlay overlay, double zoom) {
   for (auto _ : state) benchmark::DoNotOptimize(g_rig->Frame());
 }
 
+// The same frame with OpenGL, for comparison (read back included).
+void DrawGLFrame(benchmark::State& state, Overlay overlay, double zoom) {
+  if (!g_rig->Host().SetRenderMode(PlotaraRenderMode::OpenGL)) {
+    state.SkipWithError("no OpenGL");
+    return;
+  }
+  DrawFrame(state, overlay, zoom);
+  g_rig->Host().SetRenderMode(PlotaraRenderMode::DrawingContext);
+}
+
 void AtlasWorldOverlay(benchmark::State& s) { DrawOverlay(s, Overlay::Atlas, kWorldZoom); }
 void AtlasFortyDegreeOverlay(benchmark::State& s) {
   DrawOverlay(s, Overlay::Atlas, kFortyDegreeZoom);
@@ -166,6 +176,10 @@ void AtlasWorldFrame(benchmark::State& s) { DrawFrame(s, Overlay::Atlas, kWorldZ
 void AtlasFortyDegreeFrame(benchmark::State& s) { DrawFrame(s, Overlay::Atlas, kFortyDegreeZoom); }
 void CyclonesAllBasinsFrame(benchmark::State& s) { DrawFrame(s, Overlay::Cyclones, kWorldZoom); }
 void EmptyFrame(benchmark::State& s) { DrawFrame(s, Overlay::None, kWorldZoom); }
+void CyclonesAllBasinsGLFrame(benchmark::State& s) {
+  DrawGLFrame(s, Overlay::Cyclones, kWorldZoom);
+}
+void EmptyGLFrame(benchmark::State& s) { DrawGLFrame(s, Overlay::None, kWorldZoom); }
 
 BENCHMARK(AtlasWorldOverlay)->Unit(benchmark::kMillisecond);
 BENCHMARK(AtlasFortyDegreeOverlay)->Unit(benchmark::kMillisecond);
@@ -175,6 +189,8 @@ BENCHMARK(AtlasWorldFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(AtlasFortyDegreeFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(CyclonesAllBasinsFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(EmptyFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(CyclonesAllBasinsGLFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(EmptyGLFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

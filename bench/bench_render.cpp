@@ -66,16 +66,17 @@ void BM_CurrentTextureLookups(benchmark::State& state) {
   std::vector<double> lats(kCurrentSize.height);
   for (int y = 0; y < kCurrentSize.height; ++y)
     lats[y] = OverlayTextureRowLatitude(y, kCurrentSize.height);
+  // Stored per column as the build stores them, so that only the colouring
+  // and packing differ between the two.
+  std::vector<double> values(kCurrentSize.height);
   for (auto _ : state) {
-    double sum = 0;
     for (int x = 0; x < kCurrentSize.width; ++x) {
       const double lon = x / density;
-      for (int y = 0; y < kCurrentSize.height; ++y) {
-        const double v = store.LookupValue(ValueKind::Magnitude, 1, lats[y], lon);
-        if (v == v) sum += v;
-      }
+      for (int y = 0; y < kCurrentSize.height; ++y)
+        values[y] = store.LookupValue(ValueKind::Magnitude, 1, lats[y], lon);
+      benchmark::DoNotOptimize(values.data());
+      benchmark::ClobberMemory();
     }
-    benchmark::DoNotOptimize(sum);
   }
   state.SetItemsProcessed(state.iterations() * kCurrentSize.width * kCurrentSize.height);
 }

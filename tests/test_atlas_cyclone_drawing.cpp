@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "support/plugin_host_fixture.h"
 #include "support/zonalis_rig.h"
 
 using zonalis_rig::ColourDistance;
@@ -39,7 +40,7 @@ wxPoint PixelOf(Rig& rig, double lat, double lon) {
 }
 
 // One month of 8-sector roses with a single cell holding data.
-void OneRose(Rig& rig, int month, double lat, double lon) {
+void OneRose(ZonalisOverlayEngine& engine, int month, double lat, double lon) {
   auto record = std::make_unique<WindRecord>();
   record->rows = 180;
   record->cols = 360;
@@ -48,15 +49,16 @@ void OneRose(Rig& rig, int month, double lat, double lon) {
   // Sector 0 (drawn to the left) 80 %, sector 2 (drawn downward) 20 % at 10 knots.
   record->weightBlock = {80, 0, 20, 0, 0, 0, 0, 0, 80, 0, 200, 0, 0, 0, 0, 0};
   const WindCell* at = nullptr;
-  int row = int(std::lround((lat / 180 + 0.5) * 180)), col = int(std::lround(lon));
+  const double east = lon < 0 ? lon + 360 : lon;  // the grid runs east from 0
+  int row = int(std::lround((lat / 180 + 0.5) * 180)), col = int(std::lround(east));
   WindCell& cell = record->cells[size_t(row) * 360 + size_t(col)];
   cell.galePercent = 3;
   cell.calmPercent = 5;
   cell.directionWeights = record->weightBlock.data();
   cell.speedWeights = record->weightBlock.data() + 8;
   at = &cell;
-  ASSERT_EQ(record->CellAt(lat, lon), at);
-  rig.Engine()->m_windRecords[month] = std::move(record);
+  ASSERT_EQ(record->CellAt(lat, east), at);
+  engine.m_windRecords[month] = std::move(record);
 }
 
 CycloneState TrackPoint(CycloneStateType type, int day, double lat, double lon, double wind) {
@@ -82,7 +84,7 @@ TEST(WindAtlasDrawing, RoseCircleAndPetalsAtTheWalkedPosition) {
   config->m_windAtlasSpacing->SetValue(10);  // a 2-degree grid: odd degrees
   config->m_windAtlasOpacity->SetValue(255);
   rig.Engine()->m_selectedMonth = 6;
-  OneRose(rig, 6, 1, 3);
+  OneRose(*rig.Engine(), 6, 1, 3);
 
   rig.Dialog()->m_showWind->SetValue(false);
   wxImage before = rig.Frame();
@@ -162,4 +164,26 @@ TEST(CycloneDrawing, FiltersAndColoursReachTheChart) {
   config->m_atlantic->SetValue(false);
   frame = rig.Frame();
   EXPECT_GT(Nearest(frame, tropical.x, tropical.y, 1, wxColour(200, 0, 0)), 30);
+}
+
+class WindAtlasStored : public PluginHostTest {};
+
+TEST_F(WindAtlasStored, NegativeStoredSpacingStillDrawsAndReturns) {
+  // A spacing the spin control never offers, written into the store by hand:
+  // whatever of it reaches the atlas, the frame comes back with the rose.
+  StartHost("[Settings/Zonalis]\nWindAtlas=1\nWindAtlasSize=60\nWindAtlasSpacing=-50\n");
+  PressTool();
+  ZonalisOverlayEngine* engine = Plugin()->m_engine;
+  ASSERT_NE(engine, nullptr);
+  engine->m_selectedMonth = 6;
+  OneRose(*engine, 6, 21, -41);
+  Dialog()->m_showWind->Enable();
+  Dialog()->m_showWind->SetValue(true);
+  wxImage frame = m_host->RenderFrame();  // must come back
+  ASSERT_TRUE(frame.IsOk());
+  PlugIn_ViewPort vp = m_host->GetViewPort();
+  wxPoint c;
+  GetCanvasPixLL(&vp, &c, 21, -41);
+  const int d = int(12 / std::sqrt(2.0));
+  EXPECT_LT(Darkest(frame, c.x + d, c.y - d, 1), 150) << "the rose is drawn";
 }

@@ -87,6 +87,7 @@ class ProbePlugin : public plotara_plugin_19 {
   void SetPluginMessage(wxString& id, wxString& body) override {
     received.Add(id);
     if (id == "PING") SendPluginMessage("PONG", body);
+    if (id == "ECHO") SendPluginMessage("ECHO", body);  // a plug-in that never stops
   }
 
   void BuildDialog() {
@@ -336,6 +337,12 @@ TEST_F(HostFixture, MessagesReachEveryPluginThatAskedIncludingReplies) {
     EXPECT_EQ(pongs, 2);
   }
   EXPECT_TRUE(deaf->received.empty());
+
+  // Endless replies are cut off instead of overflowing the stack.
+  host.ClearMessages();
+  SendPluginMessage("ECHO", "");
+  EXPECT_GT(host.GetMessages().size(), 2u);
+  EXPECT_LT(host.GetMessages().size(), 1000u);
 }
 
 TEST_F(HostFixture, ConfigStoreAndSharedDataLocation) {
@@ -484,4 +491,47 @@ TEST_F(HostFixture, ScriptedActionsSendTheEventsOfAClick) {
   host.SetModalAnswer(PlotaraModalAnswer::No);
   host.Act("press:Apply", &error);
   EXPECT_EQ(probe->answer, wxNO);
+}
+
+TEST_F(HostFixture, CanvasMouseDragPansWheelZoomsAndMotionReportsTheCursor) {
+  host.CreateCanvas(wxSize(400, 300), PlotaraRenderMode::DrawingContext);
+  ASSERT_TRUE(host.ShowFrame());
+  host.SetView(30, -40, 4);
+  ProbePlugin* probe = Load();
+  wxWindow* canvas = host.GetCanvas();
+  auto send = [canvas](wxEventType type, wxPoint at, bool leftDown, int wheel = 0) {
+    wxMouseEvent event(type);
+    event.SetPosition(at);
+    event.SetEventObject(canvas);
+    event.m_leftDown = leftDown;
+    event.m_wheelRotation = wheel;
+    event.m_wheelDelta = 120;
+    canvas->HandleWindowEvent(event);
+  };
+
+  PlugIn_ViewPort vp = host.GetViewPort();
+  double lat = 0, lon = 0;
+  GetCanvasLLPix(&vp, wxPoint(100, 100), &lat, &lon);
+  send(wxEVT_MOTION, wxPoint(100, 100), false);
+  EXPECT_NEAR(probe->lastLat, lat, 1e-9);
+  EXPECT_NEAR(probe->lastLon, lon, 1e-9);
+
+  // Dragging by (50, 20) moves what was under the pointer along with it.
+  send(wxEVT_LEFT_DOWN, wxPoint(100, 100), true);
+  send(wxEVT_MOTION, wxPoint(150, 120), true);
+  send(wxEVT_LEFT_UP, wxPoint(150, 120), false);
+  vp = host.GetViewPort();
+  wxPoint moved;
+  GetCanvasPixLL(&vp, &moved, lat, lon);
+  EXPECT_NEAR(moved.x, 150, 1);
+  EXPECT_NEAR(moved.y, 120, 1);
+
+  // The wheel zooms in about the pointer.
+  const double zoom = host.GetZoom();
+  send(wxEVT_MOUSEWHEEL, wxPoint(150, 120), false, 120);
+  EXPECT_GT(host.GetZoom(), zoom);
+  vp = host.GetViewPort();
+  GetCanvasPixLL(&vp, &moved, lat, lon);
+  EXPECT_NEAR(moved.x, 150, 1);
+  EXPECT_NEAR(moved.y, 120, 1);
 }

@@ -320,6 +320,44 @@ TEST(IsoBarBuild, SegmentsAreFiledInTheBandOfTheirRectangle) {
   EXPECT_GT(map.Cell(21, 44).size(), 0u);  // the top row (84..88) is band 21
 }
 
+TEST(IsoBarBuild, LinesHaveNoLooseEnds) {
+  // A smooth field, periodic in longitude, with highs, lows and saddles.
+  // Every end of every piece must meet another piece (rectangles that
+  // share an edge find the same crossing on it), except where the grid
+  // ends: at -88 and 88 degrees and on the 180 degree seam.
+  FieldMap map(
+      [](double lat, double lon) {
+        return 1010.123 + 14 * std::sin(lat * M_PI / 40 + 0.3) * std::cos(lon * M_PI / 60 + 0.7);
+      },
+      4, 2);
+  ASSERT_TRUE(map.Build(nullptr));
+  const auto segments = map.AllSegments();
+  ASSERT_GT(segments.size(), 1000u);
+  std::multiset<std::pair<long long, long long>> ends;
+  auto key = [](double lat, double lon) {
+    return std::make_pair(std::llround(lat * 1e4), std::llround(lon * 1e4));
+  };
+  for (const auto& s : segments) {
+    ends.insert(key(s.lat1, s.lon1));
+    ends.insert(key(s.lat2, s.lon2));
+  }
+  int loose = 0;
+  for (const auto& s : segments) {
+    for (auto [lat, lon] : {std::make_pair(s.lat1, s.lon1), std::make_pair(s.lat2, s.lon2)}) {
+      if (std::fabs(lat) == 88 || std::fabs(lon) == 180) continue;
+      // Ends that meet are equal to well below a metre; the key may still
+      // round them apart, so look at the neighbouring keys too.
+      const auto k = key(lat, lon);
+      int met = 0;
+      for (long long dlat = -1; dlat <= 1; ++dlat)
+        for (long long dlon = -1; dlon <= 1; ++dlon)
+          met += static_cast<int>(ends.count({k.first + dlat, k.second + dlon}));
+      if (met < 2) ++loose;
+    }
+  }
+  EXPECT_EQ(loose, 0);
+}
+
 TEST(IsoBarBuild, CancelStopsAtAProgressPointAndKeepsSegments) {
   FieldMap map([](double lat, double lon) { return 1000 + lat * 0.7 + lon * 0.3 + 0.5; }, 4, 1);
   ScriptedProgress progress;
@@ -366,9 +404,11 @@ TEST(IsoBarBuild, UnusableSpacingOrStepBuildsNothing) {
     EXPECT_EQ(map.calls, 0);
     EXPECT_EQ(map.LabelCount(), 0);
   }
-  FieldMap noStep([](double, double) { return 1013.2; }, 4, 0);
-  EXPECT_FALSE(noStep.Build(nullptr));
-  EXPECT_EQ(noStep.calls, 0);
+  for (double step : {0.0, -1.0, 1e-9, 1000.0, kNaN}) {
+    FieldMap map([](double, double) { return 1013.2; }, 4, step);
+    EXPECT_FALSE(map.Build(nullptr)) << step;
+    EXPECT_EQ(map.calls, 0);
+  }
 }
 
 TEST(IsoBarLabels, DistanceRulesAndFirstLabels) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
+#include <wx/log.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -113,6 +114,7 @@ class IsoBarRenderTest : public ::testing::Test {
     return settings[type].IsoBarMaps[slot];
   }
 
+  wxLogNull quiet;  // the engine reports every data file it does not find
   PlotaraHost host;
   ZonalisDisplaySettings settings;
   std::unique_ptr<ZonalisOverlayEngine> engine;

@@ -5,6 +5,7 @@
 #include <wx/intl.h>
 #include <wx/modalhook.h>
 #include <wx/translation.h>
+#include <wx/utils.h>
 
 #include <algorithm>
 #include <cmath>
@@ -17,14 +18,33 @@
 #define PLOTARA_DEFAULT_SHARED_DIR "/usr/local/share/plotara/"
 #endif
 
+#ifdef __WXGTK__
+// From the toolkit's own GTK library; the GTK headers are not needed for one call.
+extern "C" int gtk_widget_get_mapped(void* widget);
+#endif
+
 namespace {
 
 PlotaraHost* g_currentHost = nullptr;
 
+// A window shown a moment ago may not be on screen yet. If it were hidden
+// before it is mapped, the late map would mark it shown again, so a script
+// (or a test) must not act before every shown window has appeared.
+bool AllShownWindowsMapped() {
+#ifdef __WXGTK__
+  for (wxWindow* top : wxTopLevelWindows) {
+    if (top->IsShown() && top->GetHandle() && !gtk_widget_get_mapped(top->GetHandle()))
+      return false;
+  }
+#endif
+  return true;
+}
+
 // Tool ids stay clear of the toolkit's own and of the viewer's menu ids.
 constexpr int kFirstToolId = wxID_HIGHEST + 2000;
-// A plug-in answering its own message with another would otherwise recurse forever.
-constexpr int kMaxMessageDepth = 16;
+// A plug-in answering its own message with another would otherwise recurse
+// forever; real exchanges (request, answer) are two or three deep.
+constexpr int kMaxMessageDepth = 8;
 
 class PlotaraModalHook : public wxModalDialogHook {
  public:
@@ -197,6 +217,12 @@ void PlotaraHost::OnFrameClose(wxCloseEvent& event) {
 void PlotaraHost::ProcessEvents() {
   if (!wxTheApp) return;
   for (int i = 0; i < 3; ++i) {
+    wxTheApp->ProcessPendingEvents();
+    wxTheApp->Yield(true);
+  }
+  // Bounded: a window the display never maps must not hang the host.
+  for (int waited = 0; waited < 2000 && !AllShownWindowsMapped(); waited += 5) {
+    wxMilliSleep(5);
     wxTheApp->ProcessPendingEvents();
     wxTheApp->Yield(true);
   }

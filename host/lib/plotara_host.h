@@ -207,8 +207,9 @@ class PlotaraHost {
   // One frame as the screen would show it: chart, then the overlays of the
   // plug-ins that asked for them, then the chart bar. In drawing-context mode
   // it draws on a memory DC over the chart bitmap; in OpenGL mode it shows
-  // the frame if needed, draws with the canvas's context and reads the back
-  // buffer. An empty image when there is no canvas or OpenGL fails.
+  // the frame if needed and draws with the canvas's context (the one the
+  // plug-ins get) into an offscreen framebuffer of the view's size, which it
+  // reads back. An empty image when there is no canvas or OpenGL fails.
   wxImage RenderFrame();
   int GetFrameCount() const { return m_frameCount; }
 

@@ -1,6 +1,5 @@
 #include "window_capture.h"
 
-#include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 
@@ -8,16 +7,16 @@ wxImage CaptureWindow(wxWindow* window) {
   if (!window || !window->IsShownOnScreen()) return wxImage();
   window->Raise();
   window->Update();
-  const wxSize size = window->GetClientSize();
-  if (size.x <= 0 || size.y <= 0) return wxImage();
-  wxBitmap bitmap(size.x, size.y, 24);
+  // The whole window, so a frame's menus and toolbar are in the picture.
+  const wxRect rect = window->GetScreenRect();
+  if (rect.width <= 0 || rect.height <= 0) return wxImage();
+  wxBitmap bitmap(rect.width, rect.height, 24);
   {
     wxMemoryDC memory(bitmap);
     memory.SetBackground(*wxBLACK_BRUSH);
     memory.Clear();
     wxScreenDC screen;
-    const wxPoint origin = window->ClientToScreen(wxPoint(0, 0));
-    memory.Blit(0, 0, size.x, size.y, &screen, origin.x, origin.y);
+    memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
   }
   return bitmap.ConvertToImage();
 }

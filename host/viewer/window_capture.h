@@ -5,7 +5,7 @@
 #include <wx/image.h>
 #include <wx/window.h>
 
-// The window's client area as the screen shows it; an invalid image when the
+// The window as the screen shows it; an invalid image when the
 // window is hidden or cannot be read back.
 wxImage CaptureWindow(wxWindow* window);
 

@@ -62,9 +62,20 @@ class ColourScaleWalker {
   explicit ColourScaleWalker(const ColourMap& map) : m_map(map) {}
 
   MapColour operator()(double value) {
-    if (std::isnan(value) || m_map.count < 2) return MapColour{0, 0, 0, 255};
-    if (!(value >= m_from && value < m_to)) Find(value);
-    return PairColour(m_map.entries[m_pair - 1], m_map.entries[m_pair], value);
+    if (!(value >= m_from && value < m_to)) {  // also NaN, which has no pair
+      if (std::isnan(value) || m_map.count < 2) return MapColour{0, 0, 0, 255};
+      Find(value);
+    }
+    const double t = (value - m_lo) / m_span;
+    if (!(t >= 0 && t <= 1))
+      return ExtrapolatedMapColour(m_map.entries[m_pair - 1], m_map.entries[m_pair], t);
+    // PairColour's arithmetic on the pair's channels, converted once.
+    const double s = 1 - t;
+    auto blend = [s, t](double from, double to) {
+      return static_cast<uint8_t>(static_cast<int>(from * s + to * t));
+    };
+    return MapColour{blend(m_c0[0], m_c1[0]), blend(m_c0[1], m_c1[1]), blend(m_c0[2], m_c1[2]),
+                     static_cast<uint8_t>(static_cast<int>(m_c1[3] * t + m_c0[3] * s))};
   }
 
  private:
@@ -78,11 +89,23 @@ class ColourScaleWalker {
     m_pair = i;
     m_from = i == 1 ? -HUGE_VAL : m_map.entries[i - 1].value;
     m_to = i == last ? HUGE_VAL : m_map.entries[i].value;
+    const ColourMapEntry& lo = m_map.entries[i - 1];
+    const ColourMapEntry& hi = m_map.entries[i];
+    m_lo = lo.value;
+    m_span = hi.value - lo.value;
+    for (int k = 0; k < 3; ++k) {
+      m_c0[k] = (lo.rgb >> (16 - 8 * k)) & 0xff;
+      m_c1[k] = (hi.rgb >> (16 - 8 * k)) & 0xff;
+    }
+    m_c0[3] = lo.transparency;
+    m_c1[3] = hi.transparency;
   }
 
   const ColourMap& m_map;
   int m_pair = 1;
   double m_from = 0, m_to = 0;  // empty: the first value searches
+  double m_lo = 0, m_span = 1;
+  double m_c0[4] = {}, m_c1[4] = {};  // red, green, blue, transparency
 };
 
 #endif  // ZONALIS_RENDER_GEOMETRY_COLOUR_MAP_TABLES_H

@@ -98,8 +98,8 @@ double IsoBarMap::CornerValue(double lat, double lon) {
 
 bool IsoBarMap::Build(IsoBarProgress* progress) {
   Clear();
-  if (!(m_spacing > 0) || !std::isfinite(m_spacing) || !(m_step > 0) || !std::isfinite(m_step) ||
-      360 / m_step < 1)
+  if (!(m_spacing > 0) || !std::isfinite(m_spacing) || !(m_step >= MIN_STEP) ||
+      !(m_step <= MAX_STEP))
     return false;
   m_building = true;
   const long long start = progress ? progress->NowMilliseconds() : 0;
@@ -108,6 +108,7 @@ bool IsoBarMap::Build(IsoBarProgress* progress) {
   PrepareRow(m_rows[1]);
   int current = 0;
   FillRow(m_rows[current], SOUTH_LIMIT);
+  m_northEdges.assign(m_rows[0].values.size(), SharedEdge());
 
   double lat = SOUTH_LIMIT;
   double lastProgressLat = SOUTH_LIMIT;
@@ -138,6 +139,9 @@ bool IsoBarMap::Build(IsoBarProgress* progress) {
     const RowCache& south = m_rows[1 - current];
     const RowCache& north = m_rows[current];
     const size_t cached = south.values.size();
+    m_southEdges.swap(m_northEdges);
+    m_northEdges.assign(cached, SharedEdge());
+    SharedEdge west;
     size_t i = 0;
     for (double lon = -180; lon + m_step <= 180; lon += m_step, ++i) {
       auto list = [&]() -> std::vector<IsoBarSegment>& {
@@ -153,13 +157,19 @@ bool IsoBarMap::Build(IsoBarProgress* progress) {
         // NaN never compares equal, so a rectangle touching no value falls
         // through to ProcessCell, which skips it.
         if (level == south.levels[i + 1] && level == north.levels[i] &&
-            level == north.levels[i + 1])
+            level == north.levels[i + 1]) {
+          west.valid = false;
           continue;
+        }
         const Corners corners{south.values[i], south.values[i + 1], north.values[i],
                               north.values[i + 1]};
-        ProcessCell(list(), lat, lon, lat + m_step, lon + m_step, &corners);
+        SharedEdge east;
+        const SharedEdges shared{&m_southEdges[i], &west, &m_northEdges[i], &east};
+        ProcessCell(list(), lat, lon, lat + m_step, lon + m_step, &corners, &shared);
+        west = east;
       } else {
         ProcessCell(list(), lat, lon, lat + m_step, lon + m_step);
+        west.valid = false;
       }
     }
     lat += m_step;
@@ -175,44 +185,59 @@ void IsoBarMap::FinishRange() {
   m_minimum = std::floor(m_minimum / m_spacing) * m_spacing;
   m_maximum = std::ceil(m_maximum / m_spacing) * m_spacing;
   int count = 0;
-  if (!std::isnan(m_minimum) && !std::isnan(m_maximum))
-    count = static_cast<int>((m_maximum - m_minimum) / m_spacing + 1);
+  if (!std::isnan(m_minimum) && !std::isnan(m_maximum)) {
+    // Values beyond the last label simply go unlabelled.
+    const double n = (m_maximum - m_minimum) / m_spacing + 1;
+    count = n < MAX_LABELS ? static_cast<int>(n) : MAX_LABELS;
+  }
   m_labels.assign(static_cast<size_t>(count), LabelPosition{kFarAway, kFarAway});
 }
 
 void IsoBarMap::ProcessCell(std::vector<IsoBarSegment>& list, double lat0, double lon0, double lat1,
-                            double lon1, const Corners* known) {
+                            double lon1, const Corners* known, const SharedEdges* shared) {
   // Splitting recurses into the first part and carries on here with the
   // rest, which keeps the depth to one frame per halving.
-  for (;; known = nullptr) {
+  for (;; known = nullptr, shared = nullptr) {
     const double sw = known ? known->sw : CornerValue(lat0, lon0);
     const double se = known ? known->se : CornerValue(lat0, lon1);
     const double nw = known ? known->nw : CornerValue(lat1, lon0);
     const double ne = known ? known->ne : CornerValue(lat1, lon1);
     if (std::isnan(sw) || std::isnan(se) || std::isnan(nw) || std::isnan(ne)) return;
 
-    Crossing south = FindCrossing(lon0, sw, lon1, se, Edge::AlongLongitude, lat0);
+    // The neighbour asked the same question of the same values already.
+    auto edge = [&](const SharedEdge* from, SharedEdge* to, double p1, double v1, double p2,
+                    double v2, Edge along, double fixed) {
+      if (from && from->valid) return from->crossing;
+      const Crossing c = FindCrossing(p1, v1, p2, v2, along, fixed);
+      if (to) *to = SharedEdge{true, c};
+      return c;
+    };
+    Crossing south = edge(shared ? shared->south : nullptr, nullptr, lon0, sw, lon1, se,
+                          Edge::AlongLongitude, lat0);
     if (!south.resolved) {
       double m = (lon0 + lon1) / 2;
       ProcessCell(list, lat0, lon0, lat1, m);
       lon0 = m;
       continue;
     }
-    Crossing north = FindCrossing(lon0, nw, lon1, ne, Edge::AlongLongitude, lat1);
+    Crossing north = edge(nullptr, shared ? shared->north : nullptr, lon0, nw, lon1, ne,
+                          Edge::AlongLongitude, lat1);
     if (!north.resolved) {
       double m = (lon0 + lon1) / 2;
       ProcessCell(list, lat0, lon0, lat1, m);
       lon0 = m;
       continue;
     }
-    Crossing west = FindCrossing(lat0, sw, lat1, nw, Edge::AlongLatitude, lon0);
+    Crossing west = edge(shared ? shared->west : nullptr, nullptr, lat0, sw, lat1, nw,
+                         Edge::AlongLatitude, lon0);
     if (!west.resolved) {
       double m = (lat0 + lat1) / 2;
       ProcessCell(list, lat0, lon0, m, lon1);
       lat0 = m;
       continue;
     }
-    Crossing east = FindCrossing(lat0, se, lat1, ne, Edge::AlongLatitude, lon1);
+    Crossing east = edge(nullptr, shared ? shared->east : nullptr, lat0, se, lat1, ne,
+                         Edge::AlongLatitude, lon1);
     if (!east.resolved) {
       double m = (lat0 + lat1) / 2;
       ProcessCell(list, lat0, lon0, m, lon1);

@@ -49,8 +49,9 @@ class IsoBarMap {
 
   // Contours the whole grid. True when finished; false when the user
   // cancelled, an abort was requested, or spacing or step cannot make a grid
-  // (not positive, not finite). Segments found before a stop stay. A null
-  // progress builds silently and cannot be cancelled.
+  // (not positive, not finite, a step outside 0.01..90 degrees). Segments
+  // found before a stop stay. A null progress builds silently and cannot be
+  // cancelled.
   bool Build(IsoBarProgress* progress);
   void Clear();
 
@@ -109,6 +110,10 @@ class IsoBarMap {
   enum class Edge { AlongLongitude, AlongLatitude };
 
   static constexpr double EMPTY_ROW = 100;
+  // Grids the map can hold: a row of 360 / step values must fit in memory.
+  static constexpr double MIN_STEP = 0.01;
+  static constexpr double MAX_STEP = 90;
+  static constexpr int MAX_LABELS = 100000;
   static constexpr double EDGE_EPSILON = 0.0001;
   static constexpr double LEVEL_TOLERANCE = 0.00001;
   // False position normally ends within a handful of samples; this only
@@ -122,10 +127,24 @@ class IsoBarMap {
   struct Corners {
     double sw, se, nw, ne;
   };
-  // `known`: the corner values of the first rectangle when the caller has
-  // them already (a grid rectangle's come straight from the row caches).
+  // An edge of one grid rectangle is an edge of its neighbour too; the
+  // crossing found on it serves both. `valid` only when it was found on the
+  // whole edge.
+  struct SharedEdge {
+    bool valid = false;
+    Crossing crossing{true, 0, 0};
+  };
+  struct SharedEdges {
+    const SharedEdge* south;  // the north edge of the rectangle below
+    const SharedEdge* west;   // the east edge of the rectangle to the west
+    SharedEdge* north;
+    SharedEdge* east;
+  };
+  // `known` and `shared` apply to the first rectangle only (a grid
+  // rectangle, whose corners come straight from the row caches).
   void ProcessCell(std::vector<IsoBarSegment>& list, double lat0, double lon0, double lat1,
-                   double lon1, const Corners* known = nullptr);
+                   double lon1, const Corners* known = nullptr,
+                   const SharedEdges* shared = nullptr);
   Crossing FindCrossing(double p1, double value1, double p2, double value2, Edge edge,
                         double fixed);
   static void AddSegment(std::vector<IsoBarSegment>& list, double lat1, double lon1, double lat2,
@@ -142,6 +161,7 @@ class IsoBarMap {
   bool m_abortRequest = false;
   bool m_building = false;
   RowCache m_rows[2];
+  std::vector<SharedEdge> m_southEdges, m_northEdges;  // one per column
   std::vector<IsoBarSegment> m_cells[CELL_COUNT];
   double m_minimum;
   double m_maximum;

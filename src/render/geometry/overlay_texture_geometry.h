@@ -3,8 +3,10 @@
 #ifndef ZONALIS_RENDER_GEOMETRY_OVERLAY_TEXTURE_GEOMETRY_H
 #define ZONALIS_RENDER_GEOMETRY_OVERLAY_TEXTURE_GEOMETRY_H
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "render/geometry/colour_map_tables.h"
@@ -48,18 +50,36 @@ void FillOverlayTexels(int type, double density, OverlayTextureSize size, Value&
   texels->resize(static_cast<size_t>(size.width) * size.height * 4);
   std::vector<double> rowLatitudes(size.height);
   for (int y = 0; y < size.height; ++y) rowLatitudes[y] = OverlayTextureRowLatitude(y, size.height);
-  // A column's values first, then its colours: the colouring loop then has
-  // no calls in it and its divisions overlap.
+
+  // Columns go in blocks: a column's values first (the colouring loop then
+  // has no calls in it and its divisions overlap), its texels into a small
+  // block, and the block into the texture a row at a time, so that each
+  // store fills a cache line instead of touching one per texel.
+  constexpr int kBlock = 16;
   std::vector<double> values(size.height);
-  uint8_t* base = texels->data();
-  const size_t rowStride = static_cast<size_t>(size.width) * 4;
-  for (int x = 0; x < size.width; ++x) {
-    column(x);
-    const double lon = x / density;
-    for (int y = 0; y < size.height; ++y) values[y] = value(rowLatitudes[y], lon);
-    uint8_t* texel = base + static_cast<size_t>(x) * 4;
-    for (int y = 0; y < size.height; ++y, texel += rowStride)
-      PackOverlayTexel(colour(values[y]), texel);
+  std::vector<uint8_t> block(static_cast<size_t>(size.height) * kBlock * 4);
+  const size_t rowBytes = static_cast<size_t>(size.width) * 4;
+  for (int x0 = 0; x0 < size.width; x0 += kBlock) {
+    const int columns = std::min(kBlock, size.width - x0);
+    for (int i = 0; i < columns; ++i) {
+      const int x = x0 + i;
+      column(x);
+      const double lon = x / density;
+      for (int y = 0; y < size.height; ++y) values[y] = value(rowLatitudes[y], lon);
+      uint8_t* texel = block.data() + static_cast<size_t>(i) * 4;
+      for (int y = 0; y < size.height; ++y, texel += kBlock * 4)
+        PackOverlayTexel(colour(values[y]), texel);
+    }
+    const size_t bytes = static_cast<size_t>(columns) * 4;
+    for (int y = 0; y < size.height; ++y) {
+      uint8_t* to = texels->data() + y * rowBytes + static_cast<size_t>(x0) * 4;
+      const uint8_t* from = block.data() + static_cast<size_t>(y) * kBlock * 4;
+      // A constant size for whole blocks lets the copy be a few moves.
+      if (columns == kBlock)
+        std::memcpy(to, from, kBlock * 4);
+      else
+        std::memcpy(to, from, bytes);
+    }
   }
 }
 
