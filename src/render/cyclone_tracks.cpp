@@ -1,6 +1,7 @@
 // Historical cyclone tracks, filtered by the Cyclones page and the month.
 #include <wx/colour.h>
 
+#include <unordered_map>
 #include <vector>
 
 #include "data/overlay_engine.h"
@@ -58,13 +59,24 @@ void ZonalisOverlayEngine::DrawCycloneBasin(CycloneBasin basin, PlugIn_ViewPort*
   };
   CycloneMonthCache cache;
   std::vector<TrackPiece> pieces;
+  // Pieces are gathered by colour and each colour is stroked once: a stroke
+  // per piece made a world view of every storm cost ten frames. Colours come
+  // from a few hundred (type, intensity) pairs, so the groups stay few.
+  std::unordered_map<uint32_t, std::vector<OverlaySegment>> byColour;
+  std::vector<uint32_t> colourOrder;
   for (const Cyclone& storm : m_cyclones[basin]) {
     pieces.clear();
     BuildCycloneTrack(storm, filter, m_elNinoYears, vp->centreLon, project, &cache, &pieces);
     for (const TrackPiece& t : pieces) {
       if (PieceOffCanvas(t, vp->canvasWidth, vp->canvasHeight, kOffCanvasMargin)) continue;
-      DrawOverlayLine(t.x1, t.y1, t.x2, t.y2, wxColour(t.red, t.green, t.blue), kTrackOpacity,
-                      kTrackWidth);
+      const uint32_t key = (uint32_t(t.red) << 16) | (uint32_t(t.green) << 8) | uint32_t(t.blue);
+      auto [it, added] = byColour.try_emplace(key);
+      if (added) colourOrder.push_back(key);
+      it->second.push_back(OverlaySegment{t.x1, t.y1, t.x2, t.y2});
     }
+  }
+  for (uint32_t key : colourOrder) {
+    const wxColour colour((key >> 16) & 0xFF, (key >> 8) & 0xFF, key & 0xFF);
+    DrawOverlayLines(byColour[key], colour, kTrackOpacity, kTrackWidth);
   }
 }
