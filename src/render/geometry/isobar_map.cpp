@@ -11,7 +11,6 @@ namespace {
 constexpr int kFarAway = -1000000;
 constexpr double kSameValueDistance2 = 100000;  // about 316 pixels
 constexpr double kAnyLabelDistance2 = 40000;    // 200 pixels
-constexpr int kProgressRange = 177;
 constexpr long long kProgressDelayMs = 500;
 
 double FalsePosition(double p1, double u1, double p2, double u2, double level) {
