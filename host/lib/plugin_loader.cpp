@@ -2,7 +2,6 @@
 // the reverse.
 #include <dlfcn.h>
 #include <wx/filename.h>
-#include <wx/module.h>
 
 #include "chart_canvas.h"
 #include "plotara_host.h"
@@ -32,11 +31,6 @@ PlotaraLoadedPlugin* PlotaraHost::LoadPlugin(const wxString& path, wxString* err
                                      wxString::FromUTF8(why ? why : "unknown error")));
     return nullptr;
   }
-  // Toolkit libraries that arrive with the plug-in (HTML, advanced controls)
-  // bring modules of their own, registered at load time but not yet started:
-  // start them, as the toolkit does for the libraries present at start-up.
-  wxModule::RegisterModules();
-  wxModule::InitializeModules();
   // The library stays mapped even when it turns out unusable or is unloaded
   // later: a toolkit plug-in registers classes and event tables at load time
   // that the toolkit may still reach after the plug-in object is gone.
