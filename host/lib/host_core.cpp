@@ -19,13 +19,23 @@
 #endif
 
 #ifdef __WXGTK__
-// From the toolkit's own GTK library; the GTK headers are not needed for one call.
+// From the toolkit's own GTK libraries; the GTK headers are not needed for three calls.
 extern "C" int gtk_widget_get_mapped(void* widget);
+extern "C" void* gdk_display_get_default();
+extern "C" void gdk_display_sync(void* display);
 #endif
 
 namespace {
 
 PlotaraHost* g_currentHost = nullptr;
+
+// Lets the display server answer everything asked of it so far, so that the
+// events it sends back (a window's map above all) are there to be handled.
+void SyncWithDisplay() {
+#ifdef __WXGTK__
+  if (void* display = gdk_display_get_default()) gdk_display_sync(display);
+#endif
+}
 
 // A window shown a moment ago may not be on screen yet. If it were hidden
 // before it is mapped, the late map would mark it shown again, so a script
@@ -218,12 +228,14 @@ void PlotaraHost::ProcessEvents() {
   if (!wxTheApp) return;
   for (int i = 0; i < 3; ++i) {
     wxTheApp->ProcessPendingEvents();
+    SyncWithDisplay();
     wxTheApp->Yield(true);
   }
   // Bounded: a window the display never maps must not hang the host.
   for (int waited = 0; waited < 2000 && !AllShownWindowsMapped(); waited += 5) {
     wxMilliSleep(5);
     wxTheApp->ProcessPendingEvents();
+    SyncWithDisplay();
     wxTheApp->Yield(true);
   }
   wxTheApp->ProcessIdle();
