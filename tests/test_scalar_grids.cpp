@@ -15,7 +15,7 @@ struct GridStore : ZonalisDataStore {
   void OnScalarGridLoaded(int type) override { loaded.push_back(type); }
 };
 
-// A file of the spec's size, every value `fill`, with some cells of some
+// A file of the grid's size, every value `fill`, with some cells of some
 // months set: (month, cell index, file value).
 struct Poke {
   int month;
