@@ -15,6 +15,7 @@
 #include <memory>
 #include <random>
 
+#include "support/toolkit_start.h"
 #include "support/zonalis_rig.h"
 
 namespace {
@@ -196,13 +197,7 @@ BENCHMARK(EmptyGLFrame)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  wxApp::SetInstance(new wxApp());
-  if (!wxEntryStart(argc, argv)) {
-    std::fprintf(stderr, "cannot start wxWidgets (is there a display?)\n");
-    return 1;
-  }
-  wxTheApp->CallOnInit();
-  wxInitAllImageHandlers();
+  if (!StartToolkit(argc, argv)) return 1;
   // The loaders' complaints about the empty data folder go to stderr, not a
   // message box that would wait at exit.
   delete wxLog::SetActiveTarget(new wxLogStderr());

@@ -20,6 +20,7 @@
 
 #include "data/data_store.h"
 #include "render/geometry/overlay_texture_geometry.h"
+#include "support/toolkit_start.h"
 #include "support/zonalis_rig.h"
 
 namespace {
@@ -177,13 +178,7 @@ BENCHMARK_CAPTURE(OverlaysOnly, barbs, false, true)->Unit(benchmark::kMillisecon
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  wxApp::SetInstance(new wxApp());
-  if (!wxEntryStart(argc, argv)) {
-    std::fprintf(stderr, "bench_render: cannot start wxWidgets (run under xvfb-run)\n");
-    return 1;
-  }
-  wxTheApp->CallOnInit();
-  wxInitAllImageHandlers();
+  if (!StartToolkit(argc, argv)) return 1;
   wxLog::EnableLogging(false);  // the empty data folder's load messages
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
