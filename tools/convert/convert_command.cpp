@@ -117,6 +117,25 @@ int Fail(const char* command, int status, const std::string& message) {
   return status;
 }
 
+bool CheckInputReadable(const std::string& path, std::string* error) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) {
+    *error = "cannot read " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    *error = "not a file: " + path;
+    return false;
+  }
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) {
+    *error = "cannot read " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  std::fclose(file);
+  return true;
+}
+
 bool PrepareOutputDirectory(const std::string& dir, std::string* error) {
   if (!MakeDirectories(dir)) {
     *error = "cannot create output directory " + dir + ": " +

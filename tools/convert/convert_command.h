@@ -59,6 +59,10 @@ bool ParseArgs(int argc, char** argv, const std::vector<OptionSpec>& options, Co
 // Prints "zonalis-convert NAME: message" to standard error and returns status.
 int Fail(const char* command, int status, const std::string& message);
 
+// True when path is a regular file this process can read; false with *error
+// otherwise (check every input before any work starts).
+bool CheckInputReadable(const std::string& path, std::string* error);
+
 // Makes DIR (and its parents) when missing; false with *error when it is not
 // a directory or cannot be written.
 bool PrepareOutputDirectory(const std::string& dir, std::string* error);
