@@ -20,10 +20,10 @@ namespace {
 const char kOniUsage[] =
     "usage: zonalis-convert oni FILE --out DIR\n"
     "\n"
-    "Converts the Oceanic Nino Index table of NOAA's Climate Prediction Center\n"
-    "(CPC), the text file with the columns SEAS YR TOTAL ANOM (plain or\n"
-    "gzip-compressed): twelve overlapping three-month seasons DJF ... NDJ per\n"
-    "year.\n"
+    "Converts the Oceanic Nino Index (ONI) table of NOAA's\n"
+    "Climate Prediction Center (CPC): the text file with the columns\n"
+    "SEAS YR TOTAL ANOM (plain or gzip-compressed), twelve overlapping\n"
+    "three-month seasons DJF ... NDJ per year.\n"
     "\n"
     "Writes DIR/elnino_years.txt, one line per year, each month taking the\n"
     "anomaly of the season centred on it (DJF -> January ... NDJ ->\n"
@@ -37,10 +37,11 @@ const char kPslUsage[] =
     "usage: zonalis-convert psl-table FILE --out DIR\n"
     "\n"
     "Converts a monthly index in the standard time-series table of NOAA's\n"
-    "Physical Sciences Laboratory (PSL), for instance the Nino 3.4 anomaly or\n"
-    "the ONI from its climate-index list (plain or gzip-compressed): a first\n"
-    "line \"YEAR1 YEAREND\", one line per year with the year and twelve\n"
-    "monthly values, the missing value alone on a line, then free text.\n"
+    "Physical Sciences Laboratory (PSL), for instance the Nino 3.4 anomaly\n"
+    "or the ONI from its list of climate indices (plain or gzip-compressed):\n"
+    "a first line \"YEAR1 YEAREND\", one line per year with the year and\n"
+    "twelve monthly values, the missing value alone on a line, then free\n"
+    "text.\n"
     "\n"
     "Writes DIR/elnino_years.txt, one line per year; the table's missing\n"
     "value is written as missing (\"NaN\", which the plug-in reads as no\n"
@@ -185,7 +186,7 @@ int RunOni(int argc, char** argv) {
   if (!reader.Open(path, &error)) return Fail(kCommand, kExitUsage, error);
   auto fail = [&](const std::string& what) {
     return Fail(kCommand, kExitBadData,
-                path + ":" + std::to_string(reader.lineNumber()) + ": " + what);
+                path + ":" + std::to_string(std::max(1L, reader.lineNumber())) + ": " + what);
   };
 
   std::string line;
@@ -250,7 +251,7 @@ int RunPslTable(int argc, char** argv) {
   if (!reader.Open(path, &error)) return Fail(kCommand, kExitUsage, error);
   auto fail = [&](const std::string& what) {
     return Fail(kCommand, kExitBadData,
-                path + ":" + std::to_string(reader.lineNumber()) + ": " + what);
+                path + ":" + std::to_string(std::max(1L, reader.lineNumber())) + ": " + what);
   };
   std::string line;
   auto nextLine = [&]() {

@@ -1,5 +1,6 @@
 // zonalis-convert hurdat2: the National Hurricane Center's best-track files
 // (Atlantic, and north-east and central Pacific) into the track files.
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -16,9 +17,10 @@ constexpr const char* kCommand = "hurdat2";
 const char kUsage[] =
     "usage: zonalis-convert hurdat2 FILE... --out DIR\n"
     "\n"
-    "Converts HURDAT2, the best-track database of NOAA's National Hurricane\n"
-    "Center: the Atlantic file and the north-east and north-central Pacific\n"
-    "file (both are text files, plain or gzip-compressed; give one or both).\n"
+    "Converts HURDAT2, the best-track database of NOAA's\n"
+    "National Hurricane Center (NHC): the Atlantic file and the north-east\n"
+    "and north-central Pacific file (text files, plain or gzip-compressed;\n"
+    "give one or both).\n"
     "\n"
     "Writes into DIR:\n"
     "  cyclone-atl   storms with ids AL...\n"
@@ -99,7 +101,7 @@ class Hurdat2Converter {
     if (!reader.Open(path, error)) return false;
     Progress progress(kCommand, path);
     auto fail = [&](const std::string& what) {
-      *error = path + ":" + std::to_string(reader.lineNumber()) + ": " + what;
+      *error = path + ":" + std::to_string(std::max(1L, reader.lineNumber())) + ": " + what;
       return false;
     };
     std::string line;

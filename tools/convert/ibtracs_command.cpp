@@ -20,12 +20,13 @@ constexpr const char* kCommand = "ibtracs";
 const char kUsage[] =
     "usage: zonalis-convert ibtracs FILE... --out DIR\n"
     "\n"
-    "Converts the International Best Track Archive for Climate Stewardship\n"
-    "(IBTrACS, version 4) published by NOAA's National Centers for\n"
-    "Environmental Information: the CSV file of all basins\n"
-    "(ibtracs.ALL.list.v04r01.csv) or any per-basin CSV file, plain or\n"
-    "gzip-compressed. Several files may be given; a storm found in more than\n"
-    "one (per-basin files repeat storms that cross basins) is taken once.\n"
+    "Converts IBTrACS version 4, the International Best Track Archive for\n"
+    "Climate Stewardship published by NOAA's\n"
+    "National Centers for Environmental Information (NCEI):\n"
+    "the CSV file of all basins (ibtracs.ALL.list.v04r01.csv) or any\n"
+    "per-basin CSV file, plain or gzip-compressed. Several files may be\n"
+    "given; a storm found in more than one (per-basin files repeat storms\n"
+    "that cross basins) is taken once.\n"
     "\n"
     "Writes into DIR the track files of the basins that have storms:\n"
     "  cyclone-atl (NA)  cyclone-epa (EP)  cyclone-wpa (WP)\n"
@@ -193,7 +194,7 @@ class IbtracsConverter {
     if (!reader.Open(path, error)) return false;
     Progress progress(kCommand, path);
     auto fail = [&](const std::string& what) {
-      *error = path + ":" + std::to_string(reader.lineNumber()) + ": " + what;
+      *error = path + ":" + std::to_string(std::max(1L, reader.lineNumber())) + ": " + what;
       return false;
     };
     std::string line;
