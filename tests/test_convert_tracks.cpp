@@ -326,7 +326,13 @@ TEST(ConvertIbtracs, FindsColumnsByNameAndReadsGzip) {
   // Gzip is known by its bytes, not by the name.
   WriteGzip(fs::path(dir) / "named-plain.csv", IbtracsCsv(IbtracsRows()));
 
+  WriteText(fs::path(dir) / "header-only.csv", IbtracsCsv({}));
+
   ASSERT_EQ(Convert({"ibtracs", dir + "/plain.csv", "--out", dir + "/a"}).status, 0);
+  // A further file without storms adds nothing (and repeats nothing).
+  RunResult d =
+      Convert({"ibtracs", dir + "/plain.csv", dir + "/header-only.csv", "--out", dir + "/d"});
+  ASSERT_EQ(d.status, 0) << d.err;
   RunResult b = Convert({"ibtracs", dir + "/shuffled.csv.gz", "--out", dir + "/b"});
   ASSERT_EQ(b.status, 0) << b.err;
   RunResult c = Convert({"ibtracs", dir + "/named-plain.csv", "--out", dir + "/c"});
@@ -335,6 +341,7 @@ TEST(ConvertIbtracs, FindsColumnsByNameAndReadsGzip) {
   EXPECT_EQ(expected.size(), 6u);
   EXPECT_EQ(DirectoryContents(dir + "/b"), expected);
   EXPECT_EQ(DirectoryContents(dir + "/c"), expected);
+  EXPECT_EQ(DirectoryContents(dir + "/d"), expected);
 }
 
 TEST(ConvertIbtracs, PerBasinFilesTakeSharedStormsOnceAndLeaveOtherFilesAlone) {

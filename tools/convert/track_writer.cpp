@@ -196,6 +196,13 @@ TrackWriter::Tally& TrackWriter::TallyFor(int basin, const std::array<char, 3>& 
 }
 
 bool TrackWriter::FinishStorm(bool duplicate, std::string* error) {
+  // Whatever happens, the storm is done: finishing again must not repeat it.
+  const bool ok = Finish(duplicate, error);
+  BeginStorm();
+  return ok;
+}
+
+bool TrackWriter::Finish(bool duplicate, std::string* error) {
   if (!m_fallbackSet) return true;  // no row at all
   // Sources list a storm in time order almost always; sorting makes the
   // loader's year carry safe when one does not.

@@ -116,6 +116,7 @@ class TrackWriter {
     std::array<long, static_cast<int>(StormLeftOut::kCount)> stormsLeftOut{};
     std::array<long, static_cast<int>(StormLeftOut::kCount)> pointsOfStormsLeftOut{};
   };
+  bool Finish(bool duplicate, std::string* error);
   Tally& TallyFor(int basin, const std::array<char, 3>& code);
   bool Write(int basin, const std::vector<TrackPoint>& points, std::string* error);
   static std::string LeftOutText(const Tally& tally);
