@@ -257,16 +257,16 @@ TEST(ConvertIbtracs, WritesEveryBasinAndReadsBackThroughTheLoader) {
 
   EXPECT_EQ(LineStarting(r.out, "cyclone-atl:"),
             "cyclone-atl: 2 storms, 6 points written; left out: 2 rows off the six-hour "
-            "times, 1 spur-track rows");
+            "times, 1 spur-track row");
   EXPECT_EQ(LineStarting(r.out, "cyclone-wpa:"),
-            "cyclone-wpa: 1 storms, 2 points written; left out: 1 storms starting before "
+            "cyclone-wpa: 1 storm, 2 points written; left out: 1 storm starting before "
             "1972 (2 points)");
   EXPECT_EQ(LineStarting(r.out, "cyclone-she:"),
-            "cyclone-she: 1 storms, 2 points written; left out: nothing");
+            "cyclone-she: 1 storm, 2 points written; left out: nothing");
   EXPECT_EQ(LineStarting(r.out, "basin SA:"),
-            "basin SA: no track file, left out: 1 storms (2 points)");
+            "basin SA: no track file, left out: 1 storm (2 points)");
   for (const char* file : {"cyclone-epa", "cyclone-spa", "cyclone-nio"})
-    EXPECT_NE(LineStarting(r.out, std::string(file) + ": 1 storms"), "") << file << r.out;
+    EXPECT_NE(LineStarting(r.out, std::string(file) + ": 1 storm"), "") << file << r.out;
 
   LoadedTracks tracks = LoadTracks(out);
   for (int b = 0; b < CYCLONE_BASIN_COUNT; ++b) EXPECT_TRUE(tracks.loaded[b]) << b;
@@ -364,10 +364,10 @@ TEST(ConvertIbtracs, PerBasinFilesTakeSharedStormsOnceAndLeaveOtherFilesAlone) {
   ASSERT_EQ(r.status, 0) << r.err;
   // The storm in both files is counted where its first point lies.
   EXPECT_EQ(LineStarting(r.out, "cyclone-atl:"),
-            "cyclone-atl: 2 storms, 6 points written; left out: 1 storms already read from an "
-            "earlier file (2 points), 2 rows off the six-hour times, 1 spur-track rows");
+            "cyclone-atl: 2 storms, 6 points written; left out: 1 storm already read from an "
+            "earlier file (2 points), 2 rows off the six-hour times, 1 spur-track row");
   EXPECT_EQ(LineStarting(r.out, "cyclone-epa:"),
-            "cyclone-epa: 1 storms, 4 points written; left out: nothing");
+            "cyclone-epa: 1 storm, 4 points written; left out: nothing");
   auto files = DirectoryContents(out);
   EXPECT_EQ(files.size(), 4u);  // atl, epa and the two that were there
   EXPECT_EQ(files["cyclone-wpa"], "kept as it was");
@@ -413,8 +413,8 @@ TEST(ConvertHurdat2, AtlanticAndPacificFilesReadBackThroughTheLoader) {
       Convert({"hurdat2", dir + "/hurdat2-atl.txt", dir + "/hurdat2-nepac.txt.gz", "--out", out});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(LineStarting(r.out, "cyclone-atl:"),
-            "cyclone-atl: 1 storms, 5 points written; left out: 1 storms starting before 1972 "
-            "(2 points), 1 rows off the six-hour times");
+            "cyclone-atl: 1 storm, 5 points written; left out: 1 storm starting before 1972 "
+            "(2 points), 1 row off the six-hour times");
   EXPECT_EQ(LineStarting(r.out, "cyclone-epa:"),
             "cyclone-epa: 2 storms, 5 points written; left out: nothing");
   EXPECT_EQ(DirectoryContents(out).size(), 2u);

@@ -40,17 +40,27 @@ const CodeByte kNatureCodes[] = {
     {"TS", '*'}, {"SS", 'S'}, {"ET", 'E'}, {"DS", 'D'}, {"NR", 'M'}, {"MX", 'M'},
 };
 
-const char* const kPointLeftOutText[static_cast<int>(PointLeftOut::kCount)] = {
-    "rows off the six-hour times",
-    "rows repeating a time already kept",
-    "spur-track rows",
+struct Wording {
+  const char* one;
+  const char* many;
 };
-const char* const kStormLeftOutText[static_cast<int>(StormLeftOut::kCount)] = {
-    "storms starting before 1972",
-    "storms lasting over a year",
-    "storms with no six-hourly point",
-    "storms already read from an earlier file",
+const Wording kPointLeftOutText[static_cast<int>(PointLeftOut::kCount)] = {
+    {"row off the six-hour times", "rows off the six-hour times"},
+    {"row repeating a time already kept", "rows repeating a time already kept"},
+    {"spur-track row", "spur-track rows"},
 };
+const Wording kStormLeftOutText[static_cast<int>(StormLeftOut::kCount)] = {
+    {"storm starting before 1972", "storms starting before 1972"},
+    {"storm lasting over a year", "storms lasting over a year"},
+    {"storm with no six-hourly point", "storms with no six-hourly point"},
+    {"storm already read from an earlier file", "storms already read from an earlier file"},
+};
+const Wording kStorms = {"storm", "storms"};
+const Wording kPoints = {"point", "points"};
+
+std::string Counted(long count, const Wording& wording) {
+  return std::to_string(count) + " " + (count == 1 ? wording.one : wording.many);
+}
 
 template <size_t N>
 char LookUpCode(const CodeByte (&table)[N], std::string_view code) {
@@ -273,11 +283,11 @@ bool TrackWriter::Write(int basin, const std::vector<TrackPoint>& points, std::s
 
 std::string TrackWriter::LeftOutText(const Tally& tally) {
   std::string text;
-  auto add = [&](long count, const char* what, long points) {
+  auto add = [&](long count, const Wording& what, long points) {
     if (count == 0) return;
     if (!text.empty()) text += ", ";
-    text += std::to_string(count) + " " + what;
-    if (points >= 0) text += " (" + std::to_string(points) + " points)";
+    text += Counted(count, what);
+    if (points >= 0) text += " (" + Counted(points, kPoints) + ")";
   };
   for (size_t r = 0; r < tally.stormsLeftOut.size(); ++r)
     add(tally.stormsLeftOut[r], kStormLeftOutText[r], tally.pointsOfStormsLeftOut[r]);
@@ -296,29 +306,22 @@ bool TrackWriter::Commit(std::FILE* summary, std::string* error) {
     const Tally& tally = m_tallies[b];
     const std::string leftOut = LeftOutText(tally);
     if (m_files[b]) {
-      std::fprintf(summary, "%s: %ld storms, %ld points written; left out: %s\n",
-                   kTrackFiles[b].fileName, tally.storms, tally.points, leftOut.c_str());
+      std::fprintf(summary, "%s: %s, %s written; left out: %s\n", kTrackFiles[b].fileName,
+                   Counted(tally.storms, kStorms).c_str(), Counted(tally.points, kPoints).c_str(),
+                   leftOut.c_str());
     } else if (leftOut != "nothing") {
       std::fprintf(summary, "%s: not written, no storm to write; left out: %s\n",
                    kTrackFiles[b].fileName, leftOut.c_str());
     }
   }
   for (const auto& [code, tally] : m_noFileTallies) {
-    std::string what =
-        std::to_string(tally.storms) + " storms (" + std::to_string(tally.points) + " points)";
+    std::string what = Counted(tally.storms, kStorms) + " (" + Counted(tally.points, kPoints) + ")";
     const std::string leftOut = LeftOutText(tally);
     if (leftOut != "nothing") what += ", and " + leftOut;
     std::fprintf(summary, "basin %s: no track file, left out: %s\n", code.c_str(), what.c_str());
   }
   if (files.empty()) std::fprintf(summary, "no track file written: no storm to write\n");
   return true;
-}
-
-long TrackWriter::stormsWritten() const {
-  long storms = 0;
-  for (int b = 0; b < CYCLONE_BASIN_COUNT; ++b)
-    if (m_files[b]) storms += m_tallies[b].storms;
-  return storms;
 }
 
 }  // namespace zonalis::convert

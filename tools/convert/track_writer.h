@@ -106,8 +106,6 @@ class TrackWriter {
   // False with *error when a file could not be committed.
   bool Commit(std::FILE* summary, std::string* error);
 
-  long stormsWritten() const;
-
  private:
   struct Tally {
     long storms = 0;
