@@ -287,7 +287,7 @@ std::string TrackWriter::LeftOutText(const Tally& tally) {
     if (count == 0) return;
     if (!text.empty()) text += ", ";
     text += Counted(count, what);
-    if (points >= 0) text += " (" + Counted(points, kPoints) + ")";
+    if (points > 0) text += " (" + Counted(points, kPoints) + ")";
   };
   for (size_t r = 0; r < tally.stormsLeftOut.size(); ++r)
     add(tally.stormsLeftOut[r], kStormLeftOutText[r], tally.pointsOfStormsLeftOut[r]);
@@ -315,9 +315,11 @@ bool TrackWriter::Commit(std::FILE* summary, std::string* error) {
     }
   }
   for (const auto& [code, tally] : m_noFileTallies) {
-    std::string what = Counted(tally.storms, kStorms) + " (" + Counted(tally.points, kPoints) + ")";
+    std::string what;
+    if (tally.storms > 0)
+      what = Counted(tally.storms, kStorms) + " (" + Counted(tally.points, kPoints) + ")";
     const std::string leftOut = LeftOutText(tally);
-    if (leftOut != "nothing") what += ", and " + leftOut;
+    if (leftOut != "nothing") what += (what.empty() ? "" : ", and ") + leftOut;
     std::fprintf(summary, "basin %s: no track file, left out: %s\n", code.c_str(), what.c_str());
   }
   if (files.empty()) std::fprintf(summary, "no track file written: no storm to write\n");
