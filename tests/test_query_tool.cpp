@@ -269,7 +269,8 @@ TEST_F(QueryToolTest, SampleSetLoadsEveryQuantity) {
         << label;
     EXPECT_TRUE(std::equal(row.unit.begin(), row.unit.end(),
                            fields.begin() + static_cast<long>(row.label.size()) + 1))
-        << label << "\n" << block;
+        << label << "\n"
+        << block;
   }
 }
 
@@ -291,8 +292,8 @@ TEST_F(QueryToolTest, JsonNamesTheBaseUnitOfEveryQuantity) {
 
 TEST_F(QueryToolTest, MonthsByNameAndLatitudesWithinTheGlobe) {
   const std::pair<std::string, int> months[] = {
-      {"July", 6}, {"jul", 6},  {"JULY", 6},      {"All", 12}, {"all", 12},
-      {"Dec", 11}, {"may", 4},  {"September", 8}, {"0", 0},    {"12", 12},
+      {"July", 6}, {"jul", 6}, {"JULY", 6},      {"All", 12}, {"all", 12},
+      {"Dec", 11}, {"may", 4}, {"September", 8}, {"0", 0},    {"12", 12},
   };
   for (const auto& [text, index] : months) {
     json report = QueryJson(Sample(), {"--month", text, "10,-30"});

@@ -264,8 +264,7 @@ TEST(Viewer, ConfigurationThatIsAFolderOrCannotBeWrittenIsRefused) {
     EXPECT_NE(run.out.find(c.config), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("Error:"), std::string::npos) << "no toolkit messages\n" << run.out;
   }
-  EXPECT_EQ(FilesIn(dir), (std::vector<std::string>{dir + "/plain-file"}))
-      << "nothing beside them";
+  EXPECT_EQ(FilesIn(dir), (std::vector<std::string>{dir + "/plain-file"})) << "nothing beside them";
 
   // A good one is written, and only it.
   const std::string good = dir + "/settings/plotara.conf";

@@ -3,10 +3,10 @@
 #include <wx/file.h>
 #include <wx/fileconf.h>
 #include <wx/filename.h>
-#include <wx/log.h>
-#include <wx/sstream.h>
 #include <wx/intl.h>
+#include <wx/log.h>
 #include <wx/modalhook.h>
+#include <wx/sstream.h>
 #include <wx/translation.h>
 #include <wx/utils.h>
 

@@ -114,8 +114,7 @@ bool CheckConfig(const wxString& config, wxString* error) {
 SnapshotType SnapshotFormat(const wxString& path) {
   const wxString name = path.AfterLast('/').Lower();
   if (name.EndsWith(".png") && name.length() > 4) return SnapshotType::Png;
-  if ((name.EndsWith(".jpg") && name.length() > 4) ||
-      (name.EndsWith(".jpeg") && name.length() > 5))
+  if ((name.EndsWith(".jpg") && name.length() > 4) || (name.EndsWith(".jpeg") && name.length() > 5))
     return SnapshotType::Jpeg;
   return SnapshotType::Unknown;
 }

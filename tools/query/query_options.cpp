@@ -37,9 +37,9 @@ bool ParseDouble(const std::string& text, double* value) {
   return true;
 }
 
-const char* const kMonthNames[12] = {
-    "january", "february", "march",     "april",   "may",      "june",
-    "july",    "august",   "september", "october", "november", "december"};
+const char* const kMonthNames[12] = {"january",   "february", "march",    "april",
+                                     "may",       "june",     "july",     "august",
+                                     "september", "october",  "november", "december"};
 
 std::string Lower(const std::string& text) {
   std::string lower = text;
