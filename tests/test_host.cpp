@@ -4,6 +4,7 @@
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -612,6 +613,12 @@ TEST_F(HostFixture, ConfigFileThatCannotBeWrittenLeavesNothingBehind) {
   ASSERT_TRUE(written.ReadAll(&text));
   EXPECT_TRUE(text.Contains("Value=42")) << text;
   written.Close();
+  // Written through a private temporary file, yet with the usual permissions.
+  const mode_t mask = umask(0);
+  umask(mask);
+  struct stat info;
+  ASSERT_EQ(stat((dir + "/plotara.conf").fn_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
 
   // The file turns into a folder under the store's feet: every flush fails
   // and none leaves a temporary file beside it.

@@ -1,5 +1,6 @@
 // The host object: configuration store, data location, view, toolbar,
 // cursor reports, refresh requests, messages and colour scheme.
+#include <sys/stat.h>
 #include <wx/file.h>
 #include <wx/fileconf.h>
 #include <wx/filename.h>
@@ -178,6 +179,16 @@ bool PlotaraHost::FlushConfig() {
   wxLogNull quiet;
   const wxString temp = wxFileName::CreateTempFileName(m_configPath);
   if (temp.empty()) return false;
+  // The temporary file is private; the store gets the permissions it had,
+  // or those a new file gets.
+  struct stat existing;
+  if (stat(m_configPath.fn_str(), &existing) == 0) {
+    chmod(temp.fn_str(), existing.st_mode & 07777);
+  } else {
+    const mode_t mask = umask(0);
+    umask(mask);
+    chmod(temp.fn_str(), 0666 & ~mask);
+  }
   bool ok = false;
   {
     wxFile file(temp, wxFile::write);
