@@ -269,8 +269,9 @@ void ViewerApp::Finish(int code) {
 
 bool ViewerApp::ReleaseHost() {
   if (!m_host) return true;
-  // The plug-in writes its settings as it goes: unload it first, while its
-  // windows still exist, then write the store once and say if that failed.
+  // The plug-in puts its settings into the store as it is unloaded (while
+  // its windows still exist); then the store is written once, and a failure
+  // is said rather than lost.
   m_host->UnloadAllPlugins();
   bool saved = true;
   if (m_host->GetConfig() && !m_host->FlushConfig()) {
