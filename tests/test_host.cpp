@@ -585,6 +585,7 @@ TEST_F(HostFixture, WorldFillsTheCanvasWidthWhenAsked) {
   ASSERT_EQ(host.GetCanvasSize().x, 1024);
   host.SetView(10, 20, 0);
   EXPECT_NEAR(host.GetZoom(), 0, 1e-9) << "off by default: wide views stay possible";
+  EXPECT_EQ(wxString::Format("%.2f", host.GetZoom()), "0.00");
 
   host.SetWorldFillsWidth(true);
   EXPECT_NEAR(host.GetZoom(), 2, 1e-9);  // 256 * 2^2 = 1024 pixels

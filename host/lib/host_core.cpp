@@ -350,7 +350,12 @@ void PlotaraHost::KeepViewScaleInRange() {
   if (m_canvas) m_canvas->RefreshChart();
 }
 
-double PlotaraHost::GetZoom() const { return plotara::ZoomFromScale(m_ppm); }
+double PlotaraHost::GetZoom() const {
+  // The round trip through the scale leaves zoom 0 a hair below zero, which
+  // would read "-0.00".
+  const double zoom = plotara::ZoomFromScale(m_ppm);
+  return std::fabs(zoom) < 1e-9 ? 0.0 : zoom;
+}
 
 PlugIn_ViewPort PlotaraHost::GetViewPort() const {
   const wxSize s = GetCanvasSize();
