@@ -4,10 +4,12 @@
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/dialog.h>
+#include <wx/dir.h>
 #include <wx/ffile.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
@@ -105,12 +107,16 @@ class ProbePlugin : public plotara_plugin_19 {
     apply->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
       answer = wxMessageBox("Really apply?", "Probe Question", wxYES_NO, dialog);
     });
+    auto* hidden = new wxCheckBox(dialog, wxID_ANY, "Hidden row");
+    hidden->Hide();
     auto* book = new wxNotebook(dialog, wxID_ANY, wxDefaultPosition, wxSize(200, 80));
     book->AddPage(new wxPanel(book), "General");
-    book->AddPage(new wxPanel(book), "Colours");
+    auto* colours = new wxPanel(book);
+    new wxCheckBox(colours, wxID_ANY, "Bold labels", wxPoint(4, 4));
+    book->AddPage(colours, "Colours");
     book->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED,
                [this](wxBookCtrlEvent& e) { page = e.GetSelection(); });
-    for (wxWindow* w : std::initializer_list<wxWindow*>{red, off, month, apply, book})
+    for (wxWindow* w : std::initializer_list<wxWindow*>{red, off, month, apply, hidden, book})
       sizer->Add(w, 0, wxALL, 2);
     dialog->SetSizerAndFit(sizer);
   }
@@ -534,4 +540,97 @@ TEST_F(HostFixture, CanvasMouseDragPansWheelZoomsAndMotionReportsTheCursor) {
   GetCanvasPixLL(&vp, &moved, lat, lon);
   EXPECT_NEAR(moved.x, 150, 1);
   EXPECT_NEAR(moved.y, 120, 1);
+}
+
+TEST_F(HostFixture, ActingOnlyOnShownControlsRefusesWhatAPersonCannotReach) {
+  host.CreateCanvas(wxSize(300, 200), PlotaraRenderMode::DrawingContext);
+  ProbePlugin* probe = Load();
+  wxString error;
+  ASSERT_TRUE(host.Act("tool", &error)) << error;
+  // By default code may drive controls a person cannot see.
+  EXPECT_TRUE(host.Act("tick:Hidden row", &error)) << error;
+  EXPECT_TRUE(host.Act("tick:Bold labels", &error)) << error;
+
+  host.SetActOnShownOnly(true);
+  struct Case {
+    const char* action;
+    bool works;
+  } cases[] = {
+      {"tick:Hidden row", false},   // a row the dialog hides
+      {"tick:Bold labels", false},  // on the notebook page not selected
+      {"page:Colours", true},
+      {"tick:Bold labels", true},
+      {"tick:Red square", true},
+      {"tool", true},  // closes the dialog
+      {"tick:Red square", false},
+      {"choose:July", false},
+      {"press:Apply", false},
+      {"page:General", false},
+      {"tool", true},
+      {"choose:July", true},
+  };
+  for (const Case& c : cases) {
+    error.clear();
+    EXPECT_EQ(host.Act(c.action, &error), c.works) << c.action << ": " << error;
+    if (!c.works) {
+      EXPECT_TRUE(error.Contains("not shown")) << error;
+    }
+  }
+  EXPECT_EQ(probe->chosen, "July");
+}
+
+TEST_F(HostFixture, WorldFillsTheCanvasWidthWhenAsked) {
+  host.CreateCanvas(wxSize(1024, 300), PlotaraRenderMode::DrawingContext);
+  ASSERT_TRUE(host.ShowFrame());
+  ASSERT_EQ(host.GetCanvasSize().x, 1024);
+  host.SetView(10, 20, 0);
+  EXPECT_NEAR(host.GetZoom(), 0, 1e-9) << "off by default: wide views stay possible";
+  EXPECT_EQ(wxString::Format("%.2f", host.GetZoom()), "0.00");
+
+  host.SetWorldFillsWidth(true);
+  EXPECT_NEAR(host.GetZoom(), 2, 1e-9);  // 256 * 2^2 = 1024 pixels
+  host.SetView(10, 20, 1.5);
+  EXPECT_NEAR(host.GetZoom(), 2, 1e-9);
+  host.ZoomAt(0.5, wxPoint(512, 150));
+  EXPECT_NEAR(host.GetZoom(), 2, 1e-9);
+  PlugIn_ViewPort vp = host.GetViewPort();
+  EXPECT_LE(vp.lonMax - vp.lonMin, 360 + 1e-6);
+  host.SetView(10, 20, 3);
+  host.ZoomAt(0.5, wxPoint(512, 150));
+  EXPECT_NEAR(host.GetZoom(), 2, 1e-9);
+}
+
+TEST_F(HostFixture, ConfigFileThatCannotBeWrittenLeavesNothingBehind) {
+  const wxString dir = TempPath("unwritable-config");
+  wxFileName::Rmdir(dir, wxPATH_RMDIR_RECURSIVE);
+  ASSERT_TRUE(wxFileName::Mkdir(dir + "/a-folder", wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+  EXPECT_FALSE(host.SetConfigFile(dir + "/a-folder")) << "a folder is no configuration file";
+
+  ASSERT_TRUE(host.SetConfigFile(dir + "/plotara.conf"));
+  host.GetConfig()->Write("/Probe/Value", 42);
+  ASSERT_TRUE(host.FlushConfig());
+  wxFFile written(dir + "/plotara.conf");
+  wxString text;
+  ASSERT_TRUE(written.ReadAll(&text));
+  EXPECT_TRUE(text.Contains("Value=42")) << text;
+  written.Close();
+  // Written through a private temporary file, yet with the usual permissions.
+  const mode_t mask = umask(0);
+  umask(mask);
+  struct stat info;
+  ASSERT_EQ(stat((dir + "/plotara.conf").fn_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
+
+  // The file turns into a folder under the store's feet: every flush fails
+  // and none leaves a temporary file beside it.
+  ASSERT_TRUE(wxRemoveFile(dir + "/plotara.conf"));
+  ASSERT_TRUE(wxFileName::Mkdir(dir + "/plotara.conf"));
+  for (int i = 0; i < 3; ++i) {
+    host.GetConfig()->Write("/Probe/Value", 43 + i);
+    EXPECT_FALSE(host.FlushConfig());
+  }
+  wxArrayString left;
+  wxDir::GetAllFiles(dir, &left, wxEmptyString, wxDIR_FILES | wxDIR_DIRS);
+  EXPECT_TRUE(left.empty()) << left[0];
+  ASSERT_TRUE(host.SetNoConfig());
 }

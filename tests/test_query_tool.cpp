@@ -228,12 +228,114 @@ TEST_F(QueryToolTest, SampleSetLoadsEveryQuantity) {
   EXPECT_NE(values.out.find("Month 6 (July)"), std::string::npos);
   ASSERT_NE(values.out.find("Position 10, -30"), std::string::npos);
   std::string block = values.out.substr(values.out.find("Position 10, -30"));
-  std::vector<std::string> wind = TableRow(block, "Wind");
-  ASSERT_EQ(wind.size(), 6u);
-  for (size_t i = 1; i < wind.size(); ++i) EXPECT_TRUE(IsNumber(wind[i])) << wind[i];
-  std::vector<std::string> sst = TableRow(block, "SeaSurfaceTemperature");
-  ASSERT_EQ(sst.size(), 2u);
-  EXPECT_TRUE(IsNumber(sst[1])) << sst[1];
+  // One value a line, each with its unit; the wind's direction as a sailor
+  // reads it, where it comes from.
+  json point = QueryJson(Sample(), {"--month", "6", "10,-30"})["points"][0];
+  struct Row {
+    std::vector<std::string> label;
+    std::vector<std::string> unit;
+    double expected;
+  } rows[] = {
+      {{"Wind", "speed"}, {"knots"}, point["Wind"]["Magnitude"]},
+      {{"Wind", "from"}, {"degrees"}, point["Wind"]["ReverseDirection"]},
+      {{"Wind", "towards"}, {"degrees"}, point["Wind"]["Direction"]},
+      {{"Current", "speed"}, {"knots"}, point["Current"]["Magnitude"]},
+      {{"Current", "towards"}, {"degrees"}, point["Current"]["Direction"]},
+      {{"Sea", "level", "pressure"}, {"millibars"}, point["SeaLevelPressure"]["Magnitude"]},
+      {{"Sea", "surface", "temperature"},
+       {"degrees", "Celsius"},
+       point["SeaSurfaceTemperature"]["Magnitude"]},
+      {{"Cloud", "cover"}, {"percent"}, point["CloudCover"]["Magnitude"]},
+      {{"Sea", "depth"}, {"metres"}, point["Depth"]["Magnitude"]},
+  };
+  for (const Row& row : rows) {
+    std::string label;
+    for (const std::string& w : row.label) label += w + " ";
+    std::vector<std::string> fields;
+    for (std::istringstream lines(block); fields.empty();) {
+      std::string line;
+      if (!std::getline(lines, line)) break;
+      std::istringstream words(line);
+      std::vector<std::string> f;
+      for (std::string w; words >> w;) f.push_back(w);
+      if (f.size() > row.label.size() &&
+          std::equal(row.label.begin(), row.label.end(), f.begin()) &&
+          IsNumber(f[row.label.size()]))
+        fields = f;
+    }
+    ASSERT_EQ(fields.size(), row.label.size() + 1 + row.unit.size()) << label << "\n" << block;
+    EXPECT_NEAR(std::stod(fields[row.label.size()]), row.expected,
+                1e-5 * std::max(1.0, std::fabs(row.expected)))
+        << label;
+    EXPECT_TRUE(std::equal(row.unit.begin(), row.unit.end(),
+                           fields.begin() + static_cast<long>(row.label.size()) + 1))
+        << label << "\n"
+        << block;
+  }
+}
+
+TEST_F(QueryToolTest, JsonNamesTheBaseUnitOfEveryQuantity) {
+  const json units = QueryJson(Sample())["units"];
+  const json expected = {{"Wind", "knots"},
+                         {"Current", "knots"},
+                         {"SeaLevelPressure", "millibars"},
+                         {"SeaSurfaceTemperature", "degrees Celsius"},
+                         {"AirTemperature", "degrees Celsius"},
+                         {"CloudCover", "percent"},
+                         {"Precipitation", "data unit"},
+                         {"RelativeHumidity", "percent"},
+                         {"Depth", "metres"},
+                         {"Direction", "degrees"},
+                         {"ReverseDirection", "degrees"}};
+  EXPECT_EQ(units, expected);
+}
+
+TEST_F(QueryToolTest, MonthsByNameAndLatitudesWithinTheGlobe) {
+  const std::pair<std::string, int> months[] = {
+      {"July", 6}, {"jul", 6}, {"JULY", 6},      {"All", 12}, {"all", 12},
+      {"Dec", 11}, {"may", 4}, {"September", 8}, {"0", 0},    {"12", 12},
+  };
+  for (const auto& [text, index] : months) {
+    json report = QueryJson(Sample(), {"--month", text, "10,-30"});
+    EXPECT_EQ(report["month"], index) << text;
+  }
+  RunResult table = RunProgram(kQuery, {"--data", Sample(), "--month", "jul", "10,-30"});
+  EXPECT_NE(table.out.find("Month 6 (July)"), std::string::npos);
+  for (const char* bad : {"Ju", "Julyy", "Smarch", "June July", "13"}) {
+    RunResult r = RunProgram(kQuery, {"--data", Sample(), "--month", bad});
+    EXPECT_EQ(r.status, 2) << bad;
+    EXPECT_NE(r.err.find("month name"), std::string::npos) << r.err;
+  }
+  for (const char* position : {"90.5,0", "-91,10", "1e3,0"}) {
+    RunResult r = RunProgram(kQuery, {"--data", Sample(), "--json", position});
+    EXPECT_EQ(r.status, 2) << position;
+    EXPECT_TRUE(r.out.empty()) << position;
+    EXPECT_NE(r.err.find(position), std::string::npos) << r.err;
+  }
+  json poles = QueryJson(Sample(), {"90,0", "-90,0"});
+  EXPECT_EQ(poles["points"].size(), 2u);
+}
+
+TEST_F(QueryToolTest, DataRootOfTheViewerIsFollowedAndAFolderWithoutDataSaysSo) {
+  // The layout a host's shared data location has.
+  const fs::path root = FreshDir("viewer-root");
+  fs::create_directories(root / "plugins" / "zonalis");
+  fs::copy(Sample(), root / "plugins" / "zonalis" / "data", fs::copy_options::recursive);
+  json fromRoot = QueryJson(root.string(), {"--month", "6", "10,-30"});
+  json direct = QueryJson(Sample(), {"--month", "6", "10,-30"});
+  EXPECT_EQ(fromRoot["directory"], (root / "plugins/zonalis/data/").string());
+  EXPECT_EQ(fromRoot["load"], direct["load"]);
+  EXPECT_EQ(fromRoot["points"], direct["points"]);
+  RunResult quiet = RunProgram(kQuery, {"--data", root.string()});
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_TRUE(quiet.err.empty()) << quiet.err;
+
+  const std::string empty = FreshDir("nothing-here");
+  RunResult r = RunProgram(kQuery, {"--data", empty, "--json"});
+  EXPECT_EQ(r.status, 0) << "the folder could be read";
+  EXPECT_NE(r.err.find("none of the data files"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(empty), std::string::npos) << r.err;
+  EXPECT_FALSE(json::parse(r.out, nullptr, false).is_discarded());
 }
 
 TEST_F(QueryToolTest, EmptyFolderReportsEverythingMissing) {

@@ -2,11 +2,13 @@
 // actions, answered dialogs and the errors a script can run into. It loads
 // the tiny test plug-in built beside it.
 #include <gtest/gtest.h>
+#include <wx/dir.h>
 #include <wx/filename.h>
 #include <wx/image.h>
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "mercator.h"
 #include "plotara_host.h"
@@ -22,9 +24,9 @@ struct ViewerRun {
   std::string out;  // standard output and error together
 };
 
-ViewerRun Viewer(const std::string& args) {
+ViewerRun Viewer(const std::string& args, const std::string& environment = "") {
   ViewerRun run;
-  const std::string command = kViewer + " " + args + " 2>&1";
+  const std::string command = environment + kViewer + " " + args + " 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return run;
   char buffer[512];
@@ -41,6 +43,28 @@ std::string Snapshot(const std::string& name) {
   const std::string path = dir + "/" + name;
   std::remove(path.c_str());
   return path;
+}
+
+// Without any display at all, as on a server or in a build job.
+ViewerRun ViewerWithoutDisplay(const std::string& args) {
+  return Viewer(args, "env -u DISPLAY -u WAYLAND_DISPLAY ");
+}
+
+std::string FirstBytes(const std::string& path, size_t n) {
+  std::string bytes(n, '\0');
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return std::string();
+  bytes.resize(std::fread(&bytes[0], 1, n, f));
+  std::fclose(f);
+  return bytes;
+}
+
+std::vector<std::string> FilesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  wxArrayString files;
+  wxDir::GetAllFiles(dir, &files, wxEmptyString, wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN);
+  for (const wxString& f : files) names.push_back(f.ToStdString());
+  return names;
 }
 
 bool Near(const wxImage& image, wxPoint p, const wxColour& c, int tolerance) {
@@ -143,4 +167,153 @@ TEST(Viewer, ZonalisToolOpensItsDialogAndMissingDataPromptIsAnswered) {
   EXPECT_NE(run.out.find("answer: no"), std::string::npos) << run.out;
   wxImage image;
   EXPECT_TRUE(image.LoadFile(png, wxBITMAP_TYPE_PNG));
+}
+
+TEST(Viewer, HelpAndOptionErrorsNeedNoDisplay) {
+  ViewerRun run = ViewerWithoutDisplay("--help");
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("usage: zonalis-viewer"), std::string::npos) << run.out;
+  struct Case {
+    std::string args, says;
+  } bad[] = {
+      {"--frobnicate", "unknown option"},
+      {"--zoom", "needs a value"},
+      {"--zoom 25", "--zoom"},
+      {"--centre 95,0", "--centre"},
+      {"--answer maybe", "yes or no"},
+      {"--snapshot-window 'Tiny Control'", "--snapshot"},
+      {"--snapshot " + Snapshot("x.gif"), ".png, .jpg or .jpeg"},
+  };
+  for (const Case& c : bad) {
+    run = ViewerWithoutDisplay(c.args);
+    EXPECT_EQ(run.status, 2) << c.args << "\n" << run.out;
+    EXPECT_NE(run.out.find(c.says), std::string::npos) << c.args << "\n" << run.out;
+    EXPECT_EQ(run.out.find("GTK"), std::string::npos) << run.out;
+  }
+  // Good options, but nowhere to show a window: a plain failure that says why.
+  run = ViewerWithoutDisplay("--plugin " + kTiny + " --snapshot " + Snapshot("nodisplay.png"));
+  EXPECT_EQ(run.status, 1) << run.out;
+  EXPECT_NE(run.out.find("display"), std::string::npos) << run.out;
+}
+
+TEST(Viewer, ActionsOnControlsNotShownFail) {
+  struct Case {
+    std::string acts, says;
+  } cases[] = {
+      {"--act tool --act tool --act 'tick:Red square'", "is not shown"},  // closed again
+      {"--act tool --act 'tick:Hidden row'", "is not shown"},
+      {"--act tool --act tool --act choose:July", "is not shown"},
+      {"--act tool --act tool --act press:Ask", "is not shown"},
+  };
+  for (const Case& c : cases) {
+    const ViewerRun run = Viewer("--plugin " + kTiny + kView + " " + c.acts + " --snapshot " +
+                                 Snapshot("hidden.png"));
+    EXPECT_EQ(run.status, 1) << c.acts << "\n" << run.out;
+    EXPECT_NE(run.out.find(c.says), std::string::npos) << c.acts << "\n" << run.out;
+  }
+}
+
+TEST(Viewer, SnapshotFormatFollowsTheNameAndTheFolderMustExist) {
+  const std::string jpeg = Snapshot("chart.JPG");
+  ViewerRun run = Viewer("--plugin " + kTiny + kView + " --act tool --act 'tick:Red square' " +
+                         "--snapshot " + jpeg);
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(FirstBytes(jpeg, 3), "\xFF\xD8\xFF");
+  wxImage image;
+  ASSERT_TRUE(image.LoadFile(jpeg, wxBITMAP_TYPE_JPEG));
+  const PlugIn_ViewPort vp = plotara::MakeViewPort(5, 15, plotara::ScaleFromZoom(4), 320, 240);
+  EXPECT_TRUE(Near(image, plotara::PixelFromLatLon(vp, 10, 20), *wxRED, 40));
+
+  const std::string png = Snapshot("chart.Png");
+  run = Viewer("--plugin " + kTiny + kView + " --snapshot " + png);
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(FirstBytes(png, 4), "\x89PNG");
+
+  const std::string missing = Snapshot("no-such-folder");
+  wxFileName::Rmdir(missing, wxPATH_RMDIR_RECURSIVE);
+  for (const std::string& target :
+       {missing + "/x.png", Snapshot("chart.gif"), Snapshot("chart"), Snapshot("")}) {
+    run = Viewer("--plugin " + kTiny + kView + " --snapshot " + target);
+    EXPECT_EQ(run.status, 2) << target << "\n" << run.out;
+    EXPECT_NE(run.out.find("--snapshot"), std::string::npos) << run.out;
+  }
+  EXPECT_FALSE(wxFileName::DirExists(missing)) << "no folder is made";
+  EXPECT_FALSE(wxFileName::FileExists(Snapshot("chart.gif")));
+}
+
+TEST(Viewer, ConfigurationThatIsAFolderOrCannotBeWrittenIsRefused) {
+  const std::string dir = Snapshot("config-checks");
+  wxFileName::Rmdir(dir, wxPATH_RMDIR_RECURSIVE);
+  wxFileName::Mkdir(dir + "/a-folder", wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+  FILE* plain = std::fopen((dir + "/plain-file").c_str(), "w");
+  ASSERT_TRUE(plain);
+  std::fclose(plain);
+  const std::string zonalis = "--plugin " ZONALIS_PLUGIN_FILE " --data-root " + dir +
+                              " --act tool --snapshot " + Snapshot("config.png") + " --config ";
+  struct Case {
+    std::string config, says;
+  } cases[] = {
+      {dir + "/a-folder", "is a folder"},
+      {dir + "/plain-file/plotara.conf", "is not a folder"},
+      {"/proc/zonalis-viewer-test/plotara.conf", "cannot"},
+  };
+  for (const Case& c : cases) {
+    const ViewerRun run = Viewer(zonalis + c.config);
+    EXPECT_EQ(run.status, 2) << c.config << "\n" << run.out;
+    EXPECT_NE(run.out.find(c.says), std::string::npos) << c.config << "\n" << run.out;
+    EXPECT_NE(run.out.find(c.config), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("Error:"), std::string::npos) << "no toolkit messages\n" << run.out;
+  }
+  EXPECT_EQ(FilesIn(dir), (std::vector<std::string>{dir + "/plain-file"})) << "nothing beside them";
+
+  // A good one is written, and only it.
+  const std::string good = dir + "/settings/plotara.conf";
+  const ViewerRun run = Viewer(zonalis + good);
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(FilesIn(dir + "/settings"), (std::vector<std::string>{good}));
+}
+
+TEST(Viewer, WindowSnapshotShowsTheLastActions) {
+  // Each action changes the dialog; the picture taken straight after it
+  // must show the change.
+  const std::string acts[] = {"", " --act 'tick:Red square'", " --act choose:July"};
+  wxImage images[3];
+  for (int i = 0; i < 3; ++i) {
+    const std::string png = Snapshot("after-act-" + std::to_string(i) + ".png");
+    const ViewerRun run = Viewer("--plugin " + kTiny + " --act tool" + acts[i] +
+                                 " --snapshot-window 'Tiny Control' --snapshot " + png);
+    ASSERT_EQ(run.status, 0) << run.out;
+    ASSERT_TRUE(images[i].LoadFile(png, wxBITMAP_TYPE_PNG));
+  }
+  // Pixels that differ clearly (a tick mark, text), not by a focus glow.
+  auto changed = [](const wxImage& a, const wxImage& b) {
+    if (a.GetSize() != b.GetSize()) return 1 << 20;
+    int n = 0;
+    for (int y = 0; y < a.GetHeight(); ++y)
+      for (int x = 0; x < a.GetWidth(); ++x)
+        if (std::abs(a.GetRed(x, y) - b.GetRed(x, y)) > 60 ||
+            std::abs(a.GetGreen(x, y) - b.GetGreen(x, y)) > 60 ||
+            std::abs(a.GetBlue(x, y) - b.GetBlue(x, y)) > 60)
+          ++n;
+    return n;
+  };
+  EXPECT_GT(changed(images[0], images[1]), 20) << "the tick is in the picture";
+  EXPECT_GT(changed(images[0], images[2]), 20) << "the choice is in the picture";
+}
+
+TEST(Viewer, NeverZoomsOutPastTheWorldFillingTheCanvas) {
+  // 512 pixels wide: the world fills it once at zoom 1.
+  const std::string png = Snapshot("low-zoom.png");
+  const ViewerRun run =
+      Viewer("--plugin " + kTiny + " --size 512x256 --centre 0,0 --zoom 0 --snapshot " + png);
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("showing zoom 1.00"), std::string::npos) << run.out;
+  wxImage image;
+  ASSERT_TRUE(image.LoadFile(png, wxBITMAP_TYPE_PNG));
+  // Meridians every 90 degrees: at zoom 1 the one at 90 E sits three
+  // quarters of the way across, where zoom 0 would put 180; zoom 0 would
+  // draw 90 E where zoom 1 has open sea at 45 E.
+  const PlugIn_ViewPort vp = plotara::MakeViewPort(0, 0, plotara::ScaleFromZoom(1), 512, 256);
+  EXPECT_TRUE(Near(image, plotara::PixelFromLatLon(vp, 7.5, 90), PlotaraGraticuleColour(), 30));
+  EXPECT_TRUE(Near(image, plotara::PixelFromLatLon(vp, 7.5, 45), PlotaraSeaColour(), 2));
 }

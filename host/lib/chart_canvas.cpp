@@ -100,6 +100,7 @@ void PlotaraChartCanvas::OnPaint(wxPaintEvent&) {
 
 void PlotaraChartCanvas::OnSize(wxSizeEvent& event) {
   if (m_gl) m_gl->SetSize(GetClientSize());
+  m_host->KeepViewScaleInRange();
   RefreshChart();
   event.Skip();
 }

@@ -16,10 +16,15 @@
 
 namespace {
 
+// What a person can see: the window and every parent up to its top-level
+// window are shown, and where one of them is a notebook page, it is the page
+// selected (the toolkit leaves the other pages "shown").
 bool ShownUpToTop(const wxWindow* w) {
   for (; w; w = w->GetParent()) {
     if (!w->IsShown()) return false;
     if (w->IsTopLevel()) return true;
+    auto* book = dynamic_cast<const wxBookCtrlBase*>(w->GetParent());
+    if (book && book->FindPage(w) != wxNOT_FOUND && book->GetCurrentPage() != w) return false;
   }
   return true;
 }
@@ -101,6 +106,10 @@ wxTopLevelWindow* PlotaraHost::FindTopLevelWindow(const wxString& title) const {
   return hidden;
 }
 
+bool PlotaraHost::Reachable(const wxWindow* control) const {
+  return !m_actOnShownOnly || ShownUpToTop(control);
+}
+
 bool PlotaraHost::Act(const wxString& action, wxString* error) {
   wxString scratch;
   if (!error) error = &scratch;
@@ -119,6 +128,7 @@ bool PlotaraHost::Act(const wxString& action, wxString* error) {
     if (!needArg()) return fail("no label given");
     auto* box = dynamic_cast<wxCheckBox*>(FindControl(arg, CLASSINFO(wxCheckBox)));
     if (!box) return fail(wxString::Format("no check box labelled \"%s\"", arg));
+    if (!Reachable(box)) return fail(wxString::Format("the check box \"%s\" is not shown", arg));
     if (!box->IsEnabled()) return fail(wxString::Format("the check box \"%s\" is disabled", arg));
     const bool on = verb == "tick";
     box->SetValue(on);
@@ -131,10 +141,12 @@ bool PlotaraHost::Act(const wxString& action, wxString* error) {
     wxWindow* found = nullptr;
     wxItemContainer* items = nullptr;
     int index = wxNOT_FOUND;
-    for (bool ignoreCase : {false, true}) {
+    for (int pass = 0; pass < 4 && !found; ++pass) {
+      const bool ignoreCase = pass >= 2, mustBeShown = pass % 2 == 0;
       for (wxWindow* top : GetPluginWindows()) {
         if (Walk(top, [&](wxWindow* w) {
               if (!dynamic_cast<wxChoice*>(w) && !dynamic_cast<wxComboBox*>(w)) return false;
+              if (mustBeShown && !ShownUpToTop(w)) return false;
               auto* list = dynamic_cast<wxItemContainer*>(w);
               if (!list) return false;
               for (unsigned i = 0; i < list->GetCount(); ++i) {
@@ -149,9 +161,10 @@ bool PlotaraHost::Act(const wxString& action, wxString* error) {
             }))
           break;
       }
-      if (found) break;
     }
     if (!found) return fail(wxString::Format("no choice offers \"%s\"", arg));
+    if (!Reachable(found))
+      return fail(wxString::Format("the choice offering \"%s\" is not shown", arg));
     if (!found->IsEnabled())
       return fail(wxString::Format("the choice offering \"%s\" is disabled", arg));
     items->SetSelection(index);
@@ -170,6 +183,7 @@ bool PlotaraHost::Act(const wxString& action, wxString* error) {
       type = wxEVT_TOGGLEBUTTON;
     }
     if (!w) return fail(wxString::Format("no button labelled \"%s\"", arg));
+    if (!Reachable(w)) return fail(wxString::Format("the button \"%s\" is not shown", arg));
     if (!w->IsEnabled()) return fail(wxString::Format("the button \"%s\" is disabled", arg));
     wxCommandEvent event(type, w->GetId());
     event.SetEventObject(w);
@@ -189,11 +203,13 @@ bool PlotaraHost::Act(const wxString& action, wxString* error) {
     if (!needArg()) return fail("no title given");
     wxBookCtrlBase* book = nullptr;
     int index = wxNOT_FOUND;
-    for (bool ignoreCase : {false, true}) {
+    for (int pass = 0; pass < 4 && !book; ++pass) {
+      const bool ignoreCase = pass >= 2, mustBeShown = pass % 2 == 0;
       for (wxWindow* top : GetPluginWindows()) {
         if (Walk(top, [&](wxWindow* w) {
               auto* b = dynamic_cast<wxBookCtrlBase*>(w);
               if (!b) return false;
+              if (mustBeShown && !ShownUpToTop(b)) return false;
               for (size_t i = 0; i < b->GetPageCount(); ++i) {
                 if (SameText(wxControl::RemoveMnemonics(b->GetPageText(i)), arg, ignoreCase)) {
                   book = b;
@@ -205,9 +221,10 @@ bool PlotaraHost::Act(const wxString& action, wxString* error) {
             }))
           break;
       }
-      if (book) break;
     }
     if (!book) return fail(wxString::Format("no notebook page titled \"%s\"", arg));
+    if (!Reachable(book))
+      return fail(wxString::Format("the notebook with the page \"%s\" is not shown", arg));
     book->SetSelection(index);  // sends the page-changing and page-changed events
   } else {
     return fail("unknown action (expected tool, tick:, untick:, choose:, press:, cursor:, page:)");

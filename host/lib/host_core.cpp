@@ -1,9 +1,13 @@
 // The host object: configuration store, data location, view, toolbar,
 // cursor reports, refresh requests, messages and colour scheme.
+#include <sys/stat.h>
+#include <wx/file.h>
 #include <wx/fileconf.h>
 #include <wx/filename.h>
 #include <wx/intl.h>
+#include <wx/log.h>
 #include <wx/modalhook.h>
+#include <wx/sstream.h>
 #include <wx/translation.h>
 #include <wx/utils.h>
 
@@ -23,6 +27,10 @@
 extern "C" int gtk_widget_get_mapped(void* widget);
 extern "C" void* gdk_display_get_default();
 extern "C" void gdk_display_sync(void* display);
+extern "C" void gdk_window_process_all_updates();
+extern "C" int g_main_context_pending(void* context);
+extern "C" void* gtk_settings_get_default();
+extern "C" void g_object_set(void* object, const char* firstProperty, ...);
 #endif
 
 namespace {
@@ -140,6 +148,8 @@ bool PlotaraHost::SetConfigFile(const wxString& path) {
   if (!m_plugins.empty() || path.empty()) return false;
   wxFileName name(path);
   name.MakeAbsolute();
+  if (wxFileName::DirExists(name.GetFullPath())) return false;
+  wxLogNull quiet;  // false says it; the caller words it for its user
   if (!name.DirExists() && !wxFileName::Mkdir(name.GetPath(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL))
     return false;
   FlushConfig();
@@ -159,7 +169,37 @@ bool PlotaraHost::SetNoConfig() {
 
 wxConfigBase* PlotaraHost::GetConfig() const { return m_config.get(); }
 
-bool PlotaraHost::FlushConfig() { return m_config && m_config->Flush(); }
+bool PlotaraHost::FlushConfig() {
+  if (!m_config) return false;
+  // The store's own flush leaves its temporary file behind whenever the
+  // final rename fails, one per attempt; this one cleans up after itself
+  // and reports failure without message boxes.
+  wxStringOutputStream text;
+  if (!m_config->Save(text)) return false;
+  wxLogNull quiet;
+  const wxString temp = wxFileName::CreateTempFileName(m_configPath);
+  if (temp.empty()) return false;
+  // The temporary file is private; the store gets the permissions it had,
+  // or those a new file gets.
+  struct stat existing;
+  if (stat(m_configPath.fn_str(), &existing) == 0) {
+    chmod(temp.fn_str(), existing.st_mode & 07777);
+  } else {
+    const mode_t mask = umask(0);
+    umask(mask);
+    chmod(temp.fn_str(), 0666 & ~mask);
+  }
+  bool ok = false;
+  {
+    wxFile file(temp, wxFile::write);
+    const wxScopedCharBuffer bytes = text.GetString().utf8_str();
+    ok = file.IsOpened() && file.Write(bytes.data(), bytes.length()) == bytes.length() &&
+         file.Close();
+  }
+  ok = ok && wxRenameFile(temp, m_configPath, true);
+  if (!ok) wxRemoveFile(temp);
+  return ok;
+}
 
 // --- shared data ------------------------------------------------------------
 
@@ -241,6 +281,36 @@ void PlotaraHost::ProcessEvents() {
   wxTheApp->ProcessIdle();
 }
 
+void PlotaraHost::FinishPendingPaints() {
+  if (!wxTheApp) return;
+  constexpr int kQuietRoundsWanted = 6;  // 10 ms each: more than three frames
+  constexpr int kMaxRounds = 300;
+  int quiet = 0;
+  for (int round = 0; round < kMaxRounds && quiet < kQuietRoundsWanted; ++round) {
+    bool busy = wxTheApp->HasPendingEvents();
+#ifdef __WXGTK__
+    busy = busy || g_main_context_pending(nullptr);
+#endif
+    wxTheApp->ProcessPendingEvents();
+    wxTheApp->Yield(true);
+    for (wxWindow* top : wxTopLevelWindows)
+      if (top->IsShown()) top->Update();
+#ifdef __WXGTK__
+    gdk_window_process_all_updates();
+#endif
+    SyncWithDisplay();
+    quiet = busy ? 0 : quiet + 1;
+    wxMilliSleep(10);
+  }
+}
+
+void PlotaraHost::TurnOffToolkitAnimations() {
+#ifdef __WXGTK__
+  if (void* settings = gtk_settings_get_default())
+    g_object_set(settings, "gtk-enable-animations", 0, static_cast<void*>(nullptr));
+#endif
+}
+
 // --- view -------------------------------------------------------------------
 
 void PlotaraHost::SetView(double centreLat, double centreLon, double zoom) {
@@ -253,13 +323,39 @@ void PlotaraHost::SetViewScale(double centreLat, double centreLon, double pixels
   if (std::isfinite(centreLat))
     m_centreLat = std::clamp(centreLat, -plotara::kMaxCentreLatitude, plotara::kMaxCentreLatitude);
   if (std::isfinite(centreLon)) m_centreLon = plotara::NormalizeLongitude(centreLon);
-  if (std::isfinite(pixelsPerMetre) && pixelsPerMetre > 0)
-    m_ppm = std::clamp(pixelsPerMetre, plotara::ScaleFromZoom(plotara::kMinZoom),
-                       plotara::ScaleFromZoom(plotara::kMaxZoom));
+  if (std::isfinite(pixelsPerMetre) && pixelsPerMetre > 0) m_ppm = pixelsPerMetre;
+  m_ppm = std::clamp(m_ppm, GetMinViewScale(), plotara::ScaleFromZoom(plotara::kMaxZoom));
   if (m_canvas) m_canvas->RefreshChart();
 }
 
-double PlotaraHost::GetZoom() const { return plotara::ZoomFromScale(m_ppm); }
+double PlotaraHost::GetMinViewScale() const {
+  double least = plotara::ScaleFromZoom(plotara::kMinZoom);
+  if (m_worldFillsWidth) {
+    // The world is 256 * 2^zoom pixels wide.
+    least = std::max(least, plotara::ScaleFromZoom(std::log2(GetCanvasSize().x / 256.0)));
+  }
+  return std::min(least, plotara::ScaleFromZoom(plotara::kMaxZoom));
+}
+
+void PlotaraHost::SetWorldFillsWidth(bool on) {
+  m_worldFillsWidth = on;
+  KeepViewScaleInRange();
+}
+
+void PlotaraHost::KeepViewScaleInRange() {
+  const double ppm =
+      std::clamp(m_ppm, GetMinViewScale(), plotara::ScaleFromZoom(plotara::kMaxZoom));
+  if (ppm == m_ppm) return;
+  m_ppm = ppm;
+  if (m_canvas) m_canvas->RefreshChart();
+}
+
+double PlotaraHost::GetZoom() const {
+  // The round trip through the scale leaves zoom 0 a hair below zero, which
+  // would read "-0.00".
+  const double zoom = plotara::ZoomFromScale(m_ppm);
+  return std::fabs(zoom) < 1e-9 ? 0.0 : zoom;
+}
 
 PlugIn_ViewPort PlotaraHost::GetViewPort() const {
   const wxSize s = GetCanvasSize();
@@ -277,8 +373,8 @@ void PlotaraHost::ZoomAt(double factor, const wxPoint& pixel) {
   const PlugIn_ViewPort vp = GetViewPort();
   double lat = 0, lon = 0;
   plotara::LatLonFromPixel(vp, pixel.x, pixel.y, &lat, &lon);
-  const double ppm = std::clamp(m_ppm * factor, plotara::ScaleFromZoom(plotara::kMinZoom),
-                                plotara::ScaleFromZoom(plotara::kMaxZoom));
+  const double ppm =
+      std::clamp(m_ppm * factor, GetMinViewScale(), plotara::ScaleFromZoom(plotara::kMaxZoom));
   const double dx = (pixel.x - vp.canvasWidth / 2.0) / ppm;
   const double dy = (pixel.y - vp.canvasHeight / 2.0) / ppm;
   const double centreLon = lon - dx / plotara::kEarthRadiusMetres * plotara::kDegreesPerRadian;

@@ -105,13 +105,15 @@ class PlotaraHost {
   // --- configuration store -------------------------------------------------
   // Opens (creating on first flush) a wxFileConfig at `path`; its folder is
   // created when missing. Plug-ins keep the store they were given, so the
-  // store can only be chosen while none is loaded: false then, or when the
-  // folder cannot be made.
+  // store can only be chosen while none is loaded: false then, when the
+  // folder cannot be made or when `path` is a folder itself.
   bool SetConfigFile(const wxString& path);
   bool SetNoConfig();  // GetPlotaraConfigObject() then returns null
   wxConfigBase* GetConfig() const;
   wxString GetConfigPath() const { return m_configPath; }
-  bool FlushConfig();  // writes the file now; false without a store or on error
+  // Writes the file now (through a temporary file beside it that is removed
+  // again whatever happens); false without a store or on error.
+  bool FlushConfig();
 
   // --- shared data location ------------------------------------------------
   // Stored with a trailing '/'. The default is the installed location.
@@ -147,6 +149,13 @@ class PlotaraHost {
   PlugIn_ViewPort GetViewPort() const;
   void PanByPixels(int dx, int dy);                  // content moves by (dx, dy)
   void ZoomAt(double factor, const wxPoint& pixel);  // keeps `pixel` fixed
+  // While on, the view never zooms out so far that the world is narrower
+  // than the canvas: one copy of it always spans the canvas width. A host a
+  // person drives wants this; tests of wide views leave it off.
+  void SetWorldFillsWidth(bool on);
+  bool GetWorldFillsWidth() const { return m_worldFillsWidth; }
+  // The smallest scale the view may have now (pixels per metre).
+  double GetMinViewScale() const;
 
   // Height of the bar drawn along the bottom of the canvas (0: none).
   void SetChartbarHeight(int pixels);
@@ -224,8 +233,12 @@ class PlotaraHost {
   //   cursor:LAT,LON       reports a cursor position
   //   page:TITLE           selects a notebook page by its title
   // False with `*error` naming the action when nothing matches, the control
-  // is disabled or the action is malformed.
+  // is disabled or the action is malformed. With SetActOnShownOnly(true) a
+  // control a person could not reach (in a hidden window or row, on a
+  // notebook page not selected) is an error too.
   bool Act(const wxString& action, wxString* error);
+  // Off by default, so tests may drive a dialog before it is shown.
+  void SetActOnShownOnly(bool on) { m_actOnShownOnly = on; }
 
   // Windows searched for controls: shown top-level windows other than the
   // host frame, then hidden ones, then the canvas's own children.
@@ -237,6 +250,16 @@ class PlotaraHost {
 
   // Lets pending events run (layout, deferred calls, paints).
   void ProcessEvents();
+  // A change to a control is painted on the toolkit's next frame, and the
+  // screen shows it only once the display server has drawn it: runs what is
+  // pending, does every paint that waits and syncs with the server, until
+  // some frames pass with nothing left to do (bounded, so that a window
+  // that keeps asking for paints cannot hang a script). For pictures of
+  // the screen.
+  void FinishPendingPaints();
+  // A check box fading into its ticked state, caught halfway by a picture,
+  // would show what a person never saw: scripted runs turn animations off.
+  static void TurnOffToolkitAnimations();
 
   // --- modal dialogs -------------------------------------------------------
   void SetModalAnswer(PlotaraModalAnswer answer);
@@ -251,6 +274,7 @@ class PlotaraHost {
   int AnswerDialog(wxDialog* dialog);
 
   // Used by the canvas.
+  void KeepViewScaleInRange();  // after the canvas changed size
   void PaintCanvas(wxDC& dc);
   void PaintGL();
   void OnToolEvent(wxCommandEvent& event);
@@ -266,6 +290,7 @@ class PlotaraHost {
   void RemoveTools(const plotara_plugin* plugin);
   void AddToolToBar(const PlotaraTool& tool, int position);
   bool EnsureShown();
+  bool Reachable(const wxWindow* control) const;  // for Act, as SetActOnShownOnly says
   bool m_sizedOnShow = false;
 
   wxFrame* m_frame = nullptr;
@@ -279,6 +304,8 @@ class PlotaraHost {
   wxString m_sharedData;
 
   double m_centreLat = 0, m_centreLon = 0, m_ppm = 0;
+  bool m_worldFillsWidth = false;
+  bool m_actOnShownOnly = false;
   int m_chartbarHeight = 0;
   PI_ColorScheme m_scheme = PI_GLOBAL_COLOR_SCHEME_DAY;
   int m_dimeCount = 0;

@@ -1,6 +1,7 @@
 // A tiny loadable plug-in for the viewer's own tests: one toolbar tool that
 // toggles a "Tiny Control" dialog, a check box that draws a red square at
-// 10 N 20 E, a choice, and a button that asks a question in a message box.
+// 10 N 20 E, a choice, a button that asks a question in a message box and a
+// hidden check box.
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 #include <wx/button.h>
@@ -83,7 +84,9 @@ class TinyPlugin : public plotara_plugin_19 {
       m_square = answer == wxYES;
     });
     m_position = new wxStaticText(m_dialog, wxID_ANY, "no position");
-    for (wxWindow* w : std::initializer_list<wxWindow*>{square, month, ask, m_position})
+    auto* hidden = new wxCheckBox(m_dialog, wxID_ANY, "Hidden row");  // as a disabled quantity's
+    hidden->Hide();
+    for (wxWindow* w : std::initializer_list<wxWindow*>{square, month, ask, m_position, hidden})
       sizer->Add(w, 0, wxALL, 4);
     m_dialog->SetSizerAndFit(sizer);
   }

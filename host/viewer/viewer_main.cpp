@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "plotara_host.h"
 #include "viewer_options.h"
@@ -18,6 +19,9 @@
 namespace {
 
 constexpr int kChartbarHeight = 18;
+
+// Parsed before the toolkit starts, so that help and option errors need no display.
+ViewerOptions g_options;
 
 enum {
   ID_USE_GL = wxID_HIGHEST + 1,
@@ -62,9 +66,11 @@ class ViewerApp : public wxApp {
   bool OnInit() override;
   int OnRun() override;
   int OnExit() override;
+  int ExitCode() const { return m_exitCode; }
 
  private:
   bool Start(const ViewerOptions& options);
+  bool ReleaseHost();  // false when the configuration could not be written
   void BuildMenus();
   void RunScript();
   bool TakeSnapshot();
@@ -76,31 +82,19 @@ class ViewerApp : public wxApp {
   wxTimer m_statusTimer;
   int m_exitCode = 0;
   bool m_failedToStart = false;
+  int m_startFailure = 1;  // exit status when Start fails
 };
 
 bool ViewerApp::OnInit() {
-  wxArrayString args;
-  for (int i = 1; i < argc; ++i) args.Add(argv[i]);
-  wxString error;
-  if (!ParseViewerOptions(args, &m_options, &error)) {
-    Say(stderr, error);
-    std::fputs(ViewerUsage().utf8_str(), stderr);
-    m_exitCode = 2;
-    m_failedToStart = true;
-    return true;
-  }
-  if (m_options.help) {
-    std::fputs(ViewerUsage().utf8_str(), stdout);
-    m_failedToStart = true;  // nothing to run, and nothing went wrong
-    return true;
-  }
+  m_options = g_options;
+  if (m_options.Scripted()) PlotaraHost::TurnOffToolkitAnimations();
   wxInitAllImageHandlers();
   // Plug-in log lines go to standard error, as a host's log would take them,
   // rather than into message boxes.
   wxLog::SetActiveTarget(new wxLogStderr());
   wxLog::DisableTimestamp();
   if (!Start(m_options)) {
-    m_exitCode = 1;
+    m_exitCode = m_startFailure;
     m_failedToStart = true;
   }
   return true;
@@ -108,6 +102,10 @@ bool ViewerApp::OnInit() {
 
 bool ViewerApp::Start(const ViewerOptions& o) {
   m_host = std::make_unique<PlotaraHost>();
+  // A script may do only what a person could; and the view, like any a
+  // person zooms, keeps the world at least as wide as the canvas.
+  m_host->SetActOnShownOnly(true);
+  m_host->SetWorldFillsWidth(true);
   if (o.Scripted() || o.answerGiven) {
     m_host->SetModalAnswer(o.answer);
     m_host->SetModalAnswerListener([](const PlotaraAnsweredDialog& d) {
@@ -125,7 +123,9 @@ bool ViewerApp::Start(const ViewerOptions& o) {
   if (o.config.empty()) {
     m_host->SetNoConfig();
   } else if (!m_host->SetConfigFile(o.config)) {
-    Say(stderr, wxString::Format("cannot use configuration file %s", o.config));
+    Say(stderr,
+        wxString::Format("cannot use configuration file %s (its folder cannot be made)", o.config));
+    m_startFailure = 2;  // a bad --config, like the ones the option checks catch
     return false;
   }
   m_host->SetSharedDataLocation(o.dataRoot.empty() ? DefaultDataRoot() : o.dataRoot);
@@ -152,6 +152,10 @@ bool ViewerApp::Start(const ViewerOptions& o) {
     m_host.reset();
     return false;
   }
+  if (m_host->GetZoom() > o.zoom + 0.005)
+    Say(stderr, wxString::Format("at zoom %.2f the world would be narrower than the canvas; "
+                                 "showing zoom %.2f",
+                                 o.zoom, m_host->GetZoom()));
   if (o.Scripted()) CallAfter([this] { RunScript(); });
   return true;
 }
@@ -240,11 +244,15 @@ bool ViewerApp::TakeSnapshot() {
       return false;
     }
   }
+  // The folder and the format were checked with the options.
   wxFileName target(m_options.snapshot);
   target.MakeAbsolute();
-  if (!target.DirExists()) wxFileName::Mkdir(target.GetPath(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+  const wxBitmapType type = SnapshotFormat(m_options.snapshot) == SnapshotType::Jpeg
+                                ? wxBITMAP_TYPE_JPEG
+                                : wxBITMAP_TYPE_PNG;
+  if (type == wxBITMAP_TYPE_JPEG) image.SetOption(wxIMAGE_OPTION_QUALITY, 92);
   wxLogNull quiet;  // the failure is reported below, not in a message box
-  if (!image.SaveFile(target.GetFullPath(), wxBITMAP_TYPE_PNG)) {
+  if (!image.SaveFile(target.GetFullPath(), type)) {
     Say(stderr, wxString::Format("cannot write %s", target.GetFullPath()));
     return false;
   }
@@ -255,8 +263,24 @@ bool ViewerApp::TakeSnapshot() {
 void ViewerApp::Finish(int code) {
   m_exitCode = code;
   m_statusTimer.Stop();
-  m_host.reset();  // unloads the plug-in while its windows still exist
+  if (!ReleaseHost() && m_exitCode == 0) m_exitCode = 1;
   ExitMainLoop();
+}
+
+bool ViewerApp::ReleaseHost() {
+  if (!m_host) return true;
+  // The plug-in puts its settings into the store as it is unloaded (while
+  // its windows still exist); then the store is written once, and a failure
+  // is said rather than lost.
+  m_host->UnloadAllPlugins();
+  bool saved = true;
+  if (m_host->GetConfig() && !m_host->FlushConfig()) {
+    Say(stderr,
+        wxString::Format("cannot write the configuration file %s", m_host->GetConfigPath()));
+    saved = false;
+  }
+  m_host.reset();
+  return saved;
 }
 
 int ViewerApp::OnRun() {
@@ -267,10 +291,50 @@ int ViewerApp::OnRun() {
 
 int ViewerApp::OnExit() {
   m_statusTimer.Stop();
-  m_host.reset();
+  if (!ReleaseHost() && m_exitCode == 0) m_exitCode = 1;
   return wxApp::OnExit();
+}
+
+// Arguments as the file system spells them (UTF-8 here), whatever the locale.
+wxArrayString Arguments(int argc, char** argv) {
+  wxArrayString args;
+  for (int i = 1; i < argc; ++i) {
+    wxString arg = wxString::FromUTF8(argv[i]);
+    if (arg.empty() && *argv[i]) arg = wxString(argv[i]);
+    args.Add(arg);
+  }
+  return args;
 }
 
 }  // namespace
 
-wxIMPLEMENT_APP(ViewerApp);
+wxIMPLEMENT_APP_NO_MAIN(ViewerApp);
+
+int main(int argc, char** argv) {
+  wxString error;
+  if (!ParseViewerOptions(Arguments(argc, argv), &g_options, &error) ||
+      (!g_options.help && !CheckViewerPaths(g_options, &error))) {
+    Say(stderr, error);
+    std::fputs(ViewerUsage().utf8_str(), stderr);
+    return 2;
+  }
+  if (g_options.help) {
+    std::fputs(ViewerUsage().utf8_str(), stdout);
+    return 0;
+  }
+  {
+    wxLogNull quiet;  // the toolkit's own complaint is less helpful than ours
+    if (!wxEntryStart(argc, argv)) {
+      Say(stderr, "cannot open the display (is DISPLAY set? without one, run under xvfb-run -a)");
+      return 1;
+    }
+  }
+  int code = 1;
+  if (wxTheApp->CallOnInit()) {
+    code = wxTheApp->OnRun();
+    wxTheApp->OnExit();
+    if (code == 0) code = wxGetApp().ExitCode();
+  }
+  wxEntryCleanup();
+  return code;
+}

@@ -1,6 +1,12 @@
 #include "viewer_options.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <string>
 
 namespace {
 
@@ -24,7 +30,100 @@ bool ParseCentre(const wxString& text, double* lat, double* lon) {
   return true;
 }
 
+// Paths as the file system spells them; the toolkit, which would know the
+// file name encoding, has not started yet.
+std::string Bytes(const wxString& path) { return std::string(path.utf8_str()); }
+
+bool IsFolder(const std::string& path) {
+  struct stat s;
+  return stat(path.c_str(), &s) == 0 && S_ISDIR(s.st_mode);
+}
+
+bool Exists(const std::string& path) {
+  struct stat s;
+  return stat(path.c_str(), &s) == 0;
+}
+
+// The folder holding `path` ("." for a bare name).
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+bool CheckSnapshot(const wxString& snapshot, wxString* error) {
+  if (SnapshotFormat(snapshot) == SnapshotType::Unknown) {
+    *error = wxString::Format(
+        "--snapshot %s: the name must end in .png, .jpg or .jpeg (the format written)", snapshot);
+    return false;
+  }
+  const std::string path = Bytes(snapshot);
+  if (IsFolder(path)) {
+    *error = wxString::Format("--snapshot %s: is a folder", snapshot);
+    return false;
+  }
+  const std::string folder = FolderOf(path);
+  if (!IsFolder(folder)) {
+    *error = wxString::Format("--snapshot %s: the folder %s does not exist", snapshot,
+                              wxString::FromUTF8(folder.c_str()));
+    return false;
+  }
+  if (access(folder.c_str(), W_OK) != 0 || (Exists(path) && access(path.c_str(), W_OK) != 0)) {
+    *error = wxString::Format("--snapshot %s: cannot be written (%s)", snapshot,
+                              wxString::FromUTF8(std::strerror(errno)));
+    return false;
+  }
+  return true;
+}
+
+bool CheckConfig(const wxString& config, wxString* error) {
+  const std::string path = Bytes(config);
+  if (IsFolder(path)) {
+    *error = wxString::Format("--config %s: is a folder, not a configuration file", config);
+    return false;
+  }
+  if (Exists(path)) {
+    if (access(path.c_str(), R_OK | W_OK) != 0) {
+      *error = wxString::Format("--config %s: cannot be read and written (%s)", config,
+                                wxString::FromUTF8(std::strerror(errno)));
+      return false;
+    }
+  }
+  // Missing folders are made when the store opens; the nearest one that
+  // exists must be a folder we may write in. The file itself is replaced
+  // through a temporary file beside it, so its folder must be writable too.
+  std::string folder = FolderOf(path);
+  while (!Exists(folder) && folder != FolderOf(folder)) folder = FolderOf(folder);
+  if (!IsFolder(folder)) {
+    *error = wxString::Format("--config %s: %s is not a folder", config,
+                              wxString::FromUTF8(folder.c_str()));
+    return false;
+  }
+  if (access(folder.c_str(), W_OK) != 0) {
+    *error = wxString::Format("--config %s: cannot write in the folder %s (%s)", config,
+                              wxString::FromUTF8(folder.c_str()),
+                              wxString::FromUTF8(std::strerror(errno)));
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+SnapshotType SnapshotFormat(const wxString& path) {
+  const wxString name = path.AfterLast('/').Lower();
+  if (name.EndsWith(".png") && name.length() > 4) return SnapshotType::Png;
+  if ((name.EndsWith(".jpg") && name.length() > 4) || (name.EndsWith(".jpeg") && name.length() > 5))
+    return SnapshotType::Jpeg;
+  return SnapshotType::Unknown;
+}
+
+bool CheckViewerPaths(const ViewerOptions& o, wxString* error) {
+  if (!o.snapshot.empty() && !CheckSnapshot(o.snapshot, error)) return false;
+  if (!o.config.empty() && !CheckConfig(o.config, error)) return false;
+  return true;
+}
 
 wxString ViewerUsage() {
   return "usage: zonalis-viewer [options]\n"
@@ -35,12 +134,14 @@ wxString ViewerUsage() {
          "  --gl | --no-gl         draw with OpenGL or a drawing context (default)\n"
          "  --size WxH             canvas size in pixels (default 1024x700)\n"
          "  --centre LAT,LON       view centre in degrees (default 20,-30)\n"
-         "  --zoom Z               zoom level; the world is 256*2^Z pixels wide (default 2)\n"
+         "  --zoom Z               zoom level; the world is 256*2^Z pixels wide (default 2),\n"
+         "                         never narrower than the canvas\n"
          "  --act ACTION           scripted action, in order (repeatable):\n"
          "                           tool, tick:LABEL, untick:LABEL, choose:TEXT,\n"
          "                           press:LABEL, cursor:LAT,LON, page:TITLE\n"
          "  --answer yes|no        answer to every modal dialog in a scripted run (default no)\n"
-         "  --snapshot FILE.png    render one frame into FILE.png and exit\n"
+         "  --snapshot FILE        render one frame into FILE (.png or .jpg) and exit;\n"
+         "                         its folder must exist\n"
          "  --snapshot-window T    snapshot the plug-in window titled T instead\n"
          "  --help                 this text\n";
 }
@@ -114,7 +215,7 @@ bool ParseViewerOptions(const wxArrayString& args, ViewerOptions* o, wxString* e
     }
   }
   if (!o->snapshotWindow.empty() && o->snapshot.empty()) {
-    *error = "--snapshot-window needs --snapshot FILE.png";
+    *error = "--snapshot-window needs --snapshot FILE";
     return false;
   }
   return true;

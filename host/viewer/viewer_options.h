@@ -30,4 +30,14 @@ bool ParseViewerOptions(const wxArrayString& args, ViewerOptions* options, wxStr
 
 wxString ViewerUsage();
 
+enum class SnapshotType { Unknown, Png, Jpeg };
+// By the file name's extension, in any case: .png, .jpg or .jpeg.
+SnapshotType SnapshotFormat(const wxString& path);
+
+// The files the options name, checked before anything starts: the snapshot
+// must go into a folder that exists and have a format we write; the
+// configuration file must not be a folder and must be writable (or
+// creatable). False with `*error` otherwise.
+bool CheckViewerPaths(const ViewerOptions& options, wxString* error);
+
 #endif  // ZONALIS_VIEWER_OPTIONS_H

@@ -3,10 +3,12 @@
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 
+#include "plotara_host.h"
+
 wxImage CaptureWindow(wxWindow* window) {
   if (!window || !window->IsShownOnScreen()) return wxImage();
   window->Raise();
-  window->Update();
+  if (PlotaraHost* host = PlotaraHost::Current()) host->FinishPendingPaints();
   // The whole window, so a frame's menus and toolbar are in the picture.
   const wxRect rect = window->GetScreenRect();
   if (rect.width <= 0 || rect.height <= 0) return wxImage();

@@ -79,6 +79,9 @@ int main(int argc, char** argv) {
   }
   // The loaders append bare file names, as the plug-in does.
   if (!directory.EndsWith("/")) directory += "/";
+  // A viewer's (or host's) data root holds the data three levels down.
+  const wxString below = directory + "plugins/zonalis/data/";
+  if (wxDirExists(below)) directory = below;
 
   auto* capture = new CapturingLog;
   wxLog* previous = wxLog::SetActiveTarget(capture);
@@ -89,6 +92,12 @@ int main(int argc, char** argv) {
   wxLog::SetActiveTarget(previous);
   std::vector<std::string> log = std::move(capture->lines);
   delete capture;
+  if (NothingFound(*store))
+    std::fprintf(stderr,
+                 "zonalis-query: none of the data files is in %s (the data folder holds wind01, "
+                 "sealevelpressure, cyclone-atl, ...; a data root holds it in "
+                 "plugins/zonalis/data)\n",
+                 static_cast<const char*>(directory.utf8_str()));
 
   const wxDateTime* when = date.IsValid() ? &date : nullptr;
   int month = options.month;
@@ -100,7 +109,9 @@ int main(int argc, char** argv) {
 
   if (options.json) {
     QueryJson report = QueryJson::object();
+    report["directory"] = std::string(directory.utf8_str());
     report["load"] = LoadReportJson(*store);
+    report["units"] = UnitsJson();
     report["log"] = log;
     if (values) {
       report["month"] = month;

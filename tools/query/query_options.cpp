@@ -1,5 +1,6 @@
 #include "query_options.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -10,10 +11,13 @@ const char kQueryUsage[] =
     "\n"
     "Loads a Zonalis data directory with the plug-in's own loaders (no window)\n"
     "and reports what was found: per quantity its months or state, the cyclone\n"
-    "basins, the El Nino table and every log line of the loading. Positions\n"
-    "(degrees, north and east positive) add the value of every quantity there,\n"
-    "in base units, for month index M (0 = January .. 11, 12 = whole year;\n"
-    "default 0) or for the month of a date.\n"
+    "basins, the El Nino table and every log line of the loading. DIR may also\n"
+    "be a viewer's data root, the folder holding plugins/zonalis/data. Positions\n"
+    "(degrees, north and east positive, latitude -90 to 90) add the value of\n"
+    "every quantity there, in base units (knots, millibars, degrees Celsius,\n"
+    "percent, metres, degrees for directions), for month M or for the month of\n"
+    "a date. M is a month name (July, jul), All for the whole year, or an index\n"
+    "(0 = January .. 11, 12 = whole year); the default is January.\n"
     "\n"
     "  --json           one JSON object instead of a table\n"
     "  --dump-cyclones  every storm's track points\n"
@@ -33,7 +37,36 @@ bool ParseDouble(const std::string& text, double* value) {
   return true;
 }
 
+const char* const kMonthNames[12] = {"january",   "february", "march",    "april",
+                                     "may",       "june",     "july",     "august",
+                                     "september", "october",  "november", "december"};
+
+std::string Lower(const std::string& text) {
+  std::string lower = text;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower;
+}
+
+// A month name in any case, whole or its first three letters, or "All" for
+// the whole year, as the main dialog's month choice names them.
+bool ParseMonthName(const std::string& text, int* month) {
+  const std::string lower = Lower(text);
+  if (lower == "all") {
+    *month = 12;
+    return true;
+  }
+  for (int m = 0; m < 12; ++m) {
+    const std::string name = kMonthNames[m];
+    if (lower == name || (lower.size() == 3 && name.compare(0, 3, lower) == 0)) {
+      *month = m;
+      return true;
+    }
+  }
+  return false;
+}
+
 bool ParseMonth(const std::string& text, int* month) {
+  if (ParseMonthName(text, month)) return true;
   if (text.empty() || text.size() > 2) return false;
   int m = 0;
   for (char c : text) {
@@ -60,6 +93,7 @@ bool ParsePosition(const std::string& text, QueryPosition* position) {
   QueryPosition p;
   if (!ParseDouble(text.substr(0, comma), &p.lat) || !ParseDouble(text.substr(comma + 1), &p.lon))
     return false;
+  if (std::fabs(p.lat) > 90) return false;
   *position = p;
   return true;
 }
@@ -91,7 +125,8 @@ bool ParseQueryOptions(int argc, char** argv, QueryOptions* options, std::string
     } else if (arg == "--month") {
       if (!value(&text)) return false;
       if (!ParseMonth(text, &options->month)) {
-        *error = "--month must be a month index from 0 to 12, not \"" + text + "\"";
+        *error = "--month must be a month name (July, jul), All, or an index from 0 to 12, not \"" +
+                 text + "\"";
         return false;
       }
       options->monthGiven = true;
@@ -103,7 +138,7 @@ bool ParseQueryOptions(int argc, char** argv, QueryOptions* options, std::string
     } else if (LooksLikePosition(arg)) {
       QueryPosition p;
       if (!ParsePosition(arg, &p)) {
-        *error = "\"" + arg + "\" is not a position LAT,LON in degrees";
+        *error = "\"" + arg + "\" is not a position LAT,LON in degrees (latitude -90 to 90)";
         return false;
       }
       options->positions.push_back(p);

@@ -27,7 +27,7 @@ extern const char kQueryUsage[];
 // Parses argv; on a mistake returns false with a one-line reason in error.
 bool ParseQueryOptions(int argc, char** argv, QueryOptions* options, std::string* error);
 
-// "LAT,LON" in degrees, both finite; false otherwise.
+// "LAT,LON" in degrees, both finite, the latitude within -90..90; false otherwise.
 bool ParsePosition(const std::string& text, QueryPosition* position);
 
 #endif  // ZONALIS_TOOLS_QUERY_OPTIONS_H

@@ -33,6 +33,46 @@ const KindName kAllKinds[] = {
     {ValueKind::ReverseDirection, "ReverseDirection"},
 };
 
+// What every look-up answers in, per data type: the first unit of its family.
+// The precipitation files carry their own unit, which nothing converts.
+const char* const kBaseUnits[DATA_TYPE_COUNT] = {
+    "knots",   "knots",     "millibars", "degrees Celsius", "degrees Celsius",
+    "percent", "data unit", "percent",   "metres",
+};
+const char kDirectionUnit[] = "degrees";
+
+// The rows a sailor reads at a position: per data type the kinds it answers,
+// each under a name that says what it means. A wind direction is read as
+// where the wind comes from; a current's as where it sets.
+struct ValueRow {
+  int type;
+  ValueKind kind;
+  const char* label;
+};
+const ValueRow kValueRows[] = {
+    {WIND_DATA, ValueKind::Magnitude, "Wind speed"},
+    {WIND_DATA, ValueKind::ReverseDirection, "Wind from"},
+    {WIND_DATA, ValueKind::Direction, "Wind towards"},
+    {WIND_DATA, ValueKind::U, "Wind U (towards east)"},
+    {WIND_DATA, ValueKind::V, "Wind V (towards north)"},
+    {CURRENT_DATA, ValueKind::Magnitude, "Current speed"},
+    {CURRENT_DATA, ValueKind::Direction, "Current towards"},
+    {CURRENT_DATA, ValueKind::U, "Current U (towards east)"},
+    {CURRENT_DATA, ValueKind::V, "Current V (towards north)"},
+    {SEALEVELPRESSURE_DATA, ValueKind::Magnitude, "Sea level pressure"},
+    {SEASURFACETEMPERATURE_DATA, ValueKind::Magnitude, "Sea surface temperature"},
+    {AIRTEMPERATURE_DATA, ValueKind::Magnitude, "Air temperature"},
+    {CLOUDCOVER_DATA, ValueKind::Magnitude, "Cloud cover"},
+    {PRECIPITATION_DATA, ValueKind::Magnitude, "Precipitation"},
+    {RELATIVEHUMIDITY_DATA, ValueKind::Magnitude, "Relative humidity"},
+    {SEADEPTH_DATA, ValueKind::Magnitude, "Sea depth"},
+};
+
+const char* UnitOf(int type, ValueKind kind) {
+  if (kind == ValueKind::Direction || kind == ValueKind::ReverseDirection) return kDirectionUnit;
+  return kBaseUnits[type];
+}
+
 int KindCount(int type) {
   if (type == WIND_DATA) return 5;
   if (type == CURRENT_DATA) return 4;
@@ -132,6 +172,29 @@ QueryJson LoadReportJson(const ZonalisDataStore& store) {
   else
     load["ElNinoYears"] = "missing";
   return load;
+}
+
+QueryJson UnitsJson() {
+  QueryJson units = QueryJson::object();
+  for (int type = 0; type < DATA_TYPE_COUNT; ++type)
+    units[Utf8(DataTypeConfigNames[type])] = kBaseUnits[type];
+  units["Direction"] = kDirectionUnit;
+  units["ReverseDirection"] = kDirectionUnit;
+  return units;
+}
+
+bool NothingFound(const ZonalisDataStore& store) {
+  for (int m = 0; m < MONTH_SLOTS; ++m)
+    if (store.m_windRecords[m] || store.m_currentRecords[m]) return false;
+  for (int type = 0; type < DATA_TYPE_COUNT; ++type) {
+    if (type == WIND_DATA || type == CURRENT_DATA) continue;
+    if (store.m_gridState[type] != LoadState::Missing &&
+        store.m_gridState[type] != LoadState::NotRead)
+      return false;
+  }
+  for (int b = 0; b < CYCLONE_BASIN_COUNT; ++b)
+    if (store.m_cyclonesLoaded[b]) return false;
+  return !store.m_elNinoLoaded;
 }
 
 QueryJson CycloneDumpJson(const ZonalisDataStore& store) {
@@ -242,16 +305,10 @@ void PrintPointsTable(std::FILE* out, const ZonalisDataStore& store, int month,
                month >= 0 && month < MONTH_SLOTS ? kMonthNames[month] : "?");
   for (const QueryPosition& p : positions) {
     std::fprintf(out, "\nPosition %s, %s\n", Number(p.lat).c_str(), Number(p.lon).c_str());
-    std::fprintf(out, "  %-22s", "Quantity");
-    for (const KindName& kind : kAllKinds) std::fprintf(out, " %16s", kind.name);
-    std::fprintf(out, "\n");
-    for (int type = 0; type < DATA_TYPE_COUNT; ++type) {
-      std::fprintf(out, "  %-22s", Utf8(DataTypeConfigNames[type]).c_str());
-      for (int k = 0; k < KindCount(type); ++k)
-        std::fprintf(
-            out, " %16s",
-            Number(store.LookupValue(kAllKinds[k].kind, type, p.lat, p.lon, date)).c_str());
-      std::fprintf(out, "\n");
+    for (const ValueRow& row : kValueRows) {
+      const double v = store.LookupValue(row.kind, row.type, p.lat, p.lon, date);
+      std::fprintf(out, "  %-26s %12s%s%s\n", row.label, Number(v).c_str(),
+                   std::isnan(v) ? "" : " ", std::isnan(v) ? "" : UnitOf(row.type, row.kind));
     }
   }
 }

@@ -19,6 +19,11 @@ using QueryJson = nlohmann::ordered_json;
 // current) or "present" / "missing" / "truncated" / "corrupt" (grids), then
 // "Cyclones" per basin and "ElNinoYears".
 QueryJson LoadReportJson(const ZonalisDataStore& store);
+// Per quantity (configuration name) the unit its values are in, and the
+// unit of the two direction kinds.
+QueryJson UnitsJson();
+// True when the loading found not one of the data files.
+bool NothingFound(const ZonalisDataStore& store);
 // Basin name -> storms in file order, each {"points": [...]}.
 QueryJson CycloneDumpJson(const ZonalisDataStore& store);
 // Year (as text) -> its twelve values, null where missing.
@@ -27,7 +32,7 @@ QueryJson ElNinoDumpJson(const ZonalisDataStore& store);
 QueryJson PointsJson(const ZonalisDataStore& store, const std::vector<QueryPosition>& positions,
                      const wxDateTime* date);
 
-// The same facts as aligned text.
+// The same facts as aligned text; values one per line with their units.
 void PrintLoadTable(std::FILE* out, const ZonalisDataStore& store,
                     const std::vector<std::string>& log);
 void PrintCycloneDump(std::FILE* out, const ZonalisDataStore& store);
