@@ -419,6 +419,29 @@ TEST_F(QueryToolTest, ValuesAtPositionsAreTheLookupsOwn) {
             store->LookupValue(ValueKind::Magnitude, 3, 10, -30));
 }
 
+// Depth is a value only where a depth grid has a row: without the file, or
+// south of its last row, it is null like every other missing quantity.
+TEST_F(QueryToolTest, DepthIsNullWithoutItsGrid) {
+  std::string dir = FreshDir("no_depth");
+  fs::copy_file(fs::path(Sample()) / "sealevelpressure", fs::path(dir) / "sealevelpressure");
+  json report = QueryJson(dir, {"10,-30", "0,20"});
+  EXPECT_EQ(report["load"]["Depth"], "missing");
+  for (const json& point : report["points"]) {
+    EXPECT_TRUE(point["SeaLevelPressure"]["Magnitude"].is_number()) << point.dump();
+    EXPECT_TRUE(point["Depth"]["Magnitude"].is_null()) << point.dump();
+  }
+
+  json sample = QueryJson(Sample(), {"-89.5,0", "-89,0", "0,20"});
+  const json& p = sample["points"];
+  EXPECT_TRUE(p[0]["Depth"]["Magnitude"].is_null()) << p[0].dump();
+  EXPECT_TRUE(p[1]["Depth"]["Magnitude"].is_number()) << p[1].dump();
+  EXPECT_EQ(p[2]["Depth"]["Magnitude"], 0.0);  // land inside the grid
+
+  RunResult table = RunProgram(kQuery, {"--data", dir, "10,-30"});
+  std::vector<std::string> depth = TableRow(table.out.substr(table.out.find("Position")), "Depth");
+  EXPECT_EQ(depth, (std::vector<std::string>{"Depth", "N/A"}));
+}
+
 TEST_F(QueryToolTest, SampleDataLooksLikeTheEarth) {
   // July, then January, at a handful of well-known places.
   json july =
