@@ -319,6 +319,29 @@ TEST_F(QueryToolTest, ArbitraryBytesInEveryFileDoNotStopTheLoading) {
   EXPECT_EQ(report["points"].size(), 1u);
 }
 
+// Both tools take folder names as the file system holds them, whatever the
+// locale: here one with umlauts, in the "C" locale that cannot spell them.
+TEST_F(QueryToolTest, FolderNamedWithUmlautsWorksInTheCLocale) {
+  const std::string dir = ScratchRoot() + "/dätä";
+  fs::remove_all(dir);
+  RunResult written = RunProgram("env", {"LC_ALL=C", kSampleData, dir, "--seed", "3", "--gzip"});
+  ASSERT_EQ(written.status, 0) << written.err;
+  EXPECT_TRUE(fs::exists(fs::path(dir) / "seadepth.gz"));
+  RunResult r = RunProgram("env", {"LC_ALL=C", kQuery, "--data", dir, "--json", "10,-30"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  json report = json::parse(r.out, nullptr, false);
+  ASSERT_FALSE(report.is_discarded()) << r.out.substr(0, 400);
+  for (const char* grid : kGrids) EXPECT_EQ(report["load"][grid], "present") << grid;
+  for (const char* basin : kBasins) EXPECT_TRUE(report["load"]["Cyclones"][basin].is_object());
+  EXPECT_EQ(report["load"]["ElNinoYears"], 74);
+  EXPECT_TRUE(report["log"].empty()) << report["log"].dump();
+  EXPECT_EQ(report["points"][0], QueryJson(Sample(), {"10,-30"})["points"][0]);
+
+  RunResult table = RunProgram("env", {"LC_ALL=C", kQuery, "--data", dir});
+  EXPECT_EQ(table.status, 0);
+  EXPECT_NE(table.out.find("Data directory " + dir + "/"), std::string::npos) << table.out;
+}
+
 TEST_F(QueryToolTest, FolderThatDoesNotExistExitsWithTwo) {
   std::string dir = ScratchRoot() + "/no such folder";
   RunResult r = RunProgram(kQuery, {"--data", dir, "--json"});
