@@ -499,6 +499,23 @@ TEST_F(QueryToolTest, SampleDataLooksLikeTheEarth) {
             winter["points"][0]["SeaSurfaceTemperature"]["Magnitude"].get<double>() + 2);
 }
 
+// Antarctica reaches the pole: no sea values anywhere on the plateau, dry
+// depth, and bitter air, in both seasons.
+TEST_F(QueryToolTest, SampleDataHasLandToTheSouthPole) {
+  for (const char* month : {"0", "6"}) {
+    json report = QueryJson(Sample(), {"--month", month, "-86,60", "-85,-120", "-88,150", "-89,0"});
+    for (const json& p : report["points"]) {
+      SCOPED_TRACE(p["lat"].dump() + "," + p["lon"].dump() + " month " + month);
+      EXPECT_TRUE(p["SeaSurfaceTemperature"]["Magnitude"].is_null());
+      EXPECT_TRUE(p["Current"]["Magnitude"].is_null());
+      EXPECT_TRUE(p["Wind"]["Magnitude"].is_null());
+      EXPECT_EQ(p["Depth"]["Magnitude"], 0.0);
+      ASSERT_TRUE(p["AirTemperature"]["Magnitude"].is_number());
+      EXPECT_LT(p["AirTemperature"]["Magnitude"].get<double>(), -15);
+    }
+  }
+}
+
 TEST_F(QueryToolTest, CycloneDumpShowsTropicalStormsThatMovePoleward) {
   json report = QueryJson(Sample(), {"--dump-cyclones", "--dump-elnino"});
   const std::vector<std::string> types = {"Tropical", "SubTropical", "ExtraTropical",
