@@ -16,6 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CloseCompressed(reader);
   for (const Cyclone& storm : storms)
     for (const CycloneState& state : storm.states)
-      if (!state.time.IsValid()) __builtin_trap();
+      if (!state.time.IsValid() || !(state.lat >= -90 && state.lat <= 90) ||
+          !(state.lon >= -360 && state.lon <= 360))
+        __builtin_trap();
   return 0;
 }

@@ -1,8 +1,14 @@
 // "Zonalis Configuration": construction from the store, live edits, saving.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <wx/filefn.h>
 #include <wx/html/htmlwin.h>
 #include <wx/notebook.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "data/overlay_engine.h"
 #include "query/units.h"
@@ -331,6 +337,66 @@ TEST_F(ConfigDialog, EditsWithNoTypeSelectedAreIgnored) {
   EXPECT_EQ(m_host->GetRefreshCount(), refreshes + 1);
   for (int type = 0; type < DATA_TYPE_COUNT; ++type)
     EXPECT_TRUE(SameRecord(c->m_settings[type], before[type])) << type;
+}
+
+// What the process writes to its standard error while `action` runs: the
+// toolkit reports its own layout faults there, not through our log.
+template <typename Action>
+std::string StandardErrorOf(const wxString& dir, Action action) {
+  const std::string path = (dir + "/stderr.txt").utf8_string();
+  std::fflush(stderr);
+  const int saved = dup(2);
+  std::FILE* capture = std::fopen(path.c_str(), "w");
+  if (saved < 0 || !capture) return "cannot capture standard error";
+  dup2(fileno(capture), 2);
+  action();
+  std::fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
+  std::fclose(capture);
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_F(ConfigDialog, OpensWithoutToolkitComplaints) {
+  StartHost();
+  PressTool();
+  const std::string errors = StandardErrorOf(m_dir, [&] {
+    ASSERT_TRUE(m_host->Act("press:Config", nullptr));
+    m_host->ProcessEvents();
+    for (const char* page : {"page:About", "page:Cyclones", "page:Wind", "page:Standard Displays"})
+      ASSERT_TRUE(m_host->Act(page, nullptr)) << page;
+    m_host->ProcessEvents();
+  });
+  EXPECT_TRUE(Config()->IsShown());
+  EXPECT_EQ(errors.find("CRITICAL"), std::string::npos) << errors;
+  EXPECT_EQ(errors.find("WARNING"), std::string::npos) << errors;
+  // Every control got at least the room it was created with.
+  EXPECT_GT(Config()->m_information->GetSize().x, 0);
+}
+
+// Each data type has its own list of units; the choice must show the
+// longest of the list it holds, not keep the width of the first one.
+TEST_F(ConfigDialog, UnitChoiceFitsEachTypesUnits) {
+  StartHost();
+  PressTool();
+  ZonalisConfigDialog* c = Config();
+  ASSERT_TRUE(m_host->Act("press:Config", nullptr));
+  m_host->ProcessEvents();
+  for (const char* type : {"Wind", "Sea Level Pressure", "Sea Surface Temperature", "Precipitation",
+                           "Sea Depth", "Wind"}) {
+    ASSERT_TRUE(m_host->Act(wxString("choose:") + type, nullptr)) << type;
+    m_host->ProcessEvents();
+    wxChoice* probe = new wxChoice(c->m_units->GetParent(), wxID_ANY);
+    probe->Append(UnitChoiceNames(DataTypeUnitFamily(c->SelectedDataType())));
+    EXPECT_GE(c->m_units->GetSize().x, probe->GetBestSize().x) << type;
+    probe->Destroy();
+    // The row still fits the page.
+    const wxRect units = c->m_units->GetRect();
+    EXPECT_LE(c->m_enabled->GetRect().GetLeft(), c->m_units->GetParent()->GetClientSize().x)
+        << type;
+    EXPECT_GE(c->m_enabled->GetRect().GetLeft(), units.GetRight()) << type;
+  }
 }
 
 }  // namespace

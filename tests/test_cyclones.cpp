@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 
 #include "data/data_store.h"
 #include "data/loaders.h"
@@ -107,13 +108,15 @@ TEST(CycloneFile, EmptyStormsAndTruncationKeepWhatWasComplete) {
 
 TEST(CycloneFile, PointsWithImpossibleDatesAreLeftOut) {
   Bytes file;
+  // 29 February comes first: after the May point a February would belong
+  // to the next year.
   PutStorm(file, 2003,
-           {{'*', 3, 5, 0, 0, 0, 0},                  // day 0
+           {{'*', 116, 2, 0, 0, 0, 0},                // 29 February 2003
+            {'*', 3, 5, 0, 0, 0, 0},                  // day 0
             {'*', 8, 13, 0, 0, 0, 0},                 // month 13
             {'*', 8, 0, 0, 0, 0, 0},                  // month 0
             {'*', 120, 2, 0, 0, 0, 0},                // 30 February
-            {'*', -8, 2, 0, 0, 0, 0},                 // negative day
-            {'*', 116, 2, 0, 0, 0, 0}});              // 29 February 2003
+            {'*', -8, 2, 0, 0, 0, 0}});               // negative day
   PutStorm(file, 2004, {{'*', 116, 2, 0, 0, 0, 0}});  // 29 February 2004
   size_t skipped = 0;
   const auto storms = StormsFrom(file, false, &skipped);
@@ -122,6 +125,78 @@ TEST(CycloneFile, PointsWithImpossibleDatesAreLeftOut) {
   EXPECT_EQ(skipped, 6u);
   ASSERT_EQ(storms[1].states.size(), 1u);
   EXPECT_EQ(storms[1].states[0].time, Local(2004, 2, 29, 0));
+}
+
+// A left-out point of a real month still moves the calendar on: the points
+// after it must not start yet another year.
+TEST(CycloneFile, LeftOutPointsKeepTheYearOfThePointsAfterThem) {
+  struct Case {
+    const char* what;
+    TrackPoint leftOut;
+    TrackPoint after;
+    wxDateTime expected;
+  };
+  const Case cases[] = {
+      {"day 0 of January",
+       {'*', 0, 1, 100, 100, 30, 1000},
+       {'*', 4, 1, 110, 100, 30, 1000},
+       Local(2000, 1, 1, 0)},
+      {"30 February",
+       {'*', 120, 2, 100, 100, 30, 1000},
+       {'*', 4, 3, 110, 100, 30, 1000},
+       Local(2000, 3, 1, 0)},
+      {"latitude 149.5",
+       {'*', 4, 1, 1495, 100, 30, 1000},
+       {'*', 8, 1, 110, 100, 30, 1000},
+       Local(2000, 1, 2, 0)},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    Bytes file;
+    PutStorm(file, 1999, {{'*', 124, 12, 100, 100, 30, 1000}, c.leftOut, c.after});
+    ASSERT_TRUE(WriteFile(dir / "cyclone-atl", file));
+    auto store = std::make_unique<ZonalisDataStore>();
+    LogCatcher log;
+    ASSERT_TRUE(store->LoadCyclones(dir.wxPath() + "cyclone-atl", Atlantic, false));
+    const std::vector<CycloneState>& points = store->m_cyclones[Atlantic].at(0).states;
+    ASSERT_EQ(points.size(), 2u) << c.what;
+    EXPECT_EQ(points[0].time, Local(1999, 12, 31, 0)) << c.what;
+    EXPECT_EQ(points[1].time, c.expected)
+        << c.what << ": got " << points[1].time.FormatISOCombined(' ');
+  }
+}
+
+// Random bytes must not load as storms far off the earth.
+TEST(CycloneFile, PointsAtImpossiblePositionsAreLeftOutWithOneLine) {
+  ScratchDir dir;
+  Bytes file;
+  PutStorm(file, 2001,
+           {{'*', 8, 9, 14947, 31466, 30, 1000},  // 1494.7 N, 3146.6 E
+            {'*', 8, 9, 901, 100, 30, 1000},
+            {'*', 8, 9, -901, 100, 30, 1000},
+            {'*', 8, 9, 100, 3601, 30, 1000},
+            {'*', 8, 9, 100, -3601, 30, 1000},
+            {'*', 8, 9, 900, 3600, 30, 1000},  // the limits themselves are kept
+            {'*', 8, 9, -900, -3600, 30, 1000}});
+  PutStorm(file, 2002, {{'*', 8, 9, 100, -32768, 30, 1000}, {'*', 12, 9, 150, 200, 30, 1000}});
+  ASSERT_TRUE(WriteFile(dir / "cyclone-she", file));
+  auto store = std::make_unique<ZonalisDataStore>();
+  LogCatcher log;
+  ASSERT_TRUE(store->LoadCyclones(dir.wxPath() + "cyclone-she", SouthIndian, true));
+  const std::vector<Cyclone>& storms = store->m_cyclones[SouthIndian];
+  ASSERT_EQ(storms.size(), 2u);
+  ASSERT_EQ(storms[0].states.size(), 2u);
+  EXPECT_DOUBLE_EQ(storms[0].states[0].lat, -90.0);
+  EXPECT_DOUBLE_EQ(storms[0].states[0].lon, 360.0);
+  EXPECT_DOUBLE_EQ(storms[0].states[1].lat, 90.0);
+  EXPECT_DOUBLE_EQ(storms[0].states[1].lon, -360.0);
+  ASSERT_EQ(storms[1].states.size(), 1u);
+  EXPECT_DOUBLE_EQ(storms[1].states[0].lat, -15.0);
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_EQ(log.lines()[0],
+            "zonalis_pi: cyclone data file has 6 points at impossible positions, "
+            "left out: " +
+                dir.wxPath() + "cyclone-she");
 }
 
 // Track times are local times; they must be the instants wxDateTime itself

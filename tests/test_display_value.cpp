@@ -68,6 +68,7 @@ TEST_F(DisplayValueTest, MagnitudesInTheChosenUnit) {
     Fill(store->m_relativeHumidity[3], c.stored);
     Fill(store->m_seaTemperature[3], c.stored);
     std::fill(&store->m_seaDepth[0][0], &store->m_seaDepth[0][0] + 180 * 360, c.stored);
+    store->m_gridState[SEADEPTH_DATA] = LoadState::Loaded;
     settings[c.type].Units = c.units;
     EXPECT_NEAR(Shown(ValueKind::Magnitude, c.type), c.shown, c.tolerance);
   }

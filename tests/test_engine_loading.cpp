@@ -5,7 +5,9 @@
 #include <wx/eventfilter.h>
 #include <wx/progdlg.h>
 
+#include <clocale>
 #include <filesystem>
+#include <string>
 
 #include "data/overlay_engine.h"
 #include "plotara_host.h"
@@ -110,6 +112,34 @@ TEST_F(EngineLoading, FullDirectoryEnablesEverythingWithoutPrompt) {
   EXPECT_EQ(start.GetDay(), leapDay ? 28 : today.GetDay());
   ASSERT_NE(plugin->m_engine->m_windRecords[WHOLE_YEAR], nullptr);
   EXPECT_EQ(plugin->m_engine->m_cyclones[Atlantic].size(), 1u);
+}
+
+// A data folder whose name is not ASCII loads while the C library's locale
+// is "C", as a host started without a language setting has it: file names
+// are the file system's bytes, not the locale's encoding of the text.
+TEST_F(EngineLoading, DataFolderNamedWithUmlautsLoadsInTheCLocale) {
+  for (const bool gzip : {false, true}) {
+    SCOPED_TRACE(gzip ? "gzip" : "plain");
+    const std::string shared = root.path() + (gzip ? "dätä-gz/" : "dätä/");
+    const std::string dir = shared + "plugins/zonalis/data/";
+    std::filesystem::create_directories(dir);
+    WriteSmallDataSet(dir, gzip);
+    host.SetSharedDataLocation(wxString::FromUTF8(shared));
+    ASSERT_EQ(DataDirectory(), wxString::FromUTF8(dir));
+
+    const std::string locale = std::setlocale(LC_ALL, nullptr);
+    std::setlocale(LC_ALL, "C");
+    LogCatcher log;
+    PressTool();
+    std::setlocale(LC_ALL, locale.c_str());
+    for (wxCheckBox* box : MainBoxes()) EXPECT_TRUE(box->IsEnabled()) << box->GetLabel();
+    for (wxCheckBox* box : ElNinoBoxes()) EXPECT_TRUE(box->IsEnabled()) << box->GetLabel();
+    EXPECT_EQ(Prompts(), 0u);
+    EXPECT_FALSE(plugin->m_engine->m_loadFailed);
+    EXPECT_EQ(plugin->m_engine->m_elNinoYears.size(), 2u);
+    EXPECT_EQ(log.Count("zonalis_pi: failed to"), 0u);
+    host.UnloadAllPlugins();
+  }
 }
 
 TEST_F(EngineLoading, MissingPiecesDisableOnlyTheirBoxes) {

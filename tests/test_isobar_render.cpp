@@ -67,6 +67,7 @@ class IsoBarRenderTest : public ::testing::Test {
     for (int month = 0; month < MONTH_SLOTS; ++month) SetPressureField(month, 0);
     for (int r = 0; r < 180; ++r)
       for (int c = 0; c < 360; ++c) engine->m_seaDepth[r][c] = static_cast<int16_t>(10 + r % 20);
+    engine->m_gridState[SEADEPTH_DATA] = LoadState::Loaded;
 
     ZonalisTypeSettings& pressure = settings[SEALEVELPRESSURE_DATA];
     pressure.IsoBars = true;

@@ -122,6 +122,34 @@ TEST(DepthFromLevel, InterpolatesBetweenLevelsAndClampsTheEnds) {
   }
 }
 
+// Land inside a loaded depth grid is 0 m deep; where there is no grid, or
+// no row of it, the depth is unknown, not 0 m.
+TEST(LookupValue, DepthIsUnknownWithoutAGridOrOutsideIt) {
+  auto store = EmptyStore();
+  std::fill(&store->m_seaDepth[0][0], &store->m_seaDepth[0][0] + 180 * 360, int16_t{9});
+  store->m_seaDepth[100][10] = GRID_MISSING;  // a land cell at 10 S, 10.5 E
+  const auto depth = [&](double lat, double lon) {
+    return store->LookupValue(ValueKind::Magnitude, SEADEPTH_DATA, lat, lon);
+  };
+  for (LoadState state :
+       {LoadState::NotRead, LoadState::Missing, LoadState::Truncated, LoadState::Corrupt}) {
+    store->m_gridState[SEADEPTH_DATA] = state;
+    ExpectValue(depth(10, 10), kNaN);
+  }
+  store->m_gridState[SEADEPTH_DATA] = LoadState::Loaded;
+  const struct {
+    double lat, lon, metres;
+  } cases[] = {
+      {10, 10, 200},    {90, 0, 200},   {-89, 0, 200},  // the first and last rows
+      {-10, 10.5, 0},   {-10, 10.7, 0},                 // land, and beside it
+      {-89.5, 0, kNaN}, {-90, 0, kNaN}, {90.5, 0, kNaN}, {kNaN, 0, kNaN}, {0, kNaN, kNaN},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.lat << ", " << c.lon);
+    ExpectValue(depth(c.lat, c.lon), c.metres);
+  }
+}
+
 TEST(LookupValue, ScalarGridGeometryAndScaling) {
   // One stored value per grid at a point that a position hits exactly;
   // every other point stays missing, so a wrong row or column gives NaN.
@@ -142,6 +170,7 @@ TEST(LookupValue, ScalarGridGeometryAndScaling) {
   };
   auto store = EmptyStore();
   store->m_selectedMonth = 6;
+  store->m_gridState[SEADEPTH_DATA] = LoadState::Loaded;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.type);
     int16_t* cell = nullptr;
@@ -206,6 +235,7 @@ TEST(LookupValue, MonthComesFromTheDateOrTheSelection) {
               static_cast<int16_t>(month * 1000));
   }
   std::fill(&store->m_seaDepth[0][0], &store->m_seaDepth[0][0] + 180 * 360, int16_t{9});
+  store->m_gridState[SEADEPTH_DATA] = LoadState::Loaded;
   auto sst = [&](const wxDateTime* date) {
     return store->LookupValue(ValueKind::Magnitude, SEASURFACETEMPERATURE_DATA, 10, 10, date);
   };

@@ -75,16 +75,13 @@ TEST_F(MainDialog, MonthChangesPublishTheMonthAndRewriteTheValues) {
   EXPECT_EQ(dialog->m_month->GetSelection(), 3);
   EXPECT_EQ(Plugin()->m_engine->m_selectedMonth, 3);
 
-  // No wind or current loaded: their fields show the formatted missing
-  // value; every field has been written.
+  // Nothing loaded: every field has been written with the formatted
+  // missing value, sea depth too (no depth grid is no depth, not 0 m).
   const wxString missing = wxString::Format("%.2f", NAN);
+  EXPECT_EQ(missing, "nan");
   for (int type = 0; type < DATA_TYPE_COUNT; ++type)
-    for (wxTextCtrl* field : dialog->ValueFields(type)) {
-      EXPECT_FALSE(field->GetValue().empty()) << type;
-      if (type <= CURRENT_DATA) {
-        EXPECT_EQ(field->GetValue(), missing) << type;
-      }
-    }
+    for (wxTextCtrl* field : dialog->ValueFields(type))
+      EXPECT_EQ(field->GetValue(), missing) << type;
   EXPECT_EQ(dialog->FormatValue(WIND_DATA, ValueKind::ReverseDirection), missing);
 
   const int refreshes = m_host->GetRefreshCount();

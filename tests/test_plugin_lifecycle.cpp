@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 #include <wx/dcmemory.h>
 
+#include <cstdio>
+#include <set>
+#include <sstream>
+#include <string>
+
 #include "data/overlay_engine.h"
 #include "support/plugin_host_fixture.h"
 #include "ui/main_dialog.h"
@@ -22,6 +27,24 @@ bool RenderDC(zonalis_pi* pi, PlotaraHost& host) {
 bool RenderGL(zonalis_pi* pi, PlotaraHost& host) {
   PlugIn_ViewPort vp = host.GetViewPort();
   return pi->RenderGLOverlay(nullptr, &vp);
+}
+
+// A host that loads plug-ins with global symbols would let any other
+// library's function of the same name replace ours (and ours replace its):
+// the library offers the host its two functions and nothing else.
+TEST(PluginLibrary, ExportsOnlyCreateAndDestroy) {
+  FILE* pipe = popen("nm -D --defined-only '" ZONALIS_PLUGIN_FILE "' 2>&1", "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string out;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  ASSERT_EQ(pclose(pipe), 0) << out;
+  std::set<std::string> names;
+  std::istringstream lines(out);
+  std::string address, kind, name;
+  while (lines >> address >> kind >> name) names.insert(name);
+  EXPECT_EQ(names, (std::set<std::string>{"create_pi", "destroy_pi"})) << out;
 }
 
 TEST_F(PluginLifecycle, ReportsItsNamesVersionsAndServices) {

@@ -421,6 +421,29 @@ TEST_F(QueryToolTest, ArbitraryBytesInEveryFileDoNotStopTheLoading) {
   EXPECT_EQ(report["points"].size(), 1u);
 }
 
+// Both tools take folder names as the file system holds them, whatever the
+// locale: here one with umlauts, in the "C" locale that cannot spell them.
+TEST_F(QueryToolTest, FolderNamedWithUmlautsWorksInTheCLocale) {
+  const std::string dir = ScratchRoot() + "/dätä";
+  fs::remove_all(dir);
+  RunResult written = RunProgram("env", {"LC_ALL=C", kSampleData, dir, "--seed", "3", "--gzip"});
+  ASSERT_EQ(written.status, 0) << written.err;
+  EXPECT_TRUE(fs::exists(fs::path(dir) / "seadepth.gz"));
+  RunResult r = RunProgram("env", {"LC_ALL=C", kQuery, "--data", dir, "--json", "10,-30"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  json report = json::parse(r.out, nullptr, false);
+  ASSERT_FALSE(report.is_discarded()) << r.out.substr(0, 400);
+  for (const char* grid : kGrids) EXPECT_EQ(report["load"][grid], "present") << grid;
+  for (const char* basin : kBasins) EXPECT_TRUE(report["load"]["Cyclones"][basin].is_object());
+  EXPECT_EQ(report["load"]["ElNinoYears"], 74);
+  EXPECT_TRUE(report["log"].empty()) << report["log"].dump();
+  EXPECT_EQ(report["points"][0], QueryJson(Sample(), {"10,-30"})["points"][0]);
+
+  RunResult table = RunProgram("env", {"LC_ALL=C", kQuery, "--data", dir});
+  EXPECT_EQ(table.status, 0);
+  EXPECT_NE(table.out.find("Data directory " + dir + "/"), std::string::npos) << table.out;
+}
+
 TEST_F(QueryToolTest, FolderThatDoesNotExistExitsWithTwo) {
   std::string dir = ScratchRoot() + "/no such folder";
   RunResult r = RunProgram(kQuery, {"--data", dir, "--json"});
@@ -521,6 +544,29 @@ TEST_F(QueryToolTest, ValuesAtPositionsAreTheLookupsOwn) {
             store->LookupValue(ValueKind::Magnitude, 3, 10, -30));
 }
 
+// Depth is a value only where a depth grid has a row: without the file, or
+// south of its last row, it is null like every other missing quantity.
+TEST_F(QueryToolTest, DepthIsNullWithoutItsGrid) {
+  std::string dir = FreshDir("no_depth");
+  fs::copy_file(fs::path(Sample()) / "sealevelpressure", fs::path(dir) / "sealevelpressure");
+  json report = QueryJson(dir, {"10,-30", "0,20"});
+  EXPECT_EQ(report["load"]["Depth"], "missing");
+  for (const json& point : report["points"]) {
+    EXPECT_TRUE(point["SeaLevelPressure"]["Magnitude"].is_number()) << point.dump();
+    EXPECT_TRUE(point["Depth"]["Magnitude"].is_null()) << point.dump();
+  }
+
+  json sample = QueryJson(Sample(), {"-89.5,0", "-89,0", "0,20"});
+  const json& p = sample["points"];
+  EXPECT_TRUE(p[0]["Depth"]["Magnitude"].is_null()) << p[0].dump();
+  EXPECT_TRUE(p[1]["Depth"]["Magnitude"].is_number()) << p[1].dump();
+  EXPECT_EQ(p[2]["Depth"]["Magnitude"], 0.0);  // land inside the grid
+
+  RunResult table = RunProgram(kQuery, {"--data", dir, "10,-30"});
+  std::vector<std::string> depth = TableRow(table.out.substr(table.out.find("Position")), "Depth");
+  EXPECT_EQ(depth, (std::vector<std::string>{"Depth", "N/A"}));
+}
+
 TEST_F(QueryToolTest, SampleDataLooksLikeTheEarth) {
   // July, then January, at a handful of well-known places.
   json july =
@@ -553,6 +599,23 @@ TEST_F(QueryToolTest, SampleDataLooksLikeTheEarth) {
   json summer = QueryJson(Sample(), {"--month", "7", "45,-30"});
   EXPECT_GT(summer["points"][0]["SeaSurfaceTemperature"]["Magnitude"].get<double>(),
             winter["points"][0]["SeaSurfaceTemperature"]["Magnitude"].get<double>() + 2);
+}
+
+// Antarctica reaches the pole: no sea values anywhere on the plateau, dry
+// depth, and bitter air, in both seasons.
+TEST_F(QueryToolTest, SampleDataHasLandToTheSouthPole) {
+  for (const char* month : {"0", "6"}) {
+    json report = QueryJson(Sample(), {"--month", month, "-86,60", "-85,-120", "-88,150", "-89,0"});
+    for (const json& p : report["points"]) {
+      SCOPED_TRACE(p["lat"].dump() + "," + p["lon"].dump() + " month " + month);
+      EXPECT_TRUE(p["SeaSurfaceTemperature"]["Magnitude"].is_null());
+      EXPECT_TRUE(p["Current"]["Magnitude"].is_null());
+      EXPECT_TRUE(p["Wind"]["Magnitude"].is_null());
+      EXPECT_EQ(p["Depth"]["Magnitude"], 0.0);
+      ASSERT_TRUE(p["AirTemperature"]["Magnitude"].is_number());
+      EXPECT_LT(p["AirTemperature"]["Magnitude"].get<double>(), -15);
+    }
+  }
 }
 
 TEST_F(QueryToolTest, CycloneDumpShowsTropicalStormsThatMovePoleward) {

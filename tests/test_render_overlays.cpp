@@ -226,6 +226,7 @@ TEST(OverlayMap, OpenGLSizesMonthsAndBuildsUnderWay) {
 
   // Sea depth has no months: every month draws texture slot 0.
   std::fill(&engine.m_seaDepth[0][0], &engine.m_seaDepth[0][0] + 180 * 360, int16_t(20));
+  engine.m_gridState[SEADEPTH_DATA] = LoadState::Loaded;
   rig.Show(SEADEPTH_DATA).OverlayMap = true;
   for (int month : {0, 5}) {
     engine.m_selectedMonth = month;

@@ -175,14 +175,42 @@ TEST(ScalarGrids, LongerFilesHaveTheirTailIgnoredAndMissingFilesAreFlagged) {
   ASSERT_TRUE(WriteBzip2File(dir / "seadepth.bz2", file));
   auto storeOwner = std::make_unique<GridStore>();
   GridStore& store = *storeOwner;  // too large for the stack
-  EXPECT_TRUE(store.LoadScalarGrid(spec, dir.wxPath() + "seadepth.bz2"));
-  EXPECT_EQ(Stored(store, SEADEPTH_DATA, 0, 180 * 360 - 1), 7);
+  {
+    LogCatcher log;
+    EXPECT_TRUE(store.LoadScalarGrid(spec, dir.wxPath() + "seadepth.bz2"));
+    EXPECT_EQ(Stored(store, SEADEPTH_DATA, 0, 180 * 360 - 1), 7);
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(log.lines()[0], "zonalis_pi: file longer than expected, extra bytes ignored: " +
+                                  dir.wxPath() + "seadepth.bz2");
+  }
 
   LogCatcher log;
   EXPECT_FALSE(store.LoadScalarGrid(CLOUDCOVER_DATA, dir.wxPath() + "cloud"));
   EXPECT_TRUE(store.m_loadFailed);
   EXPECT_EQ(store.m_gridState[CLOUDCOVER_DATA], LoadState::Missing);
   EXPECT_EQ(log.Count("failed to read file: "), 1u);
+}
+
+// A finer grid dropped into the folder loads its first bytes as present,
+// with a word in the log, in either form the loading sequence reads; one
+// byte too many is enough.
+TEST(ScalarGrids, LongerFileIsLoggedWithItsPath) {
+  const ScalarGridSpec& spec = *FindScalarGridSpec(SEASURFACETEMPERATURE_DATA);
+  for (const bool gzip : {false, true}) {
+    ScratchDir dir;
+    Bytes file = GridFile(spec, -5, {});
+    file.push_back(0);
+    ASSERT_TRUE(gzip ? WriteGzipFile(dir / "seasurfacetemperature.gz", file)
+                     : WriteFile(dir / "seasurfacetemperature", file));
+    auto store = std::make_unique<GridStore>();
+    LogCatcher log;
+    EXPECT_TRUE(store->LoadScalarGrid(spec, dir.wxPath() + "seasurfacetemperature"));
+    EXPECT_EQ(store->m_gridState[spec.type], LoadState::Loaded);
+    EXPECT_EQ(Stored(*store, spec.type, 11, 180 * 360 - 1), -1000);
+    ASSERT_EQ(log.lines().size(), 1u) << gzip;
+    EXPECT_EQ(log.lines()[0], "zonalis_pi: file longer than expected, extra bytes ignored: " +
+                                  dir.wxPath() + "seasurfacetemperature");
+  }
 }
 
 }  // namespace

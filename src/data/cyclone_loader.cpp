@@ -11,6 +11,15 @@
 namespace {
 constexpr uint8_t kEndOfStorm = 0x80;
 constexpr int kFirstTrackYear = 1972;
+// Positions are stored in tenths of a degree; beyond these no point of the
+// earth lies (longitudes may run once round either way).
+constexpr int kLatitudeLimitTenths = 900;
+constexpr int kLongitudeLimitTenths = 3600;
+
+bool PossiblePosition(int latTenths, int lonTenths) {
+  return latTenths >= -kLatitudeLimitTenths && latTenths <= kLatitudeLimitTenths &&
+         lonTenths >= -kLongitudeLimitTenths && lonTenths <= kLongitudeLimitTenths;
+}
 
 // Days from 1970-01-01 to a civil date (proleptic Gregorian).
 int64_t DaysFromCivil(int64_t y, int m, int d) {
@@ -78,9 +87,10 @@ CycloneStateType StateTypeFromCode(uint8_t code) {
 }  // namespace
 
 void ReadCyclones(CompressedReader* reader, std::vector<Cyclone>& storms, bool negateLatitude,
-                  size_t* skippedPoints) {
+                  size_t* skippedPoints, size_t* misplacedPoints) {
   ByteReader in(reader);
   size_t skipped = 0;
+  size_t misplaced = 0;
   tzset();  // once per file: LocalTime relies on the zone data being current
   long offset = 0;
   for (;;) {
@@ -104,13 +114,20 @@ void ReadCyclones(CompressedReader* reader, std::vector<Cyclone>& storms, bool n
       if (monthValid && month < previousMonth) ++year;  // into the new year
       if (!in.ReadS16(lat) || !in.ReadS16(lon) || !in.ReadU8(wind) || !in.ReadU16(pressure)) break;
 
+      // A real month counts for the year of the points after it even when
+      // its point is left out: otherwise the next point of that month would
+      // seem to start yet another year.
+      if (monthValid) previousMonth = month;
       const int day = quarter / 4;
       if (!monthValid || day < 1 ||
           day > wxDateTime::GetNumberOfDays(static_cast<wxDateTime::Month>(month - 1), year)) {
         ++skipped;
         continue;
       }
-      previousMonth = month;
+      if (!PossiblePosition(lat, lon)) {
+        ++misplaced;
+        continue;
+      }
       CycloneState state;
       state.type = StateTypeFromCode(code);
       state.time = LocalTime(year, month, day, (quarter % 4) * 6, offset);
@@ -124,6 +141,7 @@ void ReadCyclones(CompressedReader* reader, std::vector<Cyclone>& storms, bool n
     storms.push_back(std::move(storm));
   }
   if (skippedPoints) *skippedPoints += skipped;
+  if (misplacedPoints) *misplacedPoints += misplaced;
 }
 
 bool ZonalisDataStore::LoadCyclones(const wxString& path, CycloneBasin basin, bool negateLatitude) {
@@ -132,13 +150,20 @@ bool ZonalisDataStore::LoadCyclones(const wxString& path, CycloneBasin basin, bo
   m_cyclonesLoaded[basin] = reader != nullptr;
   if (!reader) return false;
   size_t skipped = 0;
-  ReadCyclones(reader, m_cyclones[basin], negateLatitude, &skipped);
+  size_t misplaced = 0;
+  ReadCyclones(reader, m_cyclones[basin], negateLatitude, &skipped, &misplaced);
   CloseCompressed(reader);
   if (skipped)
     wxLogMessage("%s", wxString("zonalis_pi: ") +
                            wxString::Format(_("cyclone data file has %zu points without a valid "
                                               "date, left out: "),
                                             skipped) +
+                           path);
+  if (misplaced)
+    wxLogMessage("%s", wxString("zonalis_pi: ") +
+                           wxString::Format(_("cyclone data file has %zu points at impossible "
+                                              "positions, left out: "),
+                                            misplaced) +
                            path);
   return true;
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "data/file_names.h"
 #include "data/loaders.h"
 
 namespace {
@@ -107,12 +108,9 @@ void ZonalisDataStore::ReleaseTracks() {
 }
 
 CompressedReader* ZonalisDataStore::OpenDataFile(const wxString& path) {
-  // The converted names point into their strings, which must outlive them.
-  CompressedReader* reader = OpenCompressed(path.mb_str(), "rb", -1);
-  if (!reader) {
-    const wxString gzPath = path + ".gz";
-    reader = OpenCompressed(gzPath.mb_str(), "rb", -1);
-  }
+  const std::string name = zonalis::FileSystemName(path);
+  CompressedReader* reader = OpenCompressed(name.c_str(), "rb", -1);
+  if (!reader) reader = OpenCompressed((name + ".gz").c_str(), "rb", -1);
   if (!reader) {
     m_loadFailed = true;
     wxLogMessage("%s", wxString("zonalis_pi: ") + _("failed to read file: ") + path);

@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "data/data_store.h"
+#include "data/file_names.h"
 #include "data/loaders.h"
 
 namespace {
@@ -65,7 +66,7 @@ void ReadElNinoYears(std::FILE* file, ElNinoTable& table) {
 }
 
 bool ZonalisDataStore::LoadElNinoYears(const wxString& path) {
-  std::FILE* file = std::fopen(static_cast<const char*>(path.mb_str()), "r");
+  std::FILE* file = std::fopen(zonalis::FileSystemName(path).c_str(), "r");
   m_elNinoLoaded = file != nullptr;
   if (!file) {
     wxLogMessage("%s", wxString("zonalis_pi: ") + _("failed to open file: ") + path);

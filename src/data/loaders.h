@@ -53,9 +53,11 @@ const ScalarGridSpec* FindScalarGridSpec(int type);
 bool ReadScalarGrid(const ScalarGridSpec& spec, CompressedReader* reader, int16_t* grid);
 
 // Appends every storm of a track file to storms. Points whose day or month
-// cannot be a date are left out and counted in *skippedPoints.
+// cannot be a date are left out and counted in *skippedPoints; points with a
+// latitude beyond 90 degrees or a longitude beyond 360 either way, in
+// *misplacedPoints.
 void ReadCyclones(CompressedReader* reader, std::vector<Cyclone>& storms, bool negateLatitude,
-                  size_t* skippedPoints = nullptr);
+                  size_t* skippedPoints = nullptr, size_t* misplacedPoints = nullptr);
 
 using ElNinoTable = std::map<int, std::array<double, 12>>;
 // Reads the El Nino table from an open text stream (header line first).

@@ -109,7 +109,15 @@ bool ZonalisDataStore::LoadScalarGrid(const ScalarGridSpec& spec, const wxString
     return false;
   }
   const bool complete = ReadScalarGrid(spec, reader, grid);
+  // The grid is read from the first bytes whatever follows them, but a file
+  // that goes on (a grid of another size, say) would otherwise load with
+  // wrong values and no word.
+  unsigned char extra;
+  const bool longer = complete && ReadCompressed(reader, &extra, 1) > 0;
   CloseCompressed(reader);
+  if (longer)
+    wxLogMessage("%s", wxString("zonalis_pi: ") +
+                           _("file longer than expected, extra bytes ignored: ") + path);
   if (!complete) {
     m_gridState[spec.type] = LoadState::Truncated;
     wxLogMessage("%s", wxString("zonalis_pi: ") + wxGetTranslation(spec.truncatedMessage));

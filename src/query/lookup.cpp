@@ -246,6 +246,14 @@ double LookupScalar(const ZonalisDataStore& store, int month, double lat, double
   constexpr GridLookupSpec spec = kScalarGrids[Type];
   const double row = (90 - lat) / spec.rowDivisor - spec.rowShift;
   const double column = NormalizeDegrees(lon - spec.lonShift) / spec.columnDivisor;
+  if (Type == SEADEPTH_DATA) {
+    // A missing cell of the depth grid is land and reads as 0 m; without a
+    // grid, or where it has no row, there is no depth to give, which 0 m
+    // would claim.
+    if (store.m_gridState[SEADEPTH_DATA] != LoadState::Loaded ||
+        !(row >= 0 && row <= spec.rows - 1) || std::isnan(column))
+      return NAN;
+  }
   const double s =
       InterpolateGrid(row, column, ScalarGrid<Type>(store, month), spec.width, spec.rows);
   if (Type == SEADEPTH_DATA) return DepthFromLevel(s);

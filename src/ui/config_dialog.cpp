@@ -94,6 +94,10 @@ int ZonalisConfigDialog::SelectedDataType() const { return m_dataType->GetSelect
 void ZonalisConfigDialog::FillUnitChoices(int type) {
   m_units->Clear();
   m_units->Append(UnitChoiceNames(DataTypeUnitFamily(type)));
+  // The choice keeps the size of the list it showed first until the page
+  // is laid out again, cutting longer unit names short.
+  m_units->InvalidateBestSize();
+  m_units->GetParent()->Layout();
 }
 
 void ZonalisConfigDialog::StoreTypeSettings(int type) {

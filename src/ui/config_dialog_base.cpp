@@ -12,6 +12,8 @@
 namespace {
 
 constexpr int kBorder = 5;
+// Room for the information page and its scroll bars.
+const wxSize kInformationMinSize(200, 100);
 
 const wxEventTypeTag<wxScrollEvent> kScrollEvents[] = {
     wxEVT_SCROLL_TOP,        wxEVT_SCROLL_BOTTOM,       wxEVT_SCROLL_LINEUP,
@@ -264,7 +266,10 @@ ZonalisConfigDialogBase::ZonalisConfigDialogBase(wxWindow* parent, wxWindowID id
     Control(facts, m_dataDirectory, true);
     grid->Add(facts, 1, wxEXPAND, 0);
 
-    m_information = new wxHtmlWindow(page, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+    // The page is laid out only once the dialog is shown; until then the
+    // window keeps its creation size, and the toolkit cannot fit its scroll
+    // bars into a window smaller than they are.
+    m_information = new wxHtmlWindow(page, wxID_ANY, wxDefaultPosition, kInformationMinSize,
                                      wxHW_SCROLLBAR_AUTO, "htmlWindow");
     Control(grid, m_information, true);
 

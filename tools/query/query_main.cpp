@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "data/file_names.h"
 #include "query_options.h"
 #include "query_report.h"
 
@@ -65,7 +66,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  wxString directory = wxString::FromUTF8(options.dataDirectory.c_str());
+  wxString directory = zonalis::PathFromFileSystem(options.dataDirectory);
   if (!wxDirExists(directory)) {
     std::fprintf(stderr, "zonalis-query: data directory %s: %s\n",
                  wxFileExists(directory) ? "is not a directory" : "does not exist",

@@ -42,8 +42,23 @@ bool Geography::Load(const char** error) {
   }
   m_land.resize(static_cast<size_t>(m_rows) * m_cols);
   for (size_t i = 0; i < m_land.size(); ++i) m_land[i] = (bits[i >> 3] >> (7 - (i & 7))) & 1;
+  FillToTheSouthPole();
   DeriveFields();
   return true;
+}
+
+void Geography::FillToTheSouthPole() {
+  // The land polygons stop short of the pole (near 85 S, where their
+  // projection ends), which would leave open sea over the middle of
+  // Antarctica. The continent covers every parallel south of the last one
+  // it mostly fills, so the rows from there to the pole are land.
+  int last = -1;
+  for (int r = m_rows - 1; r >= m_rows / 2 && last < 0; --r) {
+    const uint8_t* row = &m_land[static_cast<size_t>(r) * m_cols];
+    if (2 * std::count(row, row + m_cols, uint8_t{1}) >= m_cols) last = r;
+  }
+  if (last < 0) return;
+  std::fill(m_land.begin() + static_cast<size_t>(last + 1) * m_cols, m_land.end(), uint8_t{1});
 }
 
 int Geography::RowOf(double lat) const {

@@ -29,6 +29,7 @@ class Geography {
  private:
   int RowOf(double lat) const;
   int ColOf(double lon) const;
+  void FillToTheSouthPole();
   bool Bit(int row, int col) const { return m_land[static_cast<size_t>(row) * m_cols + col] != 0; }
   void DeriveFields();
 

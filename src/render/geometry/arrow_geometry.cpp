@@ -39,7 +39,7 @@ int BarbTickCount(double speed, double speedPerTick) {
 
 bool ArrowHalfShaft(int type, ArrowStyle style, double u, double v, double size, double* hx,
                     double* hy) {
-  ArrowTypeConstants c;
+  ArrowTypeConstants c{};
   if (!ArrowConstantsForType(type, &c)) return false;
   if (std::isnan(u) || std::isnan(v)) return false;
   double m = std::sqrt(u * u + v * v);
@@ -69,7 +69,7 @@ bool AppendArrowSegments(int type, ArrowStyle style, double u, double v, double 
   out->push_back({px + hx, py + hy, tipX, tipY});
 
   if (style == ArrowStyle::Barbs) {
-    ArrowTypeConstants c;
+    ArrowTypeConstants c{};
     ArrowConstantsForType(type, &c);
     const int ticks = BarbTickCount(std::sqrt(u * u + v * v), c.speedPerTick);
     double reach = 1;  // pair distance from the centre, as a fraction of h
