@@ -563,8 +563,8 @@ TEST_F(QueryToolTest, DepthIsNullWithoutItsGrid) {
   EXPECT_EQ(p[2]["Depth"]["Magnitude"], 0.0);  // land inside the grid
 
   RunResult table = RunProgram(kQuery, {"--data", dir, "10,-30"});
-  std::vector<std::string> depth = TableRow(table.out.substr(table.out.find("Position")), "Depth");
-  EXPECT_EQ(depth, (std::vector<std::string>{"Depth", "N/A"}));
+  std::vector<std::string> depth = TableRow(table.out.substr(table.out.find("Sea depth")), "Sea");
+  EXPECT_EQ(depth, (std::vector<std::string>{"Sea", "depth", "N/A"}));
 }
 
 TEST_F(QueryToolTest, SampleDataLooksLikeTheEarth) {
