@@ -18,6 +18,7 @@
 namespace {
 
 constexpr int kChartbarHeight = 18;
+constexpr int kWindowSettleMs = 500;
 
 enum {
   ID_USE_GL = wxID_HIGHEST + 1,
@@ -49,6 +50,16 @@ wxString DefaultPlugin() {
   if (!installed.FileExists()) return ZONALIS_BUILD_PLUGIN;
 #endif
   return installed.GetFullPath();
+}
+
+// Catalogues beside this program first (an installed or unpacked tree), then
+// the build's own, then those of the prefix it was configured for.
+wxArrayString CatalogDirs() {
+  wxArrayString dirs;
+  dirs.Add(BesideUs(ZONALIS_LOCALE_INSTALL_DIR).GetPath());
+  dirs.Add(ZONALIS_BUILD_LOCALE_DIR);
+  dirs.Add(ZONALIS_INSTALLED_LOCALE_DIR);
+  return dirs;
 }
 
 wxString DefaultDataRoot() {
@@ -94,6 +105,7 @@ bool ViewerApp::OnInit() {
     m_failedToStart = true;  // nothing to run, and nothing went wrong
     return true;
   }
+  PlotaraStartLocale(CatalogDirs());
   wxInitAllImageHandlers();
   // Plug-in log lines go to standard error, as a host's log would take them,
   // rather than into message boxes.
@@ -233,6 +245,13 @@ bool ViewerApp::TakeSnapshot() {
       Say(stderr, wxString::Format("no window titled \"%s\" is shown", m_options.snapshotWindow));
       return false;
     }
+    // The toolkit animates check boxes and sliders into their new state;
+    // let that finish so the picture shows what the script set.
+    const wxLongLong settleUntil = wxGetLocalTimeMillis() + kWindowSettleMs;
+    while (wxGetLocalTimeMillis() < settleUntil) {
+      m_host->ProcessEvents();
+      wxMilliSleep(20);
+    }
     image = CaptureWindow(window);
     if (!image.IsOk()) {
       Say(stderr,
@@ -273,4 +292,27 @@ int ViewerApp::OnExit() {
 
 }  // namespace
 
-wxIMPLEMENT_APP(ViewerApp);
+wxIMPLEMENT_APP_NO_MAIN(ViewerApp);
+
+// Usage, version and bad options are answered before the toolkit starts, so
+// they need no display (help2man reads --help at build time).
+int main(int argc, char** argv) {
+  wxArrayString args;
+  for (int i = 1; i < argc; ++i) args.Add(wxString::FromUTF8(argv[i]));
+  ViewerOptions options;
+  wxString error;
+  if (!ParseViewerOptions(args, &options, &error)) {
+    Say(stderr, error);
+    std::fputs(ViewerUsage().utf8_str(), stderr);
+    return 2;
+  }
+  if (options.help) {
+    std::fputs(ViewerUsage().utf8_str(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::puts("zonalis-viewer " ZONALIS_VERSION);
+    return 0;
+  }
+  return wxEntry(argc, argv);
+}

@@ -42,7 +42,11 @@ wxString ViewerUsage() {
          "  --answer yes|no        answer to every modal dialog in a scripted run (default no)\n"
          "  --snapshot FILE.png    render one frame into FILE.png and exit\n"
          "  --snapshot-window T    snapshot the plug-in window titled T instead\n"
-         "  --help                 this text\n";
+         "  --help                 this text\n"
+         "  --version              the version of this program\n"
+         "\n"
+         "The plug-in's texts follow the language of the environment (LANG,\n"
+         "LC_MESSAGES, LC_ALL), e.g. LANG=fr_FR.UTF-8 zonalis-viewer.\n";
 }
 
 bool ParseViewerOptions(const wxArrayString& args, ViewerOptions* o, wxString* error) {
@@ -72,6 +76,8 @@ bool ParseViewerOptions(const wxArrayString& args, ViewerOptions* o, wxString* e
     wxString v;
     if (name == "--help" || name == "-h") {
       o->help = true;
+    } else if (name == "--version") {
+      o->version = true;
     } else if (name == "--gl") {
       o->gl = true;
     } else if (name == "--no-gl") {

@@ -12,6 +12,7 @@
 
 #include "query_options.h"
 #include "query_report.h"
+#include "tool_version.h"
 
 namespace {
 
@@ -41,6 +42,7 @@ bool ParseDate(const std::string& text, wxDateTime* date) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (zonalis::AnswerVersion(argc, argv, "zonalis-query")) return 0;
   QueryOptions options;
   std::string error;
   if (!ParseQueryOptions(argc, argv, &options, &error)) {

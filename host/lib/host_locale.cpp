@@ -1,0 +1,44 @@
+// The program's language, taken from the environment as any desktop program
+// takes it, and where the translation catalogues of plug-ins are found.
+#include <wx/filename.h>
+#include <wx/intl.h>
+#include <wx/log.h>
+#include <wx/translation.h>
+
+#include <memory>
+
+#include "plotara_host.h"
+
+namespace {
+
+std::unique_ptr<wxLocale>& TheLocale() {
+  static std::unique_ptr<wxLocale> locale;
+  return locale;
+}
+
+}  // namespace
+
+wxString PlotaraStartLocale(const wxArrayString& catalogDirs) {
+  // Prefixes must be known before the first catalogue is looked up; a plug-in
+  // adds its own from Init, after this.
+  for (const wxString& dir : catalogDirs)
+    if (!dir.empty() && wxFileName::DirExists(dir))
+      wxFileTranslationsLoader::AddCatalogLookupPathPrefix(dir);
+
+  if (TheLocale()) return TheLocale()->GetCanonicalName();
+  const int language = wxLocale::GetSystemLanguage();
+  if (language == wxLANGUAGE_UNKNOWN || language == wxLANGUAGE_DEFAULT ||
+      !wxLocale::IsAvailable(language))
+    return wxString();
+  auto locale = std::make_unique<wxLocale>();
+  {
+    // A language the system cannot start leaves the text untranslated; that
+    // is not worth a message box.
+    wxLogNull quiet;
+    if (!locale->Init(language, wxLOCALE_LOAD_DEFAULT)) return wxString();
+  }
+  TheLocale() = std::move(locale);
+  return TheLocale()->GetCanonicalName();
+}
+
+void PlotaraStopLocale() { TheLocale().reset(); }
