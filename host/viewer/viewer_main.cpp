@@ -52,12 +52,13 @@ wxString DefaultPlugin() {
   return installed.GetFullPath();
 }
 
-// Catalogues beside this program first (an installed or unpacked tree), then
-// the build's own, then those of the prefix it was configured for.
+// An installed (or unpacked) viewer takes the catalogues installed beside it;
+// one in the build tree takes the build's. Then those of the prefix it was
+// configured for.
 wxArrayString CatalogDirs() {
   wxArrayString dirs;
-  dirs.Add(BesideUs(ZONALIS_LOCALE_INSTALL_DIR).GetPath());
-  dirs.Add(ZONALIS_BUILD_LOCALE_DIR);
+  const wxFileName beside = BesideUs(ZONALIS_LOCALE_INSTALL_DIR);
+  dirs.Add(beside.DirExists() ? beside.GetPath() : wxString(ZONALIS_BUILD_LOCALE_DIR));
   dirs.Add(ZONALIS_INSTALLED_LOCALE_DIR);
   return dirs;
 }
