@@ -16,6 +16,18 @@ std::unique_ptr<wxLocale>& TheLocale() {
   return locale;
 }
 
+// The C library's rule for the messages' language: the first of LC_ALL,
+// LC_MESSAGES and LANG that is set. "C" and "POSIX" there mean untranslated
+// text, whatever the variables after it say (the toolkit would read on).
+bool AsksForPlainText() {
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    wxString value;
+    if (!wxGetEnv(name, &value) || value.empty()) continue;
+    return value == "C" || value == "POSIX" || value.StartsWith("C.");
+  }
+  return false;
+}
+
 }  // namespace
 
 wxString PlotaraStartLocale(const wxArrayString& catalogDirs) {
@@ -26,6 +38,13 @@ wxString PlotaraStartLocale(const wxArrayString& catalogDirs) {
       wxFileTranslationsLoader::AddCatalogLookupPathPrefix(dir);
 
   if (TheLocale()) return TheLocale()->GetCanonicalName();
+  if (AsksForPlainText()) {
+    // Left alone, the translations would pick a language from the variables
+    // after the one that said "C".
+    if (!wxTranslations::Get()) wxTranslations::Set(new wxTranslations);
+    wxTranslations::Get()->SetLanguage(wxLANGUAGE_ENGLISH_US);
+    return wxString();
+  }
   const int language = wxLocale::GetSystemLanguage();
   if (language == wxLANGUAGE_UNKNOWN || language == wxLANGUAGE_DEFAULT ||
       !wxLocale::IsAvailable(language))
