@@ -43,6 +43,14 @@ const bool kFrenchEnvironment = [] {
   return true;
 }();
 
+// The locale goes before the toolkit is cleaned up after the tests.
+class FrenchLocaleEnvironment : public ::testing::Environment {
+ public:
+  void TearDown() override { PlotaraStopLocale(); }
+};
+::testing::Environment* const kLocaleEnvironment =
+    ::testing::AddGlobalTestEnvironment(new FrenchLocaleEnvironment);
+
 struct Output {
   int status = -1;
   std::string out;  // standard output and error together

@@ -288,6 +288,7 @@ int ViewerApp::OnRun() {
 int ViewerApp::OnExit() {
   m_statusTimer.Stop();
   m_host.reset();
+  PlotaraStopLocale();  // while the toolkit is still up
   return wxApp::OnExit();
 }
 
