@@ -82,13 +82,13 @@ wxString StartFrench() {
 // Every text a person reads in `window` and below: labels, box titles,
 // choice items and notebook tabs.
 void CollectTexts(wxWindow* window, std::vector<wxString>* texts) {
-  if (auto* choice = wxDynamicCast(window, wxChoice)) {
+  if (auto* choice = dynamic_cast<wxChoice*>(window)) {
     for (unsigned i = 0; i < choice->GetCount(); ++i) texts->push_back(choice->GetString(i));
-  } else if (auto* book = wxDynamicCast(window, wxNotebook)) {
+  } else if (auto* book = dynamic_cast<wxNotebook*>(window)) {
     for (size_t i = 0; i < book->GetPageCount(); ++i) texts->push_back(book->GetPageText(i));
-  } else if (wxDynamicCast(window, wxStaticText) || wxDynamicCast(window, wxCheckBox) ||
-             wxDynamicCast(window, wxButton) || wxDynamicCast(window, wxRadioButton) ||
-             wxDynamicCast(window, wxStaticBox)) {
+  } else if (dynamic_cast<wxStaticText*>(window) || dynamic_cast<wxCheckBox*>(window) ||
+             dynamic_cast<wxButton*>(window) || dynamic_cast<wxRadioButton*>(window) ||
+             dynamic_cast<wxStaticBox*>(window)) {
     texts->push_back(window->GetLabel());
   }
   for (wxWindow* child : window->GetChildren()) CollectTexts(child, texts);
