@@ -86,6 +86,18 @@ struct PlotaraAnsweredDialog {
   int answer = 0;  // the wxID_* ShowModal() returned
 };
 
+// Starts the user's language for the whole program from the environment
+// (LC_ALL, LC_MESSAGES, LANG, as the C library reads them) and lets
+// catalogues DIR/LANG/LC_MESSAGES/NAME.mo below each existing folder of
+// `catalogDirs` be found, in that order, before the system's own. A
+// plug-in's AddLocaleCatalog then loads its catalogue from there. Returns
+// the language started ("fr_FR"), or empty when the environment names none
+// the system has: text then stays untranslated. Numbers printed and read
+// through the C library follow that language from then on.
+wxString PlotaraStartLocale(const wxArrayString& catalogDirs);
+// Back to the C language (for programs that start and stop hosts).
+void PlotaraStopLocale();
+
 // The chart's own colours, for tests that look at pixels.
 wxColour PlotaraSeaColour();
 wxColour PlotaraGraticuleColour();

@@ -55,6 +55,17 @@ wxString DefaultPlugin() {
   return installed.GetFullPath();
 }
 
+// An installed (or unpacked) viewer takes the catalogues installed beside it;
+// one in the build tree takes the build's. Then those of the prefix it was
+// configured for.
+wxArrayString CatalogDirs() {
+  wxArrayString dirs;
+  const wxFileName beside = BesideUs(ZONALIS_LOCALE_INSTALL_DIR);
+  dirs.Add(beside.DirExists() ? beside.GetPath() : wxString(ZONALIS_BUILD_LOCALE_DIR));
+  dirs.Add(ZONALIS_INSTALLED_LOCALE_DIR);
+  return dirs;
+}
+
 wxString DefaultDataRoot() {
   const wxFileName installed = BesideUs(ZONALIS_SHARED_INSTALL_DIR);
   if (installed.DirExists()) return installed.GetPath(wxPATH_GET_SEPARATOR);
@@ -88,6 +99,7 @@ class ViewerApp : public wxApp {
 bool ViewerApp::OnInit() {
   m_options = g_options;
   if (m_options.Scripted()) PlotaraHost::TurnOffToolkitAnimations();
+  PlotaraStartLocale(CatalogDirs());
   wxInitAllImageHandlers();
   // Plug-in log lines go to standard error, as a host's log would take them,
   // rather than into message boxes.
@@ -292,6 +304,7 @@ int ViewerApp::OnRun() {
 int ViewerApp::OnExit() {
   m_statusTimer.Stop();
   if (!ReleaseHost() && m_exitCode == 0) m_exitCode = 1;
+  PlotaraStopLocale();  // while the toolkit is still up
   return wxApp::OnExit();
 }
 
@@ -310,6 +323,8 @@ wxArrayString Arguments(int argc, char** argv) {
 
 wxIMPLEMENT_APP_NO_MAIN(ViewerApp);
 
+// Usage, version and bad options are answered before the toolkit starts, so
+// they need no display (help2man reads --help at build time).
 int main(int argc, char** argv) {
   wxString error;
   if (!ParseViewerOptions(Arguments(argc, argv), &g_options, &error) ||
@@ -320,6 +335,10 @@ int main(int argc, char** argv) {
   }
   if (g_options.help) {
     std::fputs(ViewerUsage().utf8_str(), stdout);
+    return 0;
+  }
+  if (g_options.version) {
+    std::puts("zonalis-viewer " ZONALIS_VERSION);
     return 0;
   }
   {

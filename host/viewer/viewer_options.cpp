@@ -143,7 +143,11 @@ wxString ViewerUsage() {
          "  --snapshot FILE        render one frame into FILE (.png or .jpg) and exit;\n"
          "                         its folder must exist\n"
          "  --snapshot-window T    snapshot the plug-in window titled T instead\n"
-         "  --help                 this text\n";
+         "  --help                 this text\n"
+         "  --version              the version of this program\n"
+         "\n"
+         "The plug-in's texts follow the language of the environment (LANG,\n"
+         "LC_MESSAGES, LC_ALL), e.g. LANG=fr_FR.UTF-8 zonalis-viewer.\n";
 }
 
 bool ParseViewerOptions(const wxArrayString& args, ViewerOptions* o, wxString* error) {
@@ -173,6 +177,8 @@ bool ParseViewerOptions(const wxArrayString& args, ViewerOptions* o, wxString* e
     wxString v;
     if (name == "--help" || name == "-h") {
       o->help = true;
+    } else if (name == "--version") {
+      o->version = true;
     } else if (name == "--gl") {
       o->gl = true;
     } else if (name == "--no-gl") {

@@ -20,6 +20,7 @@ struct ViewerOptions {
   PlotaraModalAnswer answer = PlotaraModalAnswer::No;
   bool answerGiven = false;
   bool help = false;
+  bool version = false;
 
   // Scripted runs never wait for a person.
   bool Scripted() const { return !actions.empty() || !snapshot.empty(); }

@@ -121,6 +121,7 @@ void ZonalisDataStore::AverageCurrent() {
     g_averageCurrentNoticeLogged = true;
     wxLogMessage(
         "%s", wxString("zonalis_pi: ") +
+                  // TRANSLATORS: "Average Current includes only" N "months".
                   wxString::Format(_("Average Current includes only") + " %d " + _("months"), n));
   }
   m_currentRecords[WHOLE_YEAR] = std::move(average);

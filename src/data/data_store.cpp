@@ -51,6 +51,8 @@ struct LoadStepTable {
   LoadStep steps[LOAD_STEP_COUNT];
   LoadStepTable() : steps{} {
     int i = 0;
+    // TRANSLATORS: the loading progress dialog shows these, in lower case,
+    // while it reads that file.
     for (int m = 0; m < MONTH_COUNT; ++m)
       steps[i++] = {StepKind::WindMonth, m, m, wxTRANSLATE("wind")};
     steps[i++] = {StepKind::AverageWind, 0, 12, wxTRANSLATE("averaging wind")};

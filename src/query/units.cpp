@@ -7,6 +7,8 @@ namespace {
 
 // wxTRANSLATE marks the names for the catalogue; they are translated when
 // shown, so the catalogue the host loads in Init is the one that applies.
+// TRANSLATORS: the unit names are shown in the unit choices; M/S is metres per
+// second, MPH statute miles and KPH kilometres per hour.
 const UnitDefinition kSpeedUnits[] = {
     {wxTRANSLATE("Knots"), 1.0, 0.0},
     {wxTRANSLATE("M/S"), 1852.0 / 3600.0, 0.0},
@@ -14,6 +16,7 @@ const UnitDefinition kSpeedUnits[] = {
     {wxTRANSLATE("KPH"), 1.85, 0.0},
     {"", 1.0, 0.0},
 };
+// TRANSLATORS: pressure in millibars (hectopascals) or millimetres of mercury.
 const UnitDefinition kPressureUnits[] = {
     {wxTRANSLATE("MilliBars"), 1.0, 0.0},
     {wxTRANSLATE("mmHG"), 1.0 / 1.33, 0.0},

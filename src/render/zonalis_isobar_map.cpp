@@ -136,6 +136,7 @@ void ZonalisIsoBarMap::DrawLabel(wxDC* dc, PlugIn_ViewPort* vp, double value, do
 
 IsoBarLabel ZonalisIsoBarMap::MakeLabel(double value) {
   IsoBarLabel label;
+  // TRANSLATORS: the pressure written on an isobar, in whole units.
   const wxString text = wxString::Format(_("%.0f"), value);
 
   wxBitmap bitmap(kLabelMaxWidth, kLabelMaxHeight);

@@ -107,6 +107,7 @@ ZonalisConfigDialogBase::ZonalisConfigDialogBase(wxWindow* parent, wxWindowID id
     m_maxPressure = Spin(page, 0, 1200, 1000);
     Control(grid, m_maxPressure);
 
+    // TRANSLATORS: the ocean basins cyclones are tracked in.
     grid->Add(CheckBoxGroup(page, _("Theatre"),
                             {{&m_eastPacific, {_("East Pacific"), true}},
                              {&m_westPacific, {_("West Pacific"), true}},
@@ -119,12 +120,16 @@ ZonalisConfigDialogBase::ZonalisConfigDialogBase(wxWindow* parent, wxWindowID id
                             {{&m_elNino, {_("El Nino"), true}},
                              {&m_laNina, {_("La Nina"), true}},
                              {&m_neutral, {_("Neutral"), true}},
+                             // TRANSLATORS: not available: a value that is missing, or
+                             // the years the El Nino table does not classify.
                              {&m_notAvailable, {_("N/A"), false}}}),
               1, wxALL | wxEXPAND, kBorder);
     grid->Add(CheckBoxGroup(page, _("Storm Types"),
                             {{&m_tropical, {_("Tropical"), true}},
                              {&m_subTropical, {_("Sub Tropical"), true}},
                              {&m_extraTropical, {_("ExtraTropical"), true}},
+                             // TRANSLATORS: what is left of a storm that has lost its
+                             // cyclone character (a remnant low).
                              {&m_remanent, {_("Remanent"), false}}}),
               1, wxALL | wxEXPAND, kBorder);
 
@@ -179,6 +184,7 @@ ZonalisConfigDialogBase::ZonalisConfigDialogBase(wxWindow* parent, wxWindowID id
 
     auto* row2 = new wxFlexGridSizer(1, 3, 0, 0);
     row2->AddGrowableCol(2);
+    // TRANSLATORS: the coloured map of the values laid over the chart.
     m_overlayMap = Check(page, _("OverlayMap"), false);
     Control(row2, m_overlayMap);
     Label(page, row2, _("Transparency"));
@@ -194,9 +200,17 @@ ZonalisConfigDialogBase::ZonalisConfigDialogBase(wxWindow* parent, wxWindowID id
     Control(row3, m_isoBarSpacing);
     Label(page, row3, _("Step"));
     wxArrayString steps;
-    for (const char* step : {wxTRANSLATE("Very Course"), wxTRANSLATE("Course"),
-                             wxTRANSLATE("Normal"), wxTRANSLATE("Fine"), wxTRANSLATE("Very Fine")})
-      steps.Add(wxGetTranslation(step));
+    // How far apart the isobar contouring samples the grid, coarsest first.
+    static const char* const kSteps[] = {
+        // TRANSLATORS: isobar step, the coarsest; "Course" stands for "coarse".
+        wxTRANSLATE("Very Course"),
+        // TRANSLATORS: isobar step; "Course" stands for "coarse".
+        wxTRANSLATE("Course"),
+        wxTRANSLATE("Normal"),
+        wxTRANSLATE("Fine"),
+        wxTRANSLATE("Very Fine"),
+    };
+    for (const char* step : kSteps) steps.Add(wxGetTranslation(step));
     m_isoBarStep = new wxChoice(page, wxID_ANY, wxDefaultPosition, wxDefaultSize, steps);
     Control(row3, m_isoBarStep);
     grid->Add(row3, 1, wxEXPAND, 0);
@@ -222,6 +236,7 @@ ZonalisConfigDialogBase::ZonalisConfigDialogBase(wxWindow* parent, wxWindowID id
     m_arrowsBarbs =
         new wxRadioButton(box, wxID_ANY, _("Barbs"), wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
     Control(arrows, m_arrowsBarbs);
+    // TRANSLATORS: arrows whose length shows the speed, beside "Barbs".
     m_arrowsLength = new wxRadioButton(box, wxID_ANY, _("Length"));
     Control(arrows, m_arrowsLength);
     Label(box, arrows, _("Width"));

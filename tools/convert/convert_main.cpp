@@ -5,6 +5,7 @@
 #include <string>
 
 #include "convert_command.h"
+#include "tool_version.h"
 
 using zonalis::convert::Subcommands;
 
@@ -35,6 +36,7 @@ void PrintUsage(std::FILE* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (zonalis::AnswerVersion(argc, argv, "zonalis-convert")) return 0;
   if (argc < 2) {
     PrintUsage(stderr);
     return zonalis::convert::kExitUsage;

@@ -13,6 +13,7 @@
 #include "data/file_names.h"
 #include "query_options.h"
 #include "query_report.h"
+#include "tool_version.h"
 
 namespace {
 
@@ -42,6 +43,7 @@ bool ParseDate(const std::string& text, wxDateTime* date) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (zonalis::AnswerVersion(argc, argv, "zonalis-query")) return 0;
   QueryOptions options;
   std::string error;
   if (!ParseQueryOptions(argc, argv, &options, &error)) {

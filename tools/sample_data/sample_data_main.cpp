@@ -20,6 +20,7 @@
 #include "cyclone_files.h"
 #include "geography.h"
 #include "grid_files.h"
+#include "tool_version.h"
 
 namespace {
 
@@ -170,6 +171,7 @@ class Writer {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (zonalis::AnswerVersion(argc, argv, "zonalis-sample-data")) return 0;
   Options options;
   if (!ParseOptions(argc, argv, &options)) return 2;
 
