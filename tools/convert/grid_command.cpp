@@ -128,35 +128,37 @@ struct EncodeCounts {
   long long clamped = 0;
 };
 
-// Appends the file values of one grid of physical values.
-void Encode(const GridProduct& product, const ScalarGridSpec& spec,
-            const std::vector<float>& values, std::vector<unsigned char>* bytes,
-            EncodeCounts* counts) {
-  int low, high;
+// Writes the file values of one grid of physical values at out, which has
+// room for them; returns the end.
+unsigned char* Encode(const GridProduct& product, const ScalarGridSpec& spec,
+                      const std::vector<float>& values, unsigned char* out,
+                      EncodeCounts* counts) {
+  double low, high;
   switch (spec.fileValue) {
     case ScalarFileValue::Int16LE: low = -32768, high = 32766; break;
     case ScalarFileValue::Int8: low = -127, high = 127; break;
     default: low = 0, high = 254; break;
   }
+  const bool wide = spec.fileValue == ScalarFileValue::Int16LE;
+  const bool depth = product.type == SEADEPTH_DATA;
   for (float v : values) {
     int f = spec.missingCode;
-    if (!std::isnan(v)) {
+    if (v == v) {
       ++counts->withData;
-      if (product.type == SEADEPTH_DATA) {
+      if (depth) {
         f = NearestDepthLevel(v);
       } else {
-        const double scaled = std::round((v - product.base) * product.perUnit);
-        if (scaled < low || scaled > high) ++counts->clamped;
-        f = static_cast<int>(std::fmin(std::fmax(scaled, low), high));
+        // Rounded to nearest, halves away from zero, after clamping.
+        double x = (v - product.base) * product.perUnit;
+        if (x < low - 0.5 || x >= high + 0.5) ++counts->clamped;
+        x = x < low ? low : (x > high ? high : x);
+        f = static_cast<int>(x + (x < 0 ? -0.5 : 0.5));
       }
     }
-    if (spec.fileValue == ScalarFileValue::Int16LE) {
-      bytes->push_back(static_cast<unsigned char>(f & 0xFF));
-      bytes->push_back(static_cast<unsigned char>((f >> 8) & 0xFF));
-    } else {
-      bytes->push_back(static_cast<unsigned char>(f & 0xFF));
-    }
+    *out++ = static_cast<unsigned char>(f & 0xFF);
+    if (wide) *out++ = static_cast<unsigned char>((f >> 8) & 0xFF);
   }
+  return out;
 }
 
 int Run(int argc, char** argv) {
@@ -224,10 +226,11 @@ int Run(int argc, char** argv) {
     }
   }
 
-  std::vector<unsigned char> bytes;
-  bytes.reserve(static_cast<size_t>(spec.fileSize));
+  std::vector<unsigned char> bytes(static_cast<size_t>(spec.fileSize));
   EncodeCounts counts;
-  for (const std::vector<float>& month : months) Encode(*product, spec, month, &bytes, &counts);
+  unsigned char* end = bytes.data();
+  for (const std::vector<float>& month : months) end = Encode(*product, spec, month, end, &counts);
+  bytes.resize(static_cast<size_t>(end - bytes.data()));
   OutputFile out(args.outDir, spec.fileName);
   if (!out.Open(&error)) return Fail(kCommand, kExitUsage, error);
   if (std::fwrite(bytes.data(), 1, bytes.size(), out.stream()) != bytes.size() ||

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zonalis::convert {
 
 namespace {
@@ -88,8 +92,17 @@ GridResampler::GridResampler(const NetcdfAxis& latitudes, const NetcdfAxis& long
     if (m_sourceCols > 1 &&
         std::fabs(longitudes.values.back() - longitudes.values.front()) >= 360 - 1e-9)
       m_colTarget.back() = -1;
+    for (int j = 0; j < m_sourceCols; ++j) {
+      if (m_colTarget[j] < 0) continue;
+      if (!m_runs.empty() && m_runs.back().end == j && m_runs.back().target == m_colTarget[j])
+        ++m_runs.back().end;
+      else
+        m_runs.push_back({j, j + 1, m_colTarget[j]});
+    }
     m_sum.resize(static_cast<size_t>(target.rows) * target.cols);
     m_weight.resize(m_sum.size());
+    m_rowSum.resize(m_sourceCols);
+    m_rowWeight2.resize(m_sourceCols);
     return;
   }
   const std::vector<double> lats = Ascending(latitudes);
@@ -116,7 +129,61 @@ GridResampler::GridResampler(const NetcdfAxis& latitudes, const NetcdfAxis& long
 void GridResampler::Begin() {
   std::fill(m_sum.begin(), m_sum.end(), 0.0);
   std::fill(m_weight.begin(), m_weight.end(), 0.0);
+  std::fill(m_rowSum.begin(), m_rowSum.end(), 0.0f);
+  std::fill(m_rowWeight2.begin(), m_rowWeight2.end(), 0.0f);
+  m_pendingRow = -1;
   m_step = nullptr;
+}
+
+void GridResampler::FlushRow() {
+  if (m_pendingRow < 0) return;
+  double* sum = &m_sum[static_cast<size_t>(m_pendingRow) * m_target.cols];
+  double* weight = &m_weight[static_cast<size_t>(m_pendingRow) * m_target.cols];
+  const float* a = m_rowSum.data();
+  const float* b = m_rowWeight2.data();
+  const size_t runs = m_runs.size();
+  size_t r = 0;
+  // Four runs of one length at a time: eight independent sums instead of
+  // two chains of dependent additions.
+  for (; r + 4 <= runs; r += 4) {
+    const ColumnRun* q = &m_runs[r];
+    const int length = q[0].end - q[0].first;
+    if (q[1].end - q[1].first != length || q[2].end - q[2].first != length ||
+        q[3].end - q[3].first != length)
+      break;
+    float s0 = 0, s1 = 0, s2 = 0, s3 = 0, w0 = 0, w1 = 0, w2 = 0, w3 = 0;
+    for (int t = 0; t < length; ++t) {
+      s0 += a[q[0].first + t];
+      s1 += a[q[1].first + t];
+      s2 += a[q[2].first + t];
+      s3 += a[q[3].first + t];
+      w0 += b[q[0].first + t];
+      w1 += b[q[1].first + t];
+      w2 += b[q[2].first + t];
+      w3 += b[q[3].first + t];
+    }
+    sum[q[0].target] += s0;
+    sum[q[1].target] += s1;
+    sum[q[2].target] += s2;
+    sum[q[3].target] += s3;
+    weight[q[0].target] += w0;
+    weight[q[1].target] += w1;
+    weight[q[2].target] += w2;
+    weight[q[3].target] += w3;
+  }
+  for (; r < runs; ++r) {
+    const ColumnRun& run = m_runs[r];
+    float s = 0, w = 0;
+    for (int j = run.first; j < run.end; ++j) {
+      s += a[j];
+      w += b[j];
+    }
+    sum[run.target] += s;
+    weight[run.target] += w;
+  }
+  std::fill(m_rowSum.begin(), m_rowSum.end(), 0.0f);
+  std::fill(m_rowWeight2.begin(), m_rowWeight2.end(), 0.0f);
+  m_pendingRow = -1;
 }
 
 void GridResampler::AddRows(const float* values, int firstRow, int rowCount) {
@@ -124,29 +191,46 @@ void GridResampler::AddRows(const float* values, int firstRow, int rowCount) {
     m_step = values;  // the whole step; interpolated in Finish
     return;
   }
-  const int cols = m_target.cols;
+  const int n = m_sourceCols;
   for (int i = 0; i < rowCount; ++i) {
     const int row = firstRow + i;
     const int r = m_rowTarget[row];
     if (r < 0) continue;
-    const double w = m_rowWeight[row];
-    double* sum = &m_sum[static_cast<size_t>(r) * cols];
-    double* weight = &m_weight[static_cast<size_t>(r) * cols];
-    const float* in = values + static_cast<size_t>(i) * m_sourceCols;
-    for (int j = 0; j < m_sourceCols; ++j) {
+    if (r != m_pendingRow) {
+      FlushRow();
+      m_pendingRow = r;
+    }
+    const float w = static_cast<float>(m_rowWeight[row]);
+    const float* in = values + static_cast<size_t>(i) * n;
+    float* sum = m_rowSum.data();
+    float* weight = m_rowWeight2.data();
+    // A NaN adds nothing. Four at a time where the baseline instruction set
+    // allows (the compiler will not if-convert the float compare itself).
+    int j = 0;
+#if defined(__SSE2__)
+    const __m128 wv = _mm_set1_ps(w);
+    for (; j + 4 <= n; j += 4) {
+      const __m128 v = _mm_loadu_ps(in + j);
+      const __m128 valid = _mm_cmpord_ps(v, v);
+      _mm_storeu_ps(sum + j, _mm_add_ps(_mm_loadu_ps(sum + j), _mm_and_ps(valid, _mm_mul_ps(v, wv))));
+      _mm_storeu_ps(weight + j, _mm_add_ps(_mm_loadu_ps(weight + j), _mm_and_ps(valid, wv)));
+    }
+#endif
+    for (; j < n; ++j) {
       const float v = in[j];
-      const int c = m_colTarget[j];
-      if (std::isnan(v) || c < 0) continue;
-      sum[c] += w * v;
-      weight[c] += w;
+      const bool valid = v == v;
+      sum[j] += valid ? w * v : 0.0f;
+      weight[j] += valid ? w : 0.0f;
     }
   }
+  FlushRow();
 }
 
 void GridResampler::Finish(std::vector<float>* out) {
   const size_t count = static_cast<size_t>(m_target.rows) * m_target.cols;
   out->assign(count, NAN);
   if (m_averaging) {
+    FlushRow();
     for (size_t i = 0; i < count; ++i)
       if (m_weight[i] > 0) (*out)[i] = static_cast<float>(m_sum[i] / m_weight[i]);
     return;

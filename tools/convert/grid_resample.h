@@ -62,6 +62,17 @@ class GridResampler {
   std::vector<int> m_rowTarget, m_colTarget;
   std::vector<double> m_rowWeight;
   std::vector<double> m_sum, m_weight;
+  // Source rows of one target row summed column by column before they are
+  // folded into target columns: a loop without dependencies between values,
+  // in float (a handful of rows per target row) so it runs four wide.
+  std::vector<float> m_rowSum, m_rowWeight2;
+  int m_pendingRow = -1;
+  // Runs of consecutive source columns with one target column.
+  struct ColumnRun {
+    int first, end, target;
+  };
+  std::vector<ColumnRun> m_runs;
+  void FlushRow();
   // Interpolation: the source neighbours of every target row and column.
   std::vector<Bracket> m_rowBracket, m_colBracket;
   const float* m_step = nullptr;

@@ -10,7 +10,9 @@
 namespace zonalis::convert {
 
 namespace {
-// Values read at once when the source may come in bands (16 MB of floats).
+// Values read at once when the source may come in bands (16 MB of floats):
+// a whole global 0.25 degree step, a few hundred rows of a 15 arc-second
+// elevation grid.
 constexpr size_t kBandValues = size_t{4} << 20;
 
 bool FileExists(const std::string& path) {

@@ -8,6 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zonalis::convert {
 
 namespace {
@@ -604,8 +608,33 @@ bool NetcdfGrid::ReadRows(int step, int firstRow, int rowCount, std::vector<floa
     const float m1 = m_missing.size() < 2 ? NAN : static_cast<float>(m_missing[1]);
     const float lo = m_hasValidMin ? static_cast<float>(m_validMin) : -INFINITY;
     const float hi = m_hasValidMax ? static_cast<float>(m_validMax) : INFINITY;
-    for (float& v : *out)
-      if (v == m0 || v == m1 || !(v >= lo && v <= hi)) v = NAN;
+    float* p = out->data();
+    // NaN stays NaN. Four at a time where the baseline instruction set allows.
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128 v0 = _mm_set1_ps(m0), v1 = _mm_set1_ps(m1), nan = _mm_set1_ps(NAN);
+    const __m128 vlo = _mm_set1_ps(lo), vhi = _mm_set1_ps(hi);
+    const bool ranged = m_hasValidMin || m_hasValidMax;
+    for (; i + 4 <= total; i += 4) {
+      const __m128 v = _mm_loadu_ps(p + i);
+      __m128 missing = _mm_or_ps(_mm_cmpeq_ps(v, v0), _mm_cmpeq_ps(v, v1));
+      if (ranged)
+        missing = _mm_or_ps(missing, _mm_or_ps(_mm_cmpnge_ps(v, vlo), _mm_cmpnle_ps(v, vhi)));
+      _mm_storeu_ps(p + i, _mm_or_ps(_mm_andnot_ps(missing, v), _mm_and_ps(missing, nan)));
+    }
+#endif
+    if (m_hasValidMin || m_hasValidMax) {
+      for (; i < total; ++i) {
+        const float v = p[i];
+        const bool missing = (v == m0) | (v == m1) | !(v >= lo) | !(v <= hi);
+        p[i] = missing ? NAN : v;
+      }
+    } else {
+      for (; i < total; ++i) {
+        const float v = p[i];
+        p[i] = (v == m0) | (v == m1) ? NAN : v;
+      }
+    }
     return true;
   }
   m_raw.resize(total);
