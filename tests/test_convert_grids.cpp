@@ -488,6 +488,48 @@ TEST_F(ConvertGrids, CurrentsComeBackInKnotsWithTheLargestDivisorThatFits) {
   }
 }
 
+TEST_F(ConvertGrids, YearsChooseWholeYearsOfASeriesThatEndsPartWay) {
+  // ICOADS-like: monthly values from January 2001 to June 2003, packed
+  // shorts whose valid range is given in unpacked units.
+  Source s;
+  s.lats = Range(89, -2, 90);
+  s.lons = Range(1, 2, 180);
+  s.times = MonthlyTimes(2001, 3);
+  s.times.resize(30);
+  s.type = "short";
+  s.units = "okta";
+  s.scale = 0.001;
+  s.offset = 0;
+  s.fill = "32767";
+  s.extra = "    v:valid_range = 0.f, 8.f ;\n";
+  s.value = [](double lat, double, int t) {
+    // 2003 reads as 9 okta, outside the valid range: missing if averaged.
+    return t >= 24 ? 9.0 : (lat > 0 ? 4.0 : 2.0) + (t / 12) * 0.5;
+  };
+  const std::string file = Write("icoads.nc", s);
+  const std::string out = m_scratch / "out";
+  RunResult r = RunConvert({"grid", "CloudCover", file, "--out", out}, m_scratch.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("30 steps"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("--years"), std::string::npos) << r.err;
+  r = RunConvert({"grid", "CloudCover", file, "--years", "2001-2002", "--out", out},
+                 m_scratch.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_TRUE(m_store->LoadScalarGrid(CLOUDCOVER_DATA, wxString::FromUTF8(out + "/cloud")));
+  const wxDateTime march(15, wxDateTime::Mar, 2020, 12);
+  // (4 + 4.5) / 2 okta north, (2 + 2.5) / 2 south, in percent.
+  EXPECT_NEAR(m_store->LookupValue(ValueKind::Magnitude, CLOUDCOVER_DATA, 45, 100, &march),
+              4.25 * 12.5, 0.26);
+  EXPECT_NEAR(m_store->LookupValue(ValueKind::Magnitude, CLOUDCOVER_DATA, -45, 100, &march),
+              2.25 * 12.5, 0.26);
+  // 2003 alone is half a year; its values are outside the valid range.
+  r = RunConvert({"grid", "CloudCover", file, "--years", "2003", "--out", out}, m_scratch.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("6 steps in the years chosen"), std::string::npos) << r.err;
+  r = RunConvert({"grid", "CloudCover", file, "--years", "soon", "--out", out}, m_scratch.path());
+  EXPECT_EQ(r.status, 2);
+}
+
 // Every bad input names the file, the variable and the problem, exits 1
 // (2 for bad arguments) and leaves an existing output file as it was.
 TEST_F(ConvertGrids, BadInputFailsWithoutTouchingTheOutput) {

@@ -22,7 +22,8 @@ const char kCommand[] = "current";
 
 const char kUsage[] =
     "usage: zonalis-convert current FILE.nc [--u VAR --v VAR] [--step DEG]\n"
-    "                               [--units UNIT] [--mask FILE.nc[:VAR]] --out DIR\n"
+    "                               [--units UNIT] [--mask FILE.nc[:VAR]]\n"
+    "                               [--years Y1-Y2] --out DIR\n"
     "\n"
     "Writes current01 ... current12 of a Zonalis data directory from a netCDF\n"
     "climatology of monthly mean eastward and northward surface current, such\n"
@@ -40,6 +41,7 @@ const char kUsage[] =
     "  --step DEG    grid spacing in degrees (default 1)\n"
     "  --units UNIT  the unit both variables hold, whatever their attributes say\n"
     "  --mask FILE.nc[:VAR]  a land/sea mask on the same grid, non-zero at sea\n"
+    "  --years Y1-Y2 average only these whole years of a longer monthly series\n"
     "  --out DIR     the data directory to write into\n";
 
 // Largest divisor a 16-bit header can carry.
@@ -72,7 +74,7 @@ void PutU16(std::vector<unsigned char>* bytes, int value) {
 }
 
 int Run(int argc, char** argv) {
-  std::string uVar, vVar, stepText, units, mask;
+  std::string uVar, vVar, stepText, units, mask, yearsText;
   CommonArgs args;
   std::string error;
   if (!ParseArgs(argc, argv,
@@ -80,7 +82,8 @@ int Run(int argc, char** argv) {
                   {"--v", true, &vVar, nullptr},
                   {"--step", true, &stepText, nullptr},
                   {"--units", true, &units, nullptr},
-                  {"--mask", true, &mask, nullptr}},
+                  {"--mask", true, &mask, nullptr},
+                  {"--years", true, &yearsText, nullptr}},
                  &args, &error))
     return Fail(kCommand, kExitUsage, error + "\n\n" + kUsage);
   if (args.inputs.size() != 1)
@@ -102,6 +105,9 @@ int Run(int argc, char** argv) {
     return Fail(kCommand, kExitUsage,
                 "--step " + stepText + " makes a grid larger than the plug-in reads (" +
                     std::to_string(CURRENT_MAX_COLS) + " columns at most)");
+  int firstYear = 0, lastYear = 0;
+  if (!yearsText.empty() && !ParseYears(yearsText, &firstYear, &lastYear))
+    return Fail(kCommand, kExitUsage, "--years needs a year or a range such as 1991-2020");
   const std::string& path = args.inputs[0];
   if (std::FILE* probe = std::fopen(path.c_str(), "rb")) {
     std::fclose(probe);
@@ -145,8 +151,10 @@ int Run(int argc, char** argv) {
   std::vector<std::vector<float>> u, v;
   {
     Progress progress(kCommand, path);
-    if (!MonthlyMeans(uGrid, uTransform, seaMask, target, &progress, &u, &error) ||
-        !MonthlyMeans(vGrid, vTransform, seaMask, target, nullptr, &v, &error))
+    if (!MonthlyMeans(uGrid, uTransform, seaMask, target, &progress, &u, &error, firstYear,
+                      lastYear) ||
+        !MonthlyMeans(vGrid, vTransform, seaMask, target, nullptr, &v, &error, firstYear,
+                      lastYear))
       return Fail(kCommand, kExitBadData, error);
   }
 

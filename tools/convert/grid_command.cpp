@@ -63,7 +63,7 @@ const GridProduct kProducts[] = {
 
 const char kUsage[] =
     "usage: zonalis-convert grid NAME FILE.nc [--var VAR] [--units UNIT]\n"
-    "                            [--mask FILE.nc[:VAR]] --out DIR\n"
+    "                            [--mask FILE.nc[:VAR]] [--years Y1-Y2] --out DIR\n"
     "\n"
     "Writes one scalar grid file of a Zonalis data directory from a netCDF\n"
     "climatology on a latitude/longitude grid. NAME is one of:\n"
@@ -87,6 +87,8 @@ const char kUsage[] =
     "  --units UNIT  the unit the variable holds, whatever its attribute says\n"
     "  --mask FILE.nc[:VAR]  a land/sea mask on the same grid, non-zero at sea;\n"
     "                land is left out before sampling (SeaSurfaceTemperature)\n"
+    "  --years Y1-Y2 average only these whole years of a longer monthly series\n"
+    "                (one that ends part way through a year, say)\n"
     "  --out DIR     the data directory to write into\n";
 
 const GridProduct* FindProduct(const std::string& name) {
@@ -162,13 +164,14 @@ unsigned char* Encode(const GridProduct& product, const ScalarGridSpec& spec,
 }
 
 int Run(int argc, char** argv) {
-  std::string var, units, mask;
+  std::string var, units, mask, yearsText;
   CommonArgs args;
   std::string error;
   if (!ParseArgs(argc, argv,
                  {{"--var", true, &var, nullptr},
                   {"--units", true, &units, nullptr},
-                  {"--mask", true, &mask, nullptr}},
+                  {"--mask", true, &mask, nullptr},
+                  {"--years", true, &yearsText, nullptr}},
                  &args, &error))
     return Fail(kCommand, kExitUsage, error + "\n\n" + kUsage);
   if (args.inputs.size() != 2)
@@ -177,6 +180,9 @@ int Run(int argc, char** argv) {
   if (!product)
     return Fail(kCommand, kExitUsage, "unknown grid \"" + args.inputs[0] + "\"\n\n" + kUsage);
   const ScalarGridSpec& spec = *FindScalarGridSpec(product->type);
+  int firstYear = 0, lastYear = 0;
+  if (!yearsText.empty() && !ParseYears(yearsText, &firstYear, &lastYear))
+    return Fail(kCommand, kExitUsage, "--years needs a year or a range such as 1991-2020");
   const std::string& path = args.inputs[1];
   if (std::FILE* probe = std::fopen(path.c_str(), "rb")) {
     std::fclose(probe);
@@ -221,7 +227,7 @@ int Run(int argc, char** argv) {
                         &error))
         return Fail(kCommand, kExitBadData, error);
     } else if (!MonthlyMeans(grid, transform, sea.empty() ? nullptr : &sea, target, &progress,
-                             &months, &error)) {
+                             &months, &error, firstYear, lastYear)) {
       return Fail(kCommand, kExitBadData, error);
     }
   }

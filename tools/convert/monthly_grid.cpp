@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "convert_command.h"
 
@@ -96,10 +97,11 @@ bool ResampleStep(NetcdfGrid& grid, int step, const ValueTransform& transform,
 
 bool MonthlyMeans(NetcdfGrid& grid, const ValueTransform& transform,
                   const std::vector<uint8_t>* sea, const TargetGrid& target, Progress* progress,
-                  std::vector<std::vector<float>>* monthly, std::string* error) {
+                  std::vector<std::vector<float>>* monthly, std::string* error, int firstYear,
+                  int lastYear) {
   std::vector<int> months;
   int years = 0;
-  if (!grid.MonthOfSteps(&months, &years, error)) return false;
+  if (!grid.MonthOfSteps(&months, &years, error, firstYear, lastYear)) return false;
   const size_t cells = static_cast<size_t>(target.rows) * target.cols;
   GridResampler resampler(grid.latitudes(), grid.longitudes(), target);
   monthly->assign(12, std::vector<float>(cells, 0.0f));
@@ -108,6 +110,7 @@ bool MonthlyMeans(NetcdfGrid& grid, const ValueTransform& transform,
   std::vector<float> values;
   const int steps = grid.timeSteps();
   for (int step = 0; step < steps; ++step) {
+    if (months[step] < 0) continue;
     if (!ResampleStep(grid, step, transform, sea, resampler, &values, error)) return false;
     std::vector<float>& month = (*monthly)[months[step]];
     if (years == 1) {
@@ -128,6 +131,18 @@ bool MonthlyMeans(NetcdfGrid& grid, const ValueTransform& transform,
       for (size_t i = 0; i < cells; ++i)
         (*monthly)[m][i] = counts[m][i] ? (*monthly)[m][i] / counts[m][i] : NAN;
   }
+  return true;
+}
+
+bool ParseYears(const std::string& text, int* firstYear, int* lastYear) {
+  int a = 0, b = 0;
+  char dash = 0, extra = 0;
+  const int fields = std::sscanf(text.c_str(), "%d%c%d%c", &a, &dash, &b, &extra);
+  if (fields == 1) b = a;
+  else if (fields != 3 || dash != '-') return false;
+  if (a < 1 || b < a || b > 9999) return false;
+  *firstYear = a;
+  *lastYear = b;
   return true;
 }
 

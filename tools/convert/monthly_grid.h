@@ -39,9 +39,14 @@ bool ResampleStep(NetcdfGrid& grid, int step, const ValueTransform& transform,
 // Every step, averaged per calendar month (months from MonthOfSteps) over
 // the years where the target cell has a value. monthly[m] is the target grid
 // of month m (NaN: no data). progress may be null.
+// firstYear..lastYear (0, 0: all) chooses the years averaged.
 bool MonthlyMeans(NetcdfGrid& grid, const ValueTransform& transform,
                   const std::vector<uint8_t>* sea, const TargetGrid& target, Progress* progress,
-                  std::vector<std::vector<float>>* monthly, std::string* error);
+                  std::vector<std::vector<float>>* monthly, std::string* error,
+                  int firstYear = 0, int lastYear = 0);
+
+// "1991-2020" or "2005" into a year range; false when it is neither.
+bool ParseYears(const std::string& text, int* firstYear, int* lastYear);
 
 // Chooses the unit conversion of the selected variable into quantity:
 // `override` (what --units says) when given, else its units attribute.
