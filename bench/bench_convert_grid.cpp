@@ -4,8 +4,8 @@
 // run on the same file. The counters give each side's median and their
 // ratio.
 #include <benchmark/benchmark.h>
-#include <netcdf.h>
 #include <fcntl.h>
+#include <netcdf.h>
 #include <unistd.h>
 
 #include <algorithm>

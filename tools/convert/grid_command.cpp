@@ -133,13 +133,18 @@ struct EncodeCounts {
 // Writes the file values of one grid of physical values at out, which has
 // room for them; returns the end.
 unsigned char* Encode(const GridProduct& product, const ScalarGridSpec& spec,
-                      const std::vector<float>& values, unsigned char* out,
-                      EncodeCounts* counts) {
+                      const std::vector<float>& values, unsigned char* out, EncodeCounts* counts) {
   double low, high;
   switch (spec.fileValue) {
-    case ScalarFileValue::Int16LE: low = -32768, high = 32766; break;
-    case ScalarFileValue::Int8: low = -127, high = 127; break;
-    default: low = 0, high = 254; break;
+    case ScalarFileValue::Int16LE:
+      low = -32768, high = 32766;
+      break;
+    case ScalarFileValue::Int8:
+      low = -127, high = 127;
+      break;
+    default:
+      low = 0, high = 254;
+      break;
   }
   const bool wide = spec.fileValue == ScalarFileValue::Int16LE;
   const bool depth = product.type == SEADEPTH_DATA;
@@ -218,9 +223,8 @@ int Run(int argc, char** argv) {
     if (spec.months == 1) {
       if (grid.timeSteps() != 1)
         return Fail(kCommand, kExitBadData,
-                    path + ": variable \"" + var + "\": has " +
-                        std::to_string(grid.timeSteps()) + " time steps; " + product->name +
-                        " needs a single grid");
+                    path + ": variable \"" + var + "\": has " + std::to_string(grid.timeSteps()) +
+                        " time steps; " + product->name + " needs a single grid");
       GridResampler resampler(grid.latitudes(), grid.longitudes(), target);
       months.resize(1);
       if (!ResampleStep(grid, 0, transform, sea.empty() ? nullptr : &sea, resampler, &months[0],
@@ -243,10 +247,10 @@ int Run(int argc, char** argv) {
       !out.Commit(&error))
     return Fail(kCommand, kExitBadData, error.empty() ? "write failed: " + out.finalPath() : error);
   const long long total = static_cast<long long>(months.size()) * spec.rows * spec.cols;
-  std::printf("%s: %s from %s:%s, %d month%s of %d x %d, %lld of %lld cells with data, %lld clamped\n",
-              out.finalPath().c_str(), product->name, path.c_str(), var.c_str(), spec.months,
-              spec.months == 1 ? "" : "s", spec.rows, spec.cols, counts.withData, total,
-              counts.clamped);
+  std::printf(
+      "%s: %s from %s:%s, %d month%s of %d x %d, %lld of %lld cells with data, %lld clamped\n",
+      out.finalPath().c_str(), product->name, path.c_str(), var.c_str(), spec.months,
+      spec.months == 1 ? "" : "s", spec.rows, spec.cols, counts.withData, total, counts.clamped);
   return kExitOk;
 }
 

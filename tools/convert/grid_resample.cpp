@@ -108,8 +108,8 @@ GridResampler::GridResampler(const NetcdfAxis& latitudes, const NetcdfAxis& long
   const std::vector<double> lats = Ascending(latitudes);
   const std::vector<double> lons = Ascending(longitudes);
   const double lonSpan = lons.back() - lons.front();
-  const bool wrap = m_sourceCols > 1 &&
-                    lonSpan + MeanSpacing(lons) >= 360 - 1e-3 * MeanSpacing(lons);
+  const bool wrap =
+      m_sourceCols > 1 && lonSpan + MeanSpacing(lons) >= 360 - 1e-3 * MeanSpacing(lons);
   auto toFile = [](Bracket b, const NetcdfAxis& axis) {
     if (b.i0 >= 0 && !axis.ascending) {
       const int n = static_cast<int>(axis.values.size());
@@ -212,7 +212,8 @@ void GridResampler::AddRows(const float* values, int firstRow, int rowCount) {
     for (; j + 4 <= n; j += 4) {
       const __m128 v = _mm_loadu_ps(in + j);
       const __m128 valid = _mm_cmpord_ps(v, v);
-      _mm_storeu_ps(sum + j, _mm_add_ps(_mm_loadu_ps(sum + j), _mm_and_ps(valid, _mm_mul_ps(v, wv))));
+      _mm_storeu_ps(sum + j,
+                    _mm_add_ps(_mm_loadu_ps(sum + j), _mm_and_ps(valid, _mm_mul_ps(v, wv))));
       _mm_storeu_ps(weight + j, _mm_add_ps(_mm_loadu_ps(weight + j), _mm_and_ps(valid, wv)));
     }
 #endif

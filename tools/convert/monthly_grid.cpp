@@ -46,16 +46,14 @@ bool LoadSeaMask(const std::string& spec, const NetcdfGrid& source, std::vector<
   auto same = [](const NetcdfAxis& a, const NetcdfAxis& b) {
     if (a.values.size() != b.values.size()) return false;
     for (size_t i = 0; i < a.values.size(); ++i)
-      if (std::fabs(NormalizeLongitude(a.values[i] - b.values[i] + 180) - 180) > 1e-4)
-        return false;
+      if (std::fabs(NormalizeLongitude(a.values[i] - b.values[i] + 180) - 180) > 1e-4) return false;
     return true;
   };
   if (!same(mask.latitudes(), source.latitudes()) ||
       !same(mask.longitudes(), source.longitudes())) {
-    *error = path + ": variable \"" + var + "\": the mask's grid (" +
-             std::to_string(mask.rows()) + " x " + std::to_string(mask.columns()) +
-             ") is not the grid of " + source.path() + " (" + std::to_string(source.rows()) +
-             " x " + std::to_string(source.columns()) + ")";
+    *error = path + ": variable \"" + var + "\": the mask's grid (" + std::to_string(mask.rows()) +
+             " x " + std::to_string(mask.columns()) + ") is not the grid of " + source.path() +
+             " (" + std::to_string(source.rows()) + " x " + std::to_string(source.columns()) + ")";
     return false;
   }
   std::vector<float> values;
@@ -138,8 +136,10 @@ bool ParseYears(const std::string& text, int* firstYear, int* lastYear) {
   int a = 0, b = 0;
   char dash = 0, extra = 0;
   const int fields = std::sscanf(text.c_str(), "%d%c%d%c", &a, &dash, &b, &extra);
-  if (fields == 1) b = a;
-  else if (fields != 3 || dash != '-') return false;
+  if (fields == 1)
+    b = a;
+  else if (fields != 3 || dash != '-')
+    return false;
   if (a < 1 || b < a || b > 9999) return false;
   *firstYear = a;
   *lastYear = b;
@@ -149,8 +149,7 @@ bool ParseYears(const std::string& text, int* firstYear, int* lastYear) {
 bool ChooseUnit(const NetcdfGrid& grid, Quantity quantity, const std::string& override,
                 UnitConversion* conversion, std::string* error) {
   const std::string units = override.empty() ? grid.units() : override;
-  const std::string where =
-      grid.path() + ": variable \"" + grid.variable() + "\": ";
+  const std::string where = grid.path() + ": variable \"" + grid.variable() + "\": ";
   if (units.empty()) {
     *error = where + "has no units attribute; say what it holds with --units (one of " +
              AcceptedUnits(quantity) + ")";
@@ -159,8 +158,8 @@ bool ChooseUnit(const NetcdfGrid& grid, Quantity quantity, const std::string& ov
   if (!FindUnitConversion(quantity, units, conversion)) {
     *error = where + (override.empty() ? "unknown unit \"" : "--units \"") + units +
              (override.empty() ? "\"" : "\" is not known") + " for a quantity in " +
-             TargetUnitName(quantity) + " (known: " + AcceptedUnits(quantity) +
-             ")" + (override.empty() ? "; if you know what it holds, give --units" : "");
+             TargetUnitName(quantity) + " (known: " + AcceptedUnits(quantity) + ")" +
+             (override.empty() ? "; if you know what it holds, give --units" : "");
     return false;
   }
   return true;

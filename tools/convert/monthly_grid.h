@@ -42,8 +42,8 @@ bool ResampleStep(NetcdfGrid& grid, int step, const ValueTransform& transform,
 // firstYear..lastYear (0, 0: all) chooses the years averaged.
 bool MonthlyMeans(NetcdfGrid& grid, const ValueTransform& transform,
                   const std::vector<uint8_t>* sea, const TargetGrid& target, Progress* progress,
-                  std::vector<std::vector<float>>* monthly, std::string* error,
-                  int firstYear = 0, int lastYear = 0);
+                  std::vector<std::vector<float>>* monthly, std::string* error, int firstYear = 0,
+                  int lastYear = 0);
 
 // "1991-2020" or "2005" into a year range; false when it is neither.
 bool ParseYears(const std::string& text, int* firstYear, int* lastYear);

@@ -25,8 +25,14 @@ struct CfTimeUnits {
   int unitMonths = 0;         // 1 for "months since", 12 for "years since"
   CivilTime epoch;
   double epochZoneSeconds = 0;  // offset of the epoch's zone east of UTC
-  enum Calendar { kStandard, kProlepticGregorian, kJulian, kNoLeap, kAllLeap, k360Day } calendar =
-      kStandard;
+  enum Calendar {
+    kStandard,
+    kProlepticGregorian,
+    kJulian,
+    kNoLeap,
+    kAllLeap,
+    k360Day
+  } calendar = kStandard;
 };
 
 // False when `units` is not "UNIT since DATE" with a known unit or the
@@ -105,8 +111,7 @@ class NetcdfGrid {
   // (fill, missing_value, outside valid_min/valid_max/valid_range, NaN) are
   // NaN; others are unpacked with scale_factor and add_offset. False with
   // *error on a read failure.
-  bool ReadRows(int step, int firstRow, int rowCount, std::vector<float>* out,
-                std::string* error);
+  bool ReadRows(int step, int firstRow, int rowCount, std::vector<float>* out, std::string* error);
   // The whole step: ReadRows(step, 0, rows(), ...).
   bool ReadStep(int step, std::vector<float>* out, std::string* error) {
     return ReadRows(step, 0, rows(), out, error);
