@@ -88,6 +88,7 @@ struct Source {
   double scale = 1, offset = 0;  // packing, written when not 1 / 0
   std::string fill;              // _FillValue in CDL, "" for none
   std::string extra;             // more CDL attribute lines
+  bool lonFirst = false;         // dimensions (time, lon, lat)
   // Physical value in the variable's unit at a point and step; NaN = missing.
   std::function<double(double lat, double lon, int step)> value;
 };
@@ -111,8 +112,8 @@ std::string Cdl(const Source& s) {
     cdl << "  double time(time) ;\n";
     if (!s.timeUnits.empty()) cdl << "    time:units = \"" << s.timeUnits << "\" ;\n";
   }
-  cdl << "  " << s.type << " " << s.var << (s.hasTime ? "(time, lat, lon)" : "(lat, lon)")
-      << " ;\n";
+  const std::string space = s.lonFirst ? "lon, lat" : "lat, lon";
+  cdl << "  " << s.type << " " << s.var << "(" << (s.hasTime ? "time, " : "") << space << ") ;\n";
   if (!s.units.empty()) cdl << "    " << s.var << ":units = \"" << s.units << "\" ;\n";
   const std::string suffix = s.type == "short" ? "s" : s.type == "byte" ? "b" : "";
   if (s.scale != 1 || s.offset != 0)
@@ -131,8 +132,12 @@ std::string Cdl(const Source& s) {
   cdl << " ;\n  " << s.var << " = ";
   bool first = true;
   for (int t = 0; t < steps; ++t) {
-    for (double lat : s.lats) {
-      for (double lon : s.lons) {
+    const size_t outer = s.lonFirst ? s.lons.size() : s.lats.size();
+    const size_t inner = s.lonFirst ? s.lats.size() : s.lons.size();
+    for (size_t a = 0; a < outer; ++a) {
+      for (size_t b = 0; b < inner; ++b) {
+        const double lat = s.lonFirst ? s.lats[b] : s.lats[a];
+        const double lon = s.lonFirst ? s.lons[a] : s.lons[b];
         const double v = s.value(lat, lon, t);
         cdl << (first ? "" : ", ");
         first = false;
@@ -340,6 +345,32 @@ TEST_F(ConvertGrids, EveryQuantityComesBackThroughTheLookupInItsBaseUnit) {
          {"--units", "fraction"},
          [](double lat, double lon, int m) { return Field(70, 0.1, 0.02, 1, lat, lon, m); },
          0.26});
+  }
+  {
+    // Longitude before latitude in the file, unsigned packed bytes with a
+    // fill value, percent.
+    Source s;
+    s.lats = Range(-88.75, 2.5, 72);
+    s.lons = Range(-178.75, 2.5, 144);
+    s.times = LongTermMeanTimes();
+    s.lonFirst = true;
+    s.type = "byte";
+    s.units = "%";
+    s.scale = 0.5;
+    s.offset = 0;
+    s.fill = "-1";
+    s.extra = "    v:_Unsigned = \"true\" ;\n";
+    s.value = [](double lat, double lon, int t) {
+      return lat > 80 ? NAN : Field(70, 0.1, 0.02, 1, lat, lon, t);
+    };
+    cases.push_back(
+        {"rhum bytes",
+         "RelativeHumidity",
+         RELATIVEHUMIDITY_DATA,
+         s,
+         {},
+         [](double lat, double lon, int m) { return Field(70, 0.1, 0.02, 1, lat, lon, m); },
+         0.26 + 0.25});
   }
   for (const GridCase& c : cases) {
     SCOPED_TRACE(c.label);

@@ -228,7 +228,7 @@ int Run(int argc, char** argv) {
       GridResampler resampler(grid.latitudes(), grid.longitudes(), target);
       months.resize(1);
       if (!ResampleStep(grid, 0, transform, sea.empty() ? nullptr : &sea, resampler, &months[0],
-                        &error))
+                        &error, &progress))
         return Fail(kCommand, kExitBadData, error);
     } else if (!MonthlyMeans(grid, transform, sea.empty() ? nullptr : &sea, target, &progress,
                              &months, &error, firstYear, lastYear)) {

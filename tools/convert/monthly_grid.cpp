@@ -65,7 +65,7 @@ bool LoadSeaMask(const std::string& spec, const NetcdfGrid& source, std::vector<
 
 bool ResampleStep(NetcdfGrid& grid, int step, const ValueTransform& transform,
                   const std::vector<uint8_t>* sea, GridResampler& resampler,
-                  std::vector<float>* out, std::string* error) {
+                  std::vector<float>* out, std::string* error, Progress* progress) {
   const int rows = grid.rows(), cols = grid.columns();
   const int band =
       resampler.averaging()
@@ -88,6 +88,7 @@ bool ResampleStep(NetcdfGrid& grid, int step, const ValueTransform& transform,
       }
     }
     resampler.AddRows(values.data(), first, count);
+    if (progress) progress->Update(first + count, rows);
   }
   resampler.Finish(out);
   return true;

@@ -31,10 +31,11 @@ struct ValueTransform {
 bool LoadSeaMask(const std::string& spec, const NetcdfGrid& source, std::vector<uint8_t>* sea,
                  std::string* error);
 
-// One step of grid's selected variable onto the resampler's target.
+// One step of grid's selected variable onto the resampler's target;
+// progress (may be null) follows the bands of a large single grid.
 bool ResampleStep(NetcdfGrid& grid, int step, const ValueTransform& transform,
                   const std::vector<uint8_t>* sea, GridResampler& resampler,
-                  std::vector<float>* out, std::string* error);
+                  std::vector<float>* out, std::string* error, Progress* progress = nullptr);
 
 // Every step, averaged per calendar month (months from MonthOfSteps) over
 // the years where the target cell has a value. monthly[m] is the target grid
