@@ -148,16 +148,21 @@ unsigned char* Encode(const GridProduct& product, const ScalarGridSpec& spec,
   }
   const bool wide = spec.fileValue == ScalarFileValue::Int16LE;
   const bool depth = product.type == SEADEPTH_DATA;
+  const int missingCode = spec.missingCode;
+  const double base = product.base, perUnit = product.perUnit;
+  // Local counts: the output bytes may alias anything, so counters behind a
+  // pointer would be reloaded and stored for every value.
+  long long withData = 0, clamped = 0;
   for (float v : values) {
-    int f = spec.missingCode;
+    int f = missingCode;
     if (v == v) {
-      ++counts->withData;
+      ++withData;
       if (depth) {
         f = NearestDepthLevel(v);
       } else {
         // Rounded to nearest, halves away from zero, after clamping.
-        double x = (v - product.base) * product.perUnit;
-        if (x < low - 0.5 || x >= high + 0.5) ++counts->clamped;
+        double x = (v - base) * perUnit;
+        clamped += (x < low - 0.5) | (x >= high + 0.5);
         x = x < low ? low : (x > high ? high : x);
         f = static_cast<int>(x + (x < 0 ? -0.5 : 0.5));
       }
@@ -165,6 +170,8 @@ unsigned char* Encode(const GridProduct& product, const ScalarGridSpec& spec,
     *out++ = static_cast<unsigned char>(f & 0xFF);
     if (wide) *out++ = static_cast<unsigned char>((f >> 8) & 0xFF);
   }
+  counts->withData += withData;
+  counts->clamped += clamped;
   return out;
 }
 

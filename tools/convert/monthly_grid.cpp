@@ -113,7 +113,7 @@ bool MonthlyMeans(NetcdfGrid& grid, const ValueTransform& transform,
     if (!ResampleStep(grid, step, transform, sea, resampler, &values, error)) return false;
     std::vector<float>& month = (*monthly)[months[step]];
     if (years == 1) {
-      month = values;
+      month.swap(values);  // Finish refills values for the next step
     } else {
       // Sums of a few dozen years of climate values stay exact enough in float.
       std::vector<uint16_t>& count = counts[months[step]];
