@@ -430,6 +430,21 @@ TEST_F(ConvertGrids, FinerSourcesAverageTheSeaCellsInsideEachTargetCell) {
   EXPECT_TRUE(std::isnan(
       m_store->LookupValue(ValueKind::Magnitude, SEASURFACETEMPERATURE_DATA, 30.5, 25.5, &july)));
 
+  // The same patch with land as fill values and no mask.
+  Source filled = sst;
+  filled.value = [](double, double lon, int t) { return lon < 30 ? 20.0 + t : NAN; };
+  const std::string filledFile = Write("oisst_filled.nc", filled);
+  r = RunConvert({"grid", "SeaSurfaceTemperature", filledFile, "--out", out}, m_scratch.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find(" 2400 of 777600 cells with data"), std::string::npos) << r.out;
+  ASSERT_TRUE(m_store->LoadScalarGrid(SEASURFACETEMPERATURE_DATA,
+                                      wxString::FromUTF8(out + "/seasurfacetemperature")));
+  EXPECT_NEAR(
+      m_store->LookupValue(ValueKind::Magnitude, SEASURFACETEMPERATURE_DATA, -5.5, 29.5, &july),
+      26.0, 1e-6);
+  EXPECT_TRUE(std::isnan(
+      m_store->LookupValue(ValueKind::Magnitude, SEASURFACETEMPERATURE_DATA, -5.5, 30.5, &july)));
+
   // ETOPO-like elevation at 0.25 degrees: a one-degree cell half at -3000 m
   // and half at -5000 m has a mean depth of 4000 m (a level of the table);
   // an all-land cell is missing and reads as 0 m.

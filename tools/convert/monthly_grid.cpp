@@ -76,8 +76,12 @@ bool ResampleStep(NetcdfGrid& grid, int step, const ValueTransform& transform,
   const bool convert = transform.unit.factor != 1 || transform.unit.offset != 0;
   for (int first = 0; first < rows; first += band) {
     const int count = std::min(band, rows - first);
-    if (!grid.ReadRows(step, first, count, &values, error)) return false;
-    if (convert || transform.seaDepth || sea) {
+    const bool direct = resampler.averaging() && !convert && !transform.seaDepth && !sea;
+    NetcdfGrid::FillValues fills;
+    if (direct ? !grid.ReadRowsKeepingFills(step, first, count, &values, &fills, error)
+               : !grid.ReadRows(step, first, count, &values, error))
+      return false;
+    if (!direct && (convert || transform.seaDepth || sea)) {
       const uint8_t* seaRows = sea ? sea->data() + static_cast<size_t>(first) * cols : nullptr;
       const double factor = transform.unit.factor, offset = transform.unit.offset;
       for (size_t i = 0; i < values.size(); ++i) {
@@ -87,7 +91,7 @@ bool ResampleStep(NetcdfGrid& grid, int step, const ValueTransform& transform,
         values[i] = v;
       }
     }
-    resampler.AddRows(values.data(), first, count);
+    resampler.AddRows(values.data(), first, count, fills.a, fills.b);
     if (progress) progress->Update(first + count, rows);
   }
   resampler.Finish(out);

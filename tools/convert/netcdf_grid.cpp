@@ -626,6 +626,17 @@ bool NetcdfGrid::MonthOfSteps(std::vector<int>* months, int* years, std::string*
 
 bool NetcdfGrid::ReadRows(int step, int firstRow, int rowCount, std::vector<float>* out,
                           std::string* error) {
+  return Read(step, firstRow, rowCount, out, nullptr, error);
+}
+
+bool NetcdfGrid::ReadRowsKeepingFills(int step, int firstRow, int rowCount, std::vector<float>* out,
+                                      FillValues* fills, std::string* error) {
+  *fills = FillValues();
+  return Read(step, firstRow, rowCount, out, fills, error);
+}
+
+bool NetcdfGrid::Read(int step, int firstRow, int rowCount, std::vector<float>* out,
+                      FillValues* fills, std::string* error) {
   const int cols = columns();
   if (step < 0 || step >= m_timeSteps || firstRow < 0 || rowCount < 0 ||
       firstRow + rowCount > rows())
@@ -651,6 +662,11 @@ bool NetcdfGrid::ReadRows(int step, int firstRow, int rowCount, std::vector<floa
     if (status != NC_NOERR) return Fail(error, std::string("read failed: ") + nc_strerror(status));
     const float m0 = m_missing.empty() ? NAN : static_cast<float>(m_missing[0]);
     const float m1 = m_missing.size() < 2 ? NAN : static_cast<float>(m_missing[1]);
+    if (fills && !m_hasValidMin && !m_hasValidMax) {
+      fills->a = m0;
+      fills->b = m1;
+      return true;
+    }
     const float lo = m_hasValidMin ? static_cast<float>(m_validMin) : -INFINITY;
     const float hi = m_hasValidMax ? static_cast<float>(m_validMax) : INFINITY;
     float* p = out->data();

@@ -6,6 +6,7 @@
 #ifndef ZONALIS_TOOLS_CONVERT_NETCDF_GRID_H
 #define ZONALIS_TOOLS_CONVERT_NETCDF_GRID_H
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,16 @@ class NetcdfGrid {
   // NaN; others are unpacked with scale_factor and add_offset. False with
   // *error on a read failure.
   bool ReadRows(int step, int firstRow, int rowCount, std::vector<float>* out, std::string* error);
+  // Float values that stand for "no data" besides NaN; unused ones are NaN.
+  struct FillValues {
+    float a = NAN, b = NAN;
+  };
+  // ReadRows that may leave the fill values in place where that saves a
+  // pass over the data (a plain float variable without a valid range): then
+  // *fills names them; otherwise every missing value is NaN and *fills holds
+  // NaNs. For callers that test each value anyway.
+  bool ReadRowsKeepingFills(int step, int firstRow, int rowCount, std::vector<float>* out,
+                            FillValues* fills, std::string* error);
   // The whole step: ReadRows(step, 0, rows(), ...).
   bool ReadStep(int step, std::vector<float>* out, std::string* error) {
     return ReadRows(step, 0, rows(), out, error);
@@ -121,6 +132,8 @@ class NetcdfGrid {
   struct Packing;
   bool Fail(std::string* error, const std::string& message) const;
   bool ReadAxis(int dim, NetcdfAxis* axis, bool spatial, std::string* error);
+  bool Read(int step, int firstRow, int rowCount, std::vector<float>* out, FillValues* fills,
+            std::string* error);
 
   std::string m_path;
   int m_ncid = -1;
