@@ -22,13 +22,13 @@ bool FileExists(const std::string& path) {
 }
 }  // namespace
 
-bool LoadSeaMask(const std::string& spec, const NetcdfGrid& source, std::vector<uint8_t>* sea,
+bool LoadSeaMask(const std::string& argument, const NetcdfGrid& source, std::vector<uint8_t>* sea,
                  std::string* error) {
-  std::string path = spec, var;
-  const size_t colon = spec.rfind(':');
-  if (!FileExists(spec) && colon != std::string::npos && colon > 0) {
-    path = spec.substr(0, colon);
-    var = spec.substr(colon + 1);
+  std::string path = argument, var;
+  const size_t colon = argument.rfind(':');
+  if (!FileExists(argument) && colon != std::string::npos && colon > 0) {
+    path = argument.substr(0, colon);
+    var = argument.substr(colon + 1);
   }
   NetcdfGrid mask;
   if (!mask.Open(path, error)) return false;

@@ -28,7 +28,7 @@ struct ValueTransform {
 // variable is non-zero (sea). VAR defaults to the file's only grid variable
 // or one named "mask", "lsmask" or "land_sea_mask". False with *error when
 // the grid differs from the source's.
-bool LoadSeaMask(const std::string& spec, const NetcdfGrid& source, std::vector<uint8_t>* sea,
+bool LoadSeaMask(const std::string& argument, const NetcdfGrid& source, std::vector<uint8_t>* sea,
                  std::string* error);
 
 // One step of grid's selected variable onto the resampler's target;
