@@ -48,8 +48,8 @@ bool MakeSampleData() {
     return true;
   }
   g_dataDir = ScratchRoot() + "/data/";
-  const std::string command = std::string("'") + ZONALIS_SAMPLE_DATA_TOOL + "' '" + g_dataDir +
-                              "' > /dev/null";
+  const std::string command =
+      std::string("'") + ZONALIS_SAMPLE_DATA_TOOL + "' '" + g_dataDir + "' > /dev/null";
   return std::system(("mkdir -p '" + g_dataDir + "'").c_str()) == 0 &&
          std::system(command.c_str()) == 0;
 }
@@ -201,8 +201,11 @@ BENCHMARK(BM_RandomPrecipitationIsoBars)
 void BM_RandomSeaDepthIsoBars(benchmark::State& state) {
   RandomGridIsoBars(state, SEADEPTH_DATA, 1000);
 }
-BENCHMARK(BM_RandomSeaDepthIsoBars)->ArgName("first_frame")->Arg(1)->Arg(0)->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(BM_RandomSeaDepthIsoBars)
+    ->ArgName("first_frame")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond);
 
 // --- current arrows at spacing 0 ---------------------------------------------
 
@@ -268,8 +271,8 @@ std::string ZeroWindFile() {
   std::vector<unsigned char> zeros(1 << 20, 0);
   const unsigned long long total = 2880ull * 5760 * (2 + 2 * 64);
   for (unsigned long long done = 0; done < total; done += zeros.size())
-    gzwrite(out, zeros.data(), static_cast<unsigned>(std::min<unsigned long long>(zeros.size(),
-                                                                                  total - done)));
+    gzwrite(out, zeros.data(),
+            static_cast<unsigned>(std::min<unsigned long long>(zeros.size(), total - done)));
   gzclose(out);
   return path;
 }
@@ -281,7 +284,8 @@ void BM_LoadZeroWindFiles(benchmark::State& state) {
   double loaded = 0;
   for (auto _ : state) {
     ZonalisDataStore store;
-    for (int month = 0; month < files; ++month) store.LoadWindMonth(month, path.substr(0, path.size() - 3));
+    for (int month = 0; month < files; ++month)
+      store.LoadWindMonth(month, path.substr(0, path.size() - 3));
     loaded = 0;
     for (int month = 0; month < files; ++month) loaded += store.m_windRecords[month] ? 1 : 0;
   }

@@ -4,8 +4,8 @@
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
 #include <wx/font.h>
-#include <wx/intl.h>
 #include <wx/graphics.h>
+#include <wx/intl.h>
 #include <wx/pen.h>
 
 #include <algorithm>
@@ -58,8 +58,9 @@ void ZonalisIsoBarMap::EstimateRange(double* low, double* high) {
     const double lat = SOUTH_LIMIT + static_cast<double>(i) * step;
     for (long j = 0; j < cols; ++j) {
       const double lon = -180 + static_cast<double>(j) * step;
-      const double v = (m_engine->LookupValue(ValueKind::Magnitude, m_type, lat, lon) +
-                        m_unitOffset) * m_unitFactor;
+      const double v =
+          (m_engine->LookupValue(ValueKind::Magnitude, m_type, lat, lon) + m_unitOffset) *
+          m_unitFactor;
       if (std::isnan(v)) continue;
       if (!(*low <= v)) *low = v;
       if (!(*high >= v)) *high = v;
