@@ -131,6 +131,8 @@ class ZonalisOverlayEngine : public ZonalisDataStore {
 
  private:
   ZonalisConfigDialog* ConfigDialog() const;
+  // "MemoryBudgetMB" under the dialog group, when the store has one.
+  void ReadMemoryBudget();
   // Offers the download page when a file was missing.
   void ShowMissingDataPrompt(const wxString& dir);
 };
