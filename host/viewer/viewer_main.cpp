@@ -227,6 +227,14 @@ bool ViewerApp::TakeSnapshot() {
       Say(stderr, "could not render the chart");
       return false;
     }
+    // A window manager or theme may refuse the size; a picture of another
+    // size than asked is not the snapshot that was asked for.
+    if (image.GetSize() != m_options.size) {
+      Say(stderr, wxString::Format("the window could not take the size %dx%d (it has %dx%d)",
+                                   m_options.size.x, m_options.size.y, image.GetWidth(),
+                                   image.GetHeight()));
+      return false;
+    }
   } else {
     wxTopLevelWindow* window = m_host->FindTopLevelWindow(m_options.snapshotWindow);
     if (!window || !window->IsShown()) {
