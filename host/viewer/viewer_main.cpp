@@ -222,6 +222,7 @@ bool ViewerApp::TakeSnapshot() {
   m_host->ProcessEvents();
   wxImage image;
   if (m_options.snapshotWindow.empty()) {
+    m_host->FitCanvasToRequest();
     image = m_host->RenderFrame();
     if (!image.IsOk()) {
       Say(stderr, "could not render the chart");
