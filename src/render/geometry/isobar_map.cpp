@@ -189,7 +189,12 @@ bool IsoBarMap::Build(IsoBarProgress* progress) {
         }
       }
       lat += m_step;
-      if (SegmentCount() > MAX_SEGMENTS) {
+      // Past a tenth of the rows the count so far tells how the whole map
+      // will end: give up early on a map that would be far over budget.
+      const size_t segments = SegmentCount();
+      const double done = (lat - SOUTH_LIMIT) / (NORTH_LIMIT - SOUTH_LIMIT);
+      if (segments > MAX_SEGMENTS ||
+          (done >= 0.1 && static_cast<double>(segments) / done > 2.0 * MAX_SEGMENTS)) {
         tooRough = true;
         break;
       }
