@@ -292,8 +292,12 @@ void BM_LoadZeroWindFiles(benchmark::State& state) {
   state.counters["files_loaded"] = loaded;
   state.counters["peak_GB"] = meter.GrowthBytes() / 1e9;
 }
-BENCHMARK(BM_LoadZeroWindFiles)->Arg(1)->Arg(12)->Iterations(1)->Repetitions(1)->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(BM_LoadZeroWindFiles)
+    ->Arg(1)
+    ->Arg(12)
+    ->Iterations(1)
+    ->Repetitions(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

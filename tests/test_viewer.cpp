@@ -147,8 +147,8 @@ TEST(Viewer, ZonalisToolOpensItsDialogAndMissingDataPromptIsAnswered) {
 
 TEST(Viewer, SnapshotIsTheSizeAskedOrTheSizeIsRefused) {
   // 64x64 used to pass the check and write an 87 x 41 picture.
-  const ViewerRun tiny = Viewer("--plugin " + kTiny + " --size 64x64 --snapshot " +
-                                Snapshot("tiny.png"));
+  const ViewerRun tiny =
+      Viewer("--plugin " + kTiny + " --size 64x64 --snapshot " + Snapshot("tiny.png"));
   EXPECT_NE(tiny.status, 0);
   EXPECT_NE(tiny.out.find("120x80"), std::string::npos) << tiny.out;
   EXPECT_FALSE(wxFileName::FileExists(Snapshot("tiny.png")));
@@ -157,8 +157,7 @@ TEST(Viewer, SnapshotIsTheSizeAskedOrTheSizeIsRefused) {
 
   for (const char* size : {"120x80", "333x97"}) {
     const std::string path = Snapshot("smallest.png");
-    const ViewerRun run =
-        Viewer("--plugin " + kTiny + " --size " + size + " --snapshot " + path);
+    const ViewerRun run = Viewer("--plugin " + kTiny + " --size " + size + " --snapshot " + path);
     ASSERT_EQ(run.status, 0) << run.out;
     wxImage image;
     ASSERT_TRUE(image.LoadFile(path, wxBITMAP_TYPE_PNG));
