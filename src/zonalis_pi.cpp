@@ -144,24 +144,19 @@ void zonalis_pi::OnToolbarToolCallback(int /*id*/) {
 bool zonalis_pi::LoadConfig() {
   if (!m_config) return false;
   m_config->SetPath(DIALOG_SETTINGS_GROUP);
-  long value = 0;
-  m_config->Read("DialogSizeX", &value, 300L);
-  m_dialogSizeX = static_cast<int>(value);
-  m_config->Read("DialogSizeY", &value, 540L);
-  m_dialogSizeY = static_cast<int>(value);
-  m_config->Read("DialogPosX", &value, 20L);
-  m_dialogPosX = static_cast<int>(value);
-  m_config->Read("DialogPosY", &value, 170L);
-  m_dialogPosY = static_cast<int>(value);
+  m_stored.ReadInt(m_config, "DialogSizeX", &m_dialogSizeX, 300);
+  m_stored.ReadInt(m_config, "DialogSizeY", &m_dialogSizeY, 540);
+  m_stored.ReadInt(m_config, "DialogPosX", &m_dialogPosX, 20);
+  m_stored.ReadInt(m_config, "DialogPosY", &m_dialogPosY, 170);
   return true;
 }
 
 bool zonalis_pi::SaveConfig() {
   if (!m_config) return false;
   m_config->SetPath(DIALOG_SETTINGS_GROUP);
-  m_config->Write("DialogSizeX", static_cast<long>(m_dialogSizeX));
-  m_config->Write("DialogSizeY", static_cast<long>(m_dialogSizeY));
-  m_config->Write("DialogPosX", static_cast<long>(m_dialogPosX));
-  m_config->Write("DialogPosY", static_cast<long>(m_dialogPosY));
+  m_stored.WriteLong(m_config, "DialogSizeX", m_dialogSizeX);
+  m_stored.WriteLong(m_config, "DialogSizeY", m_dialogSizeY);
+  m_stored.WriteLong(m_config, "DialogPosX", m_dialogPosX);
+  m_stored.WriteLong(m_config, "DialogPosY", m_dialogPosY);
   return true;
 }

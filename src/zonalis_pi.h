@@ -7,6 +7,7 @@
 #include <wx/window.h>
 
 #include "plotara/plugin.h"
+#include "ui/stored_values.h"
 
 class ZonalisDialog;
 class ZonalisOverlayEngine;
@@ -68,6 +69,8 @@ class zonalis_pi : public plotara_plugin_19 {
   ZonalisDialog* m_dialog = nullptr;
   ZonalisOverlayEngine* m_engine = nullptr;
   int m_dialogPosX = 0, m_dialogPosY = 0;
+  // The dialog keys as read, so that unchanged ones are saved as they were.
+  zonalis::StoredValues m_stored;
   int m_dialogSizeX = 200, m_dialogSizeY = 400;
 };
 

@@ -317,3 +317,23 @@ TEST(Viewer, NeverZoomsOutPastTheWorldFillingTheCanvas) {
   EXPECT_TRUE(Near(image, plotara::PixelFromLatLon(vp, 7.5, 90), PlotaraGraticuleColour(), 30));
   EXPECT_TRUE(Near(image, plotara::PixelFromLatLon(vp, 7.5, 45), PlotaraSeaColour(), 2));
 }
+
+TEST(Viewer, SnapshotIsTheSizeAskedOrTheSizeIsRefused) {
+  // 64x64 used to pass the check and write an 87 x 41 picture.
+  const ViewerRun tiny =
+      Viewer("--plugin " + kTiny + " --size 64x64 --snapshot " + Snapshot("tiny.png"));
+  EXPECT_NE(tiny.status, 0);
+  EXPECT_NE(tiny.out.find("120x80"), std::string::npos) << tiny.out;
+  EXPECT_FALSE(wxFileName::FileExists(Snapshot("tiny.png")));
+  const ViewerRun help = Viewer("--help");
+  EXPECT_NE(help.out.find("120x80"), std::string::npos) << help.out;
+
+  for (const char* size : {"120x80", "333x97"}) {
+    const std::string path = Snapshot("smallest.png");
+    const ViewerRun run = Viewer("--plugin " + kTiny + " --size " + size + " --snapshot " + path);
+    ASSERT_EQ(run.status, 0) << run.out;
+    wxImage image;
+    ASSERT_TRUE(image.LoadFile(path, wxBITMAP_TYPE_PNG));
+    EXPECT_EQ(wxString::Format("%dx%d", image.GetWidth(), image.GetHeight()), size);
+  }
+}

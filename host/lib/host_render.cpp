@@ -185,13 +185,28 @@ bool PlotaraHost::ShowFrame() {
   if (!m_sizedOnShow) {
     // The toolbar and menus take their real height only once shown.
     m_sizedOnShow = true;
-    const wxSize have = m_canvas->GetClientSize();
-    if (have != m_requestedSize) {
-      m_frame->SetClientSize(m_frame->GetClientSize() + (m_requestedSize - have));
-      WaitFor(this, [this] { return m_canvas->GetClientSize() == m_requestedSize; });
-    }
+    FitCanvasToRequest();
   }
   return m_canvas->IsShownOnScreen();
+}
+
+bool PlotaraHost::FitCanvasToRequest() {
+  if (!m_frame || !m_canvas) return false;
+  // On a loaded display the bars may settle after a correction, which then
+  // falls short: correct again whenever the canvas has moved on to another
+  // wrong size, until it holds the size asked for a few rounds running.
+  wxSize corrected(-1, -1);
+  int steady = 0;
+  return WaitFor(this, [this, &corrected, &steady] {
+    const wxSize have = m_canvas->GetClientSize();
+    if (have == m_requestedSize) return ++steady >= 10;
+    steady = 0;
+    if (have != corrected) {
+      m_frame->SetClientSize(m_frame->GetClientSize() + (m_requestedSize - have));
+      corrected = have;
+    }
+    return false;
+  });
 }
 
 bool PlotaraHost::EnsureShown() {

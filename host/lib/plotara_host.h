@@ -144,6 +144,9 @@ class PlotaraHost {
   // Shows the frame and, once the toolbar has its real height, gives the
   // canvas the size asked for. False when the window did not come up.
   bool ShowFrame();
+  // Gives the canvas the size asked for at CreateCanvas again if the
+  // window's bars took some of it; false when it cannot have it.
+  bool FitCanvasToRequest();
   wxWindow* GetCanvas() const;  // what GetPlotaraCanvasWindow() returns
   wxToolBar* GetToolBar() const { return m_toolbar; }
   // Switching keeps the canvas window (plug-in dialogs are parented on it)

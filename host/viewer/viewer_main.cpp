@@ -238,9 +238,18 @@ bool ViewerApp::TakeSnapshot() {
   m_host->ProcessEvents();
   wxImage image;
   if (m_options.snapshotWindow.empty()) {
+    m_host->FitCanvasToRequest();
     image = m_host->RenderFrame();
     if (!image.IsOk()) {
       Say(stderr, "could not render the chart");
+      return false;
+    }
+    // A window manager or theme may refuse the size; a picture of another
+    // size than asked is not the snapshot that was asked for.
+    if (image.GetSize() != m_options.size) {
+      Say(stderr, wxString::Format("the window could not take the size %dx%d (it has %dx%d)",
+                                   m_options.size.x, m_options.size.y, image.GetWidth(),
+                                   image.GetHeight()));
       return false;
     }
   } else {

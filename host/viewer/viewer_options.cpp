@@ -10,11 +10,19 @@
 
 namespace {
 
+// The smallest canvas the viewer's window can take with its menus and
+// toolbar (below about 70 pixels of height the toolkit gives the canvas
+// less than asked), with a margin for other themes; and the largest.
+constexpr long kMinCanvasWidth = 120;
+constexpr long kMinCanvasHeight = 80;
+constexpr long kMaxCanvasSide = 8192;
+
 bool ParseSize(const wxString& text, wxSize* size) {
   long w = 0, h = 0;
   const wxString lower = text.Lower();
   if (!lower.BeforeFirst('x').ToLong(&w) || !lower.AfterFirst('x').ToLong(&h)) return false;
-  if (w < 64 || h < 64 || w > 8192 || h > 8192) return false;
+  if (w < kMinCanvasWidth || h < kMinCanvasHeight || w > kMaxCanvasSide || h > kMaxCanvasSide)
+    return false;
   *size = wxSize(static_cast<int>(w), static_cast<int>(h));
   return true;
 }
@@ -132,7 +140,7 @@ wxString ViewerUsage() {
          "  --data-root DIR        shared data location; a plug-in's data lives in\n"
          "                         DIR/plugins/NAME/data/\n"
          "  --gl | --no-gl         draw with OpenGL or a drawing context (default)\n"
-         "  --size WxH             canvas size in pixels (default 1024x700)\n"
+         "  --size WxH             canvas size in pixels, 120x80 to 8192x8192 (default 1024x700)\n"
          "  --centre LAT,LON       view centre in degrees (default 20,-30)\n"
          "  --zoom Z               zoom level; the world is 256*2^Z pixels wide (default 2),\n"
          "                         never narrower than the canvas\n"
@@ -198,7 +206,7 @@ bool ParseViewerOptions(const wxArrayString& args, ViewerOptions* o, wxString* e
       o->actions.Add(v);
     } else if (name == "--size") {
       if (!take(&v)) return false;
-      if (!ParseSize(v, &o->size)) return bad("expected WxH between 64 and 8192");
+      if (!ParseSize(v, &o->size)) return bad("expected WxH from 120x80 to 8192x8192");
     } else if (name == "--centre" || name == "--center") {
       if (!take(&v)) return false;
       if (!ParseCentre(v, &o->centreLat, &o->centreLon)) return bad("expected LAT,LON");

@@ -40,12 +40,26 @@ size_t RecordBytes(const CurrentRecord& record) {
   return sizeof(record) + (record.u.capacity() + record.v.capacity()) * sizeof(float);
 }
 
+size_t CurrentRecordBytesAtMost(size_t rows, size_t cols) {
+  return sizeof(CurrentRecord) + rows * cols * 2 * sizeof(float);
+}
+
 std::unique_ptr<CurrentRecord> ReadCurrentRecord(CompressedReader* reader) {
+  return ReadCurrentRecord(reader, SIZE_MAX, nullptr);
+}
+
+std::unique_ptr<CurrentRecord> ReadCurrentRecord(CompressedReader* reader, size_t budgetBytes,
+                                                 bool* overBudget) {
+  if (overBudget) *overBudget = false;
   ByteReader in(reader);
   uint16_t rows, cols, divisor;
   if (!in.ReadU16(rows) || !in.ReadU16(cols) || !in.ReadU16(divisor)) return nullptr;
   if (rows == 0 || cols == 0 || divisor == 0 || rows > CURRENT_MAX_ROWS || cols > CURRENT_MAX_COLS)
     return nullptr;
+  if (CurrentRecordBytesAtMost(rows, cols) > budgetBytes) {
+    if (overBudget) *overBudget = true;
+    return nullptr;
+  }
 
   float table[256];
   for (int b = 0; b < 256; ++b) {
@@ -71,10 +85,13 @@ void ZonalisDataStore::LoadCurrentMonth(int month, const wxString& path) {
     return;
   }
   OnCurrentFileOpened();
-  m_currentRecords[month] = ReadCurrentRecord(reader);
+  bool overBudget = false;
+  m_currentRecords[month] = ReadCurrentRecord(reader, MemoryBudgetLeft(), &overBudget);
   CloseCompressed(reader);
   m_currentState[month] = m_currentRecords[month] ? LoadState::Loaded : LoadState::Corrupt;
-  if (!m_currentRecords[month])
+  if (overBudget)
+    LogOverMemoryBudget(path);
+  else if (!m_currentRecords[month])
     wxLogMessage("%s", wxString("zonalis_pi: ") + _("current data file corrupt: ") + path);
 }
 
@@ -84,6 +101,10 @@ void ZonalisDataStore::AverageCurrent() {
   if (!first) return;
 
   const size_t count = static_cast<size_t>(first->rows) * static_cast<size_t>(first->cols);
+  if (CurrentRecordBytesAtMost(first->rows, first->cols) > MemoryBudgetLeft()) {
+    LogAverageOverMemoryBudget(_("current"));
+    return;
+  }
   std::vector<const CurrentRecord*> months;
   for (int m = 0; m < MONTH_COUNT; ++m) {
     const CurrentRecord* record = m_currentRecords[m].get();

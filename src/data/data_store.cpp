@@ -1,5 +1,6 @@
 #include "data/data_store.h"
 
+#include <unistd.h>
 #include <wx/intl.h>
 #include <wx/log.h>
 
@@ -188,4 +189,26 @@ size_t ZonalisDataStore::DataBytes() const {
   // A map node holds its key and value plus the tree links.
   bytes += m_elNinoYears.size() * (sizeof(std::pair<const int, std::array<double, 12>>) + 32);
   return bytes;
+}
+
+size_t ZonalisDataStore::DefaultMemoryBudgetBytes() {
+  const long pages = ::sysconf(_SC_PHYS_PAGES);
+  const long pageSize = ::sysconf(_SC_PAGE_SIZE);
+  if (pages <= 0 || pageSize <= 0) return size_t{1} << 30;  // unknown: 1 GB
+  return static_cast<size_t>(pages) / 4 * static_cast<size_t>(pageSize);
+}
+
+size_t ZonalisDataStore::MemoryBudgetLeft() const {
+  const size_t used = DataBytes();
+  return used < m_memoryBudgetBytes ? m_memoryBudgetBytes - used : 0;
+}
+
+void ZonalisDataStore::LogOverMemoryBudget(const wxString& path) const {
+  wxLogMessage("%s",
+               wxString("zonalis_pi: ") + _("data file too large for the memory budget: ") + path);
+}
+
+void ZonalisDataStore::LogAverageOverMemoryBudget(const wxString& what) const {
+  wxLogMessage("%s", wxString("zonalis_pi: ") +
+                         _("whole-year average left out for the memory budget: ") + what);
 }

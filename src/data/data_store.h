@@ -78,6 +78,14 @@ class ZonalisDataStore {
   // every record, storm and table entry.
   size_t DataBytes() const;
 
+  // --- memory budget -----------------------------------------------------
+  // A month file whose records could hold more than what is left of the
+  // budget is refused as a corrupt file is, before anything is allocated
+  // for it; the other files still load.
+  static size_t DefaultMemoryBudgetBytes();  // a quarter of physical memory
+  size_t MemoryBudgetLeft() const;
+  size_t m_memoryBudgetBytes = DefaultMemoryBudgetBytes();
+
   // --- look-ups ----------------------------------------------------------
   // Value in base units, NaN when missing. Without a date the selected
   // month applies; with one, only its local-time month counts.
@@ -128,6 +136,8 @@ class ZonalisDataStore {
  protected:
   // Releases the tracks and the El Nino table (the first things torn down).
   void ReleaseTracks();
+  void LogOverMemoryBudget(const wxString& path) const;
+  void LogAverageOverMemoryBudget(const wxString& what) const;
 };
 
 #endif  // ZONALIS_DATA_DATA_STORE_H

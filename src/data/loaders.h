@@ -19,10 +19,18 @@
 // A monthly wind file; null when it is corrupt (short, or a header out of
 // bounds: no rows, no columns, no sectors, or more than the maxima).
 std::unique_ptr<WindRecord> ReadWindRecord(CompressedReader* reader);
+// The same, refused before anything is allocated for its cells (null, and
+// *overBudget set) when the header's cells could hold more than
+// budgetBytes.
+std::unique_ptr<WindRecord> ReadWindRecord(CompressedReader* reader, size_t budgetBytes,
+                                           bool* overBudget);
 
 // A monthly current file; null when it is corrupt (short, dimensions 0 or
 // beyond the wind maxima, divisor 0).
 std::unique_ptr<CurrentRecord> ReadCurrentRecord(CompressedReader* reader);
+// The same with a memory budget, as for wind.
+std::unique_ptr<CurrentRecord> ReadCurrentRecord(CompressedReader* reader, size_t budgetBytes,
+                                                 bool* overBudget);
 
 // How a scalar grid file stores one value.
 enum class ScalarFileValue { Int16LE, Int8, UInt8 };

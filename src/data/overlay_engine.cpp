@@ -10,6 +10,7 @@
 
 #include "ui/config_dialog.h"
 #include "ui/main_dialog.h"
+#include "ui/stored_values.h"
 #include "ui/web_pages.h"
 
 namespace {
@@ -29,6 +30,7 @@ ZonalisOverlayEngine::ZonalisOverlayEngine(ZonalisDialog* dialog) : m_dialog(dia
   if (m_dialog && m_dialog->m_configDialog)
     m_displaySettings = &m_dialog->m_configDialog->m_settings;
 
+  ReadMemoryBudget();
   wxProgressDialog progress(_("Zonalis"), wxEmptyString, LOAD_PROGRESS_MAXIMUM, m_dialog,
                             wxPD_CAN_ABORT | wxPD_ELAPSED_TIME);
   const wxString dir = DataDirectory();
@@ -48,6 +50,20 @@ ZonalisOverlayEngine::~ZonalisOverlayEngine() {
   m_numberLabels.clear();
   m_numberLabelBitmaps.clear();
   ReleaseOverlayTextures();
+}
+
+void ZonalisOverlayEngine::ReadMemoryBudget() {
+  wxConfigBase* config = GetPlotaraConfigObject();
+  if (!config) return;
+  constexpr long long kMegabyte = 1 << 20;
+  const wxString path = config->GetPath();
+  config->SetPath(DIALOG_SETTINGS_GROUP);
+  // Absent, unreadable or not positive: the default stays.
+  long long megabytes = 0;
+  zonalis::StoredValues().ReadLong(config, "MemoryBudgetMB", &megabytes, 0, 0,
+                                   static_cast<long long>(SIZE_MAX / kMegabyte));
+  config->SetPath(path);
+  if (megabytes > 0) m_memoryBudgetBytes = static_cast<size_t>(megabytes) * kMegabyte;
 }
 
 ZonalisConfigDialog* ZonalisOverlayEngine::ConfigDialog() const {

@@ -31,6 +31,18 @@ struct OverlayTexture {
   bool building = false;
 };
 
+// One circle outline about a screen point, in pixels.
+struct OverlayCircle {
+  double x, y, radius;
+};
+
+// A number label uploaded once as an OpenGL texture of its own.
+struct NumberLabelTexture {
+  unsigned int name = 0;
+  int width = 0;
+  int height = 0;
+};
+
 class ZonalisOverlayEngine;
 
 // Deletes the engine's textures when the engine is destroyed, whichever
@@ -62,6 +74,9 @@ class ZonalisOverlayEngine : public ZonalisDataStore {
   // stroked together on a drawing context.
   void DrawOverlayLines(const std::vector<OverlaySegment>& segments, const wxColour& colour,
                         int opacity, double width);
+  // Many circles as DrawOverlayCircle draws each, stroked together likewise.
+  void DrawOverlayCircles(const std::vector<OverlayCircle>& circles, const wxColour& colour,
+                          int opacity, double width);
 
   // --- overlays ---------------------------------------------------------
   void DrawOverlayMap(int type, PlugIn_ViewPort* vp);
@@ -76,6 +91,11 @@ class ZonalisOverlayEngine : public ZonalisDataStore {
   void DrawNumbers(int type, PlugIn_ViewPort* vp);
   void DrawNumberLabel(int x, int y, const wxColour& colour, double value);
   wxImage& GetNumberLabel(double value);
+  // The label's texture, made on first use with the OpenGL context current;
+  // null when it cannot be made.
+  const NumberLabelTexture* NumberLabelTextureFor(double value);
+  // Deletes every label texture (with the overlay textures).
+  void ReleaseNumberLabelTextures();
   void DrawDirectionArrows(int type, PlugIn_ViewPort* vp);
   void DrawWindAtlas(PlugIn_ViewPort* vp);
   void DrawCyclones(PlugIn_ViewPort* vp);
@@ -88,6 +108,8 @@ class ZonalisOverlayEngine : public ZonalisDataStore {
   std::map<wxString, wxImage> m_numberLabels;
   // The same labels made into bitmaps for drawing contexts, once each.
   std::map<wxString, wxBitmap> m_numberLabelBitmaps;
+  // And as OpenGL textures, once each.
+  std::map<wxString, NumberLabelTexture> m_numberLabelTextures;
   // The drawing-context notice box, made once for its (translated) text.
   wxBitmap m_overlayMapNotice;
   wxString m_overlayMapNoticeText;
@@ -109,6 +131,8 @@ class ZonalisOverlayEngine : public ZonalisDataStore {
 
  private:
   ZonalisConfigDialog* ConfigDialog() const;
+  // "MemoryBudgetMB" under the dialog group, when the store has one.
+  void ReadMemoryBudget();
   // Offers the download page when a file was missing.
   void ShowMissingDataPrompt(const wxString& dir);
 };

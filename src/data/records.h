@@ -83,6 +83,10 @@ struct CurrentRecord {
   std::vector<float> v;  // rows * cols, row-major, north component
 };
 
+// The most a record of these dimensions can hold (every cell with data).
+size_t WindRecordBytesAtMost(size_t rows, size_t cols, size_t directionCount);
+size_t CurrentRecordBytesAtMost(size_t rows, size_t cols);
+
 // Bytes a record holds of its own (cells, weights, planes), for memory
 // accounting.
 size_t RecordBytes(const WindRecord& record);

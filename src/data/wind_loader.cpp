@@ -84,13 +84,27 @@ size_t RecordBytes(const WindRecord& record) {
          record.weightBlock.capacity();
 }
 
+size_t WindRecordBytesAtMost(size_t rows, size_t cols, size_t directionCount) {
+  return sizeof(WindRecord) + rows * cols * (sizeof(WindCell) + 2 * directionCount);
+}
+
 std::unique_ptr<WindRecord> ReadWindRecord(CompressedReader* reader) {
+  return ReadWindRecord(reader, SIZE_MAX, nullptr);
+}
+
+std::unique_ptr<WindRecord> ReadWindRecord(CompressedReader* reader, size_t budgetBytes,
+                                           bool* overBudget) {
+  if (overBudget) *overBudget = false;
   ByteReader in(reader);
   uint16_t rows, cols, directions;
   if (!in.ReadU16(rows) || !in.ReadU16(cols) || !in.ReadU16(directions)) return nullptr;
   if (rows == 0 || cols == 0 || directions == 0 || rows > WIND_MAX_ROWS || cols > WIND_MAX_COLS ||
       directions > WIND_MAX_DIRECTIONS)
     return nullptr;
+  if (WindRecordBytesAtMost(rows, cols, directions) > budgetBytes) {
+    if (overBudget) *overBudget = true;
+    return nullptr;
+  }
 
   WindRecordBuilder builder(rows, cols, directions);
   const size_t cells = static_cast<size_t>(rows) * cols;
@@ -119,10 +133,13 @@ void ZonalisDataStore::LoadWindMonth(int month, const wxString& path) {
     return;
   }
   OnWindFileOpened();
-  m_windRecords[month] = ReadWindRecord(reader);
+  bool overBudget = false;
+  m_windRecords[month] = ReadWindRecord(reader, MemoryBudgetLeft(), &overBudget);
   CloseCompressed(reader);
   m_windState[month] = m_windRecords[month] ? LoadState::Loaded : LoadState::Corrupt;
-  if (!m_windRecords[month])
+  if (overBudget)
+    LogOverMemoryBudget(path);
+  else if (!m_windRecords[month])
     wxLogMessage("%s", wxString("zonalis_pi: ") + _("wind data file corrupt: ") + path);
 }
 
@@ -133,6 +150,11 @@ void ZonalisDataStore::AverageWind() {
 
   const int rows = first->rows, cols = first->cols, d = first->directionCount;
   if (rows <= 0 || cols <= 0 || d <= 0) return;
+  // The whole year is a record of the first month's size.
+  if (RecordBytes(*first) > MemoryBudgetLeft()) {
+    LogAverageOverMemoryBudget(_("wind"));
+    return;
+  }
   WindRecordBuilder builder(rows, cols, d);
   std::vector<float> a(d), s(d);
   std::vector<int32_t> sumA(d), sumS(d);

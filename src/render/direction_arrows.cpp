@@ -20,9 +20,10 @@ void ZonalisOverlayEngine::DrawDirectionArrows(int type, PlugIn_ViewPort* vp) {
     columns = m_currentRecords[m_selectedMonth]->cols;
   if (columns <= 0) return;
 
-  const double step =
-      ThinnedGridStep(360.0 / columns, vp->latMax - vp->latMin, vp->lonMax - vp->lonMin,
-                      vp->canvasWidth, vp->canvasHeight, settings.DirectionArrowsSpacing);
+  const double step = ThinnedGridStep(
+      360.0 / columns, vp->latMax - vp->latMin, vp->lonMax - vp->lonMin, vp->canvasWidth,
+      vp->canvasHeight,
+      zonalis::BoundedSpacing(settings.DirectionArrowsSpacing, zonalis::kMinSymbolSpacing));
   const ArrowStyle style = ArrowStyleFromSetting(settings.DirectionArrowsLengthType);
   const double size = settings.DirectionArrowsSize;
 

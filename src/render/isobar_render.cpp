@@ -38,7 +38,7 @@ class IsoBarProgressDialog : public IsoBarProgress {
 
 bool IsValidFor(const ZonalisIsoBarMap& map, double spacing, double step, int units) {
   // A stopped build left an incomplete map behind; it never counts as valid.
-  return map.Spacing() == spacing && map.Step() == step && map.Units() == units &&
+  return map.RequestedSpacing() == spacing && map.Step() == step && map.Units() == units &&
          !map.AbortRequested();
 }
 }  // namespace

@@ -6,9 +6,11 @@
 
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "data/overlay_engine.h"
 #include "render/geometry/number_grid.h"
+#include "render/geometry/symbol_grid.h"
 #include "render/gl_headers.h"
 #include "ui/display_settings.h"
 
@@ -34,13 +36,16 @@ void ZonalisOverlayEngine::DrawNumbers(int type, PlugIn_ViewPort* vp) {
   const ZonalisTypeSettings& settings = (*m_displaySettings)[type];
   if (!settings.Numbers) return;
 
-  ForEachNumberGridPixel(
-      settings.NumbersSpacing, vp->viewRectWidth, vp->viewRectHeight, [&](int x, int y) {
-        double lat, lon;
-        GetCanvasLLPix(vp, wxPoint(x, y), &lat, &lon);
-        // In the unit the user chose for the type.
-        DrawNumberLabel(x, y, *wxBLACK, LookupDisplayValue(ValueKind::Magnitude, type, lat, lon));
-      });
+  // Spacings the dialog would not give (stored ones down to 0) thin to its
+  // minimum: a label every pixel or two is unreadable and costs seconds.
+  const double spacing =
+      zonalis::BoundedSpacing(settings.NumbersSpacing, zonalis::kMinNumberSpacing);
+  ForEachNumberGridPixel(spacing, vp->viewRectWidth, vp->viewRectHeight, [&](int x, int y) {
+    double lat, lon;
+    GetCanvasLLPix(vp, wxPoint(x, y), &lat, &lon);
+    // In the unit the user chose for the type.
+    DrawNumberLabel(x, y, *wxBLACK, LookupDisplayValue(ValueKind::Magnitude, type, lat, lon));
+  });
 }
 
 wxImage& ZonalisOverlayEngine::GetNumberLabel(double value) {
@@ -95,29 +100,15 @@ void ZonalisOverlayEngine::DrawNumberLabel(int x, int y, const wxColour& colour,
     return;
   }
 
-  const wxImage& image = GetNumberLabel(value);
-  if (!image.IsOk()) return;
-  const int w = image.GetWidth(), h = image.GetHeight();
+  const NumberLabelTexture* texture = NumberLabelTextureFor(value);
+  if (!texture) return;
+  const int w = texture->width, h = texture->height;
   const int hw = w / 2, hh = h / 2;
 
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_BLEND);
-
-  // The default texture takes each label in turn, so no texture names are
-  // ever made or leaked for labels.
-  glBindTexture(GL_TEXTURE_RECTANGLE_ARB, 0);
-  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-  glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-  glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-  glTexImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, GL_RGBA, w, h, 0, GL_RGB, GL_UNSIGNED_BYTE,
-               image.GetData());
-  glTexSubImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, 0, 0, w, h, GL_ALPHA, GL_UNSIGNED_BYTE,
-                  image.GetAlpha());
-  glPopClientAttrib();
-
+  glBindTexture(GL_TEXTURE_RECTANGLE_ARB, texture->name);
   glColor3ub(colour.Red(), colour.Green(), colour.Blue());
   glEnable(GL_TEXTURE_RECTANGLE_ARB);
   glBegin(GL_QUADS);
@@ -131,4 +122,50 @@ void ZonalisOverlayEngine::DrawNumberLabel(int x, int y, const wxColour& colour,
   glVertex2i(x - hw, y + hh);
   glEnd();
   glDisable(GL_TEXTURE_RECTANGLE_ARB);
+  glBindTexture(GL_TEXTURE_RECTANGLE_ARB, 0);
+}
+
+const NumberLabelTexture* ZonalisOverlayEngine::NumberLabelTextureFor(double value) {
+  // Uploading a label is what a frame of numbers cost (seconds at the
+  // dialog's smallest spacing); each distinct text is uploaded once into a
+  // texture of its own, kept until the engine goes.
+  NumberLabelTexture& texture = m_numberLabelTextures[NumberLabelText(value)];
+  if (texture.name != 0) return &texture;
+  const wxImage& image = GetNumberLabel(value);
+  if (!image.IsOk()) return nullptr;
+  const int w = image.GetWidth(), h = image.GetHeight();
+  const unsigned char* rgb = image.GetData();
+  const unsigned char* alpha = image.GetAlpha();
+  std::vector<unsigned char> rgba(static_cast<size_t>(w) * h * 4);
+  for (size_t i = 0; i < static_cast<size_t>(w) * h; ++i) {
+    rgba[4 * i + 0] = rgb[3 * i + 0];
+    rgba[4 * i + 1] = rgb[3 * i + 1];
+    rgba[4 * i + 2] = rgb[3 * i + 2];
+    rgba[4 * i + 3] = alpha ? alpha[i] : 255;
+  }
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  if (name == 0) return nullptr;
+  glBindTexture(GL_TEXTURE_RECTANGLE_ARB, name);
+  glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+  glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+  glTexImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+               rgba.data());
+  glPopClientAttrib();
+  glBindTexture(GL_TEXTURE_RECTANGLE_ARB, 0);
+  texture = NumberLabelTexture{name, w, h};
+  return &texture;
+}
+
+void ZonalisOverlayEngine::ReleaseNumberLabelTextures() {
+  for (auto& entry : m_numberLabelTextures) {
+    GLuint name = entry.second.name;
+    if (name != 0) glDeleteTextures(1, &name);
+  }
+  m_numberLabelTextures.clear();
 }

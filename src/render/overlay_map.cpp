@@ -162,32 +162,23 @@ void ZonalisOverlayEngine::DrawOverlayTexture(const OverlayTexture& record, Plug
   double lat0, lon0, lat1, lon1;
   GetCanvasLLPix(vp, wxPoint(0, 0), &lat0, &lon0);
   GetCanvasLLPix(vp, wxPoint(width, height), &lat1, &lon1);
-  OverlayTexelRect r =
+  const OverlayTexelRect r =
       OverlayTexelRectFor(record.lastColumn, record.height, lat0, lon0, lat1, lon1);
 
-  auto corner = [](double tx, double ty, int sx, int sy) {
+  auto corner = [](double tx, double ty, double sx, double sy) {
     glTexCoord2d(tx, ty);
-    glVertex2i(sx, sy);
+    glVertex2d(sx, sy);
   };
+  // A quad per copy of the world in view (two where the view crosses 0):
+  // corner longitudes alone cannot place a view a whole turn wide, whose
+  // two edges wrap to almost the same column.
   glBegin(GL_QUADS);
-  int xs = 0;
-  if (r.x0 > r.x1) {
-    // Across 0 degrees: the eastern end of the texture fills the view up to
-    // the pixel of longitude 0, its western start the rest.
-    wxPoint zero;
-    GetCanvasPixLL(vp, &zero, 0, 0);
-    xs = zero.x;
-    const double end = record.lastColumn + 1;
-    corner(r.x0, r.y0, 0, 0);
-    corner(end, r.y0, xs, 0);
-    corner(end, r.y1, xs, height);
-    corner(r.x0, r.y1, 0, height);
-    r.x0 = 0;
+  for (const OverlayQuadColumns& q : OverlayQuadColumnsFor(record.lastColumn, lon0, lon1, width)) {
+    corner(q.tx0, r.y0, q.sx0, 0);
+    corner(q.tx1, r.y0, q.sx1, 0);
+    corner(q.tx1, r.y1, q.sx1, height);
+    corner(q.tx0, r.y1, q.sx0, height);
   }
-  corner(r.x0, r.y0, xs, 0);
-  corner(r.x1, r.y0, width, 0);
-  corner(r.x1, r.y1, width, height);
-  corner(r.x0, r.y1, xs, height);
   glEnd();
 
   glDisable(GL_BLEND);
@@ -204,4 +195,5 @@ void ZonalisOverlayEngine::ReleaseOverlayTexture(OverlayTexture& record) {
 void ZonalisOverlayEngine::ReleaseOverlayTextures() {
   for (auto& month : m_overlayTextures)
     for (OverlayTexture& record : month) ReleaseOverlayTexture(record);
+  ReleaseNumberLabelTextures();
 }

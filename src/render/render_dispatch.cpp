@@ -181,6 +181,25 @@ void ZonalisOverlayEngine::DrawOverlayCircle(double x, double y, double radius,
   }
 }
 
+void ZonalisOverlayEngine::DrawOverlayCircles(const std::vector<OverlayCircle>& circles,
+                                              const wxColour& colour, int opacity, double width) {
+  if (circles.empty()) return;
+  wxGraphicsContext* gc = m_dc ? m_dc->GetGraphicsContext() : nullptr;
+  if (!gc) {
+    for (const OverlayCircle& c : circles)
+      DrawOverlayCircle(c.x, c.y, c.radius, colour, opacity, width);
+    return;
+  }
+  SetContextPen(m_dc, colour, width);
+  HardEdges hard(m_dc);
+  wxGraphicsPath path = gc->CreatePath();
+  for (const OverlayCircle& c : circles) {
+    if (!AllFinite(c.x, c.y, c.radius)) continue;
+    path.AddCircle(ContextCoordinate(c.x), ContextCoordinate(c.y), ContextCoordinate(c.radius));
+  }
+  gc->StrokePath(path);
+}
+
 void DrawGLLine(double x1, double y1, double x2, double y2) {
   SetGLLineState();
   glBegin(GL_LINES);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "data/overlay_engine.h"
+#include "render/geometry/symbol_grid.h"
 #include "render/geometry/wind_rose.h"
 #include "ui/config_dialog.h"
 #include "ui/main_dialog.h"
@@ -23,7 +24,8 @@ void ZonalisOverlayEngine::DrawWindAtlas(PlugIn_ViewPort* vp) {
   if (!record || record->cols <= 0) return;
 
   const double size = config->m_windAtlasSize->GetValue();
-  const double spacing = config->m_windAtlasSpacing->GetValue();
+  const double spacing =
+      zonalis::BoundedSpacing(config->m_windAtlasSpacing->GetValue(), zonalis::kMinSymbolSpacing);
   const int opacity = config->m_windAtlasOpacity->GetValue();
 
   AtlasView view{vp->latMin, vp->latMax, vp->lonMin, vp->lonMax, vp->canvasWidth, vp->canvasHeight};
@@ -39,18 +41,27 @@ void ZonalisOverlayEngine::DrawWindAtlas(PlugIn_ViewPort* vp) {
       },
       &roses);
 
+  // Every line and circle of every rose is black and of one width: they go
+  // out as one stroke each, and the figures on top, instead of thousands of
+  // strokes a frame.
+  std::vector<OverlaySegment> lines;
+  std::vector<OverlayCircle> circles;
+  circles.reserve(roses.size());
+  for (const WindRoseGeometry& rose : roses) {
+    circles.push_back(OverlayCircle{rose.cx, rose.cy, rose.circleRadius});
+    for (const RosePetal& petal : rose.petals) {
+      for (const RoseLine& l : petal.lines) lines.push_back(OverlaySegment{l.x1, l.y1, l.x2, l.y2});
+      for (const RoseLine& l : petal.ticks) lines.push_back(OverlaySegment{l.x1, l.y1, l.x2, l.y2});
+    }
+  }
   const wxColour& black = *wxBLACK;
+  DrawOverlayCircles(circles, black, opacity, ROSE_LINE_WIDTH);
+  DrawOverlayLines(lines, black, opacity, ROSE_LINE_WIDTH);
   for (const WindRoseGeometry& rose : roses) {
     const int cx = int(rose.cx), cy = int(rose.cy);
     if (rose.figure == RoseFigure::Gale) DrawNumberLabel(cx, cy, *wxRED, rose.figureValue);
     if (rose.figure == RoseFigure::Calm) DrawNumberLabel(cx, cy, kCalmFigure, rose.figureValue);
-    DrawOverlayCircle(rose.cx, rose.cy, rose.circleRadius, black, opacity, ROSE_LINE_WIDTH);
-    for (const RosePetal& petal : rose.petals) {
+    for (const RosePetal& petal : rose.petals)
       if (petal.cutOpen) DrawNumberLabel(petal.labelX, petal.labelY, black, petal.labelValue);
-      for (const RoseLine& l : petal.lines)
-        DrawOverlayLine(l.x1, l.y1, l.x2, l.y2, black, opacity, ROSE_LINE_WIDTH);
-      for (const RoseLine& l : petal.ticks)
-        DrawOverlayLine(l.x1, l.y1, l.x2, l.y2, black, opacity, ROSE_LINE_WIDTH);
-    }
   }
 }

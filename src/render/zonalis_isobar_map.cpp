@@ -4,6 +4,7 @@
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
 #include <wx/font.h>
+#include <wx/graphics.h>
 #include <wx/intl.h>
 #include <wx/pen.h>
 
@@ -18,6 +19,7 @@ constexpr int kLabelMaxWidth = 120;
 constexpr int kLabelMaxHeight = 25;
 constexpr int kLabelFontPoints = 15;
 constexpr int kLineWidth = 3;
+constexpr size_t kStrokeChunk = 1024;
 }  // namespace
 
 ZonalisIsoBarMap::ZonalisIsoBarMap(const wxString& name, double spacing, double step,
@@ -45,6 +47,27 @@ double ZonalisIsoBarMap::ValueAt(double lat, double lon) {
   return (v + m_unitOffset) * m_unitFactor;
 }
 
+void ZonalisIsoBarMap::EstimateRange(double* low, double* high) {
+  *low = NAN;
+  *high = NAN;
+  if (!m_engine) return;
+  const double step = Step() > 1 ? Step() : 1;
+  const long rows = static_cast<long>((NORTH_LIMIT - SOUTH_LIMIT) / step);
+  const long cols = static_cast<long>(360 / step);
+  for (long i = 0; i <= rows; ++i) {
+    const double lat = SOUTH_LIMIT + static_cast<double>(i) * step;
+    for (long j = 0; j < cols; ++j) {
+      const double lon = -180 + static_cast<double>(j) * step;
+      const double v =
+          (m_engine->LookupValue(ValueKind::Magnitude, m_type, lat, lon) + m_unitOffset) *
+          m_unitFactor;
+      if (std::isnan(v)) continue;
+      if (!(*low <= v)) *low = v;
+      if (!(*high >= v)) *high = v;
+    }
+  }
+}
+
 void ZonalisIsoBarMap::Plot(wxDC* dc, PlugIn_ViewPort* vp) {
   if (!vp) return;
   if (dc) {
@@ -53,12 +76,52 @@ void ZonalisIsoBarMap::Plot(wxDC* dc, PlugIn_ViewPort* vp) {
     glLineWidth(kLineWidth);
     glColor4ub(m_colour.Red(), m_colour.Green(), m_colour.Blue(), m_colour.Alpha());
   }
+  // Every level shares the pen, so all the lines of the view go out as one
+  // stroke (one primitive in OpenGL): a stroke per segment made a frame of
+  // a rough field take minutes. Pieces that fall within one pixel or wholly
+  // beside the view draw nothing and are left out. Labels go on top.
+  std::vector<wxPoint2DDouble> begins, ends;
+  struct LabelAt {
+    double value, lat, lon;
+  };
+  std::vector<LabelAt> labels;
+  const int w = vp->canvasWidth, h = vp->canvasHeight;
   for (int cell : VisibleCells(vp->latMin, vp->latMax, vp->lonMin, vp->lonMax)) {
     for (const IsoBarSegment& s : m_cells[cell]) {
-      DrawSegment(dc, vp, s.lat1, s.lon1, s.lat2, s.lon2);
-      DrawLabel(dc, vp, s.value, (s.lat1 + s.lat2) / 2, (s.lon1 + s.lon2) / 2);
+      labels.push_back(LabelAt{s.value, (s.lat1 + s.lat2) / 2, (s.lon1 + s.lon2) / 2});
+      if (StraddlesOppositeMeridian(vp->centreLon, s.lon1, s.lon2)) continue;
+      wxPoint p1, p2;
+      GetCanvasPixLL(vp, &p1, s.lat1, s.lon1);
+      GetCanvasPixLL(vp, &p2, s.lat2, s.lon2);
+      if (p1 == p2) continue;
+      if ((p1.x < 0 && p2.x < 0) || (p1.y < 0 && p2.y < 0) || (p1.x > w && p2.x > w) ||
+          (p1.y > h && p2.y > h))
+        continue;
+      begins.emplace_back(p1.x, p1.y);
+      ends.emplace_back(p2.x, p2.y);
     }
   }
+  if (dc && dc->GetGraphicsContext() && !begins.empty()) {
+    wxGraphicsContext* gc = dc->GetGraphicsContext();
+    gc->SetPen(wxPen(m_colour, kLineWidth, wxPENSTYLE_SOLID));
+    // In pieces: a single path of a hundred thousand wide lines costs the
+    // context's stroker more time and memory than the pieces do.
+    for (size_t i = 0; i < begins.size(); i += kStrokeChunk) {
+      const size_t n = std::min(kStrokeChunk, begins.size() - i);
+      gc->StrokeLines(n, begins.data() + i, ends.data() + i);
+    }
+  } else if (dc) {
+    for (size_t i = 0; i < begins.size(); ++i)
+      dc->DrawLine(wxPoint(begins[i].m_x, begins[i].m_y), wxPoint(ends[i].m_x, ends[i].m_y));
+  } else if (!begins.empty()) {
+    glBegin(GL_LINES);
+    for (size_t i = 0; i < begins.size(); ++i) {
+      glVertex2i(static_cast<int>(begins[i].m_x), static_cast<int>(begins[i].m_y));
+      glVertex2i(static_cast<int>(ends[i].m_x), static_cast<int>(ends[i].m_y));
+    }
+    glEnd();
+  }
+  for (const LabelAt& l : labels) DrawLabel(dc, vp, l.value, l.lat, l.lon);
 }
 
 void ZonalisIsoBarMap::DrawSegment(wxDC* dc, PlugIn_ViewPort* vp, double lat1, double lon1,

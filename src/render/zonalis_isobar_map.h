@@ -30,6 +30,8 @@ class ZonalisIsoBarMap : public IsoBarMap {
 
   // Magnitude of the type at the position, in the type's display unit.
   double ValueAt(double lat, double lon) override;
+  // The values on a one-degree grid (the map's own when coarser).
+  void EstimateRange(double* low, double* high) override;
 
   int Type() const { return m_type; }
   int Units() const { return m_units; }

@@ -45,16 +45,16 @@ ZonalisConfigDialog::ZonalisConfigDialog(ZonalisDialog* parent)
 
   if (config) {
     config->SetPath(DIALOG_SETTINGS_GROUP);
-    config->Read("lastdatatype", &m_lastDataType, 0);
+    m_stored.ReadInt(config, "lastdatatype", &m_lastDataType, 0);
     bool windAtlas = true;
-    config->Read("WindAtlas", &windAtlas, true);
+    m_stored.ReadBool(config, "WindAtlas", &windAtlas, true);
     m_windAtlas->SetValue(windAtlas);
     int value = 0;
-    config->Read("WindAtlasSize", &value, 100);
+    m_stored.ReadInt(config, "WindAtlasSize", &value, 100);
     m_windAtlasSize->SetValue(value);
-    config->Read("WindAtlasSpacing", &value, 100);
+    m_stored.ReadInt(config, "WindAtlasSpacing", &value, 100);
     m_windAtlasSpacing->SetValue(value);
-    config->Read("WindAtlasOpacity", &value, 205);
+    m_stored.ReadInt(config, "WindAtlasOpacity", &value, 205);
     m_windAtlasOpacity->SetValue(value);
   }
   // A stored type outside the table would select a record that does not
@@ -80,11 +80,11 @@ ZonalisConfigDialog::~ZonalisConfigDialog() {
   wxConfigBase* config = GetPlotaraConfigObject();
   if (config) {
     config->SetPath(DIALOG_SETTINGS_GROUP);
-    config->Write("lastdatatype", m_lastDataType);
-    config->Write("WindAtlas", m_windAtlas->GetValue());
-    config->Write("WindAtlasSize", m_windAtlasSize->GetValue());
-    config->Write("WindAtlasSpacing", m_windAtlasSpacing->GetValue());
-    config->Write("WindAtlasOpacity", m_windAtlasOpacity->GetValue());
+    m_stored.WriteLong(config, "lastdatatype", m_lastDataType);
+    m_stored.WriteBool(config, "WindAtlas", m_windAtlas->GetValue());
+    m_stored.WriteLong(config, "WindAtlasSize", m_windAtlasSize->GetValue());
+    m_stored.WriteLong(config, "WindAtlasSpacing", m_windAtlasSpacing->GetValue());
+    m_stored.WriteLong(config, "WindAtlasOpacity", m_windAtlasOpacity->GetValue());
     m_settings.SaveDisplaySettings(config);
   }
 }

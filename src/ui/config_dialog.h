@@ -28,6 +28,8 @@ class ZonalisConfigDialog : public ZonalisConfigDialogBase {
 
   ZonalisDisplaySettings m_settings;
   int m_lastDataType = 0;
+  // Its own keys as read, so that unchanged ones are saved as they were.
+  zonalis::StoredValues m_stored;
   ZonalisDialog* m_mainDialog = nullptr;
 
  protected:

@@ -8,6 +8,7 @@
 #include <wx/statbox.h>
 
 #include "data/cyclones.h"
+#include "render/geometry/isobar_map.h"
 
 namespace {
 
@@ -197,6 +198,11 @@ ZonalisConfigDialogBase::ZonalisConfigDialogBase(wxWindow* parent, wxWindowID id
     Control(row3, m_isoBars);
     Label(page, row3, _("Spacing"));
     m_isoBarSpacing = Spin(page, 1, 10000, 1);
+    m_isoBarSpacing->SetToolTip(wxString::Format(
+        _("Distance between isobar levels, in the chosen unit. A spacing that would give more "
+          "than %d levels over the data's range is drawn at the finest of 2, 5, 10, 20, 50... "
+          "times it that gives %d or fewer; a very rough field is drawn coarser still."),
+        IsoBarMap::MAX_LEVELS, IsoBarMap::MAX_LEVELS));
     Control(row3, m_isoBarSpacing);
     Label(page, row3, _("Step"));
     wxArrayString steps;

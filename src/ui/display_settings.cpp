@@ -85,61 +85,65 @@ ZonalisDisplaySettings::ZonalisDisplaySettings() {
 void ZonalisDisplaySettings::LoadDisplaySettings(wxConfigBase* config) {
   if (!config) return;
   config->SetPath(DISPLAY_SETTINGS_GROUP);
+  zonalis::StoredValues& in = m_stored;
   for (int type = 0; type < DATA_TYPE_COUNT; ++type) {
     const wxString& n = DataTypeConfigNames[type];
     const ZonalisTypeSettings d = DefaultTypeSettings(type);
     ZonalisTypeSettings& r = m_types[type];
-    config->Read(n + "Units", &r.Units, d.Units);
-    config->Read(n + "Enabled", &r.Enabled, d.Enabled);
-    config->Read(n + "OverlayMap", &r.OverlayMap, d.OverlayMap);
-    config->Read(n + "OverlayTransparency", &r.OverlayTransparency, d.OverlayTransparency);
-    config->Read(n + "IsoBars", &r.IsoBars, d.IsoBars);
-    config->Read(n + "IsoBarSpacing", &r.IsoBarSpacing, d.IsoBarSpacing);
-    config->Read(n + "IsoBarStep", &r.IsoBarStep, d.IsoBarStep);
+    in.ReadInt(config, n + "Units", &r.Units, d.Units);
+    in.ReadBool(config, n + "Enabled", &r.Enabled, d.Enabled);
+    in.ReadBool(config, n + "OverlayMap", &r.OverlayMap, d.OverlayMap);
+    in.ReadInt(config, n + "OverlayTransparency", &r.OverlayTransparency, d.OverlayTransparency);
+    in.ReadBool(config, n + "IsoBars", &r.IsoBars, d.IsoBars);
+    in.ReadInt(config, n + "IsoBarSpacing", &r.IsoBarSpacing, d.IsoBarSpacing);
+    in.ReadInt(config, n + "IsoBarStep", &r.IsoBarStep, d.IsoBarStep);
     for (auto& map : r.IsoBarMaps) map.reset();
-    config->Read(n + "Numbers", &r.Numbers, d.Numbers);
-    config->Read(n + "NumbersSpacing", &r.NumbersSpacing, d.NumbersSpacing);
+    in.ReadBool(config, n + "Numbers", &r.Numbers, d.Numbers);
+    in.ReadDouble(config, n + "NumbersSpacing", &r.NumbersSpacing, d.NumbersSpacing);
     // "nan" and "inf" parse as numbers but can space nothing.
     if (!std::isfinite(r.NumbersSpacing)) r.NumbersSpacing = d.NumbersSpacing;
     if (!HasDirectionArrows(type)) continue;
-    config->Read(n + "DirectionArrows", &r.DirectionArrows, d.DirectionArrows);
-    config->Read(n + "DirectionArrowsLengthType", &r.DirectionArrowsLengthType,
-                 d.DirectionArrowsLengthType);
-    config->Read(n + "DirectionArrowsWidth", &r.DirectionArrowsWidth, d.DirectionArrowsWidth);
+    in.ReadBool(config, n + "DirectionArrows", &r.DirectionArrows, d.DirectionArrows);
+    in.ReadInt(config, n + "DirectionArrowsLengthType", &r.DirectionArrowsLengthType,
+               d.DirectionArrowsLengthType);
+    in.ReadInt(config, n + "DirectionArrowsWidth", &r.DirectionArrowsWidth, d.DirectionArrowsWidth);
     wxString colour;
     config->Read(n + "DirectionArrowsColor", &colour, DefaultArrowColourText(type));
     r.DirectionArrowsColor = ColourFromText(colour, type);
-    config->Read(n + "DirectionArrowsOpacity", &r.DirectionArrowsOpacity, d.DirectionArrowsOpacity);
-    config->Read(n + "DirectionArrowsSize", &r.DirectionArrowsSize, d.DirectionArrowsSize);
-    config->Read(n + "DirectionArrowsSpacing", &r.DirectionArrowsSpacing, d.DirectionArrowsSpacing);
+    in.ReadInt(config, n + "DirectionArrowsOpacity", &r.DirectionArrowsOpacity,
+               d.DirectionArrowsOpacity);
+    in.ReadInt(config, n + "DirectionArrowsSize", &r.DirectionArrowsSize, d.DirectionArrowsSize);
+    in.ReadInt(config, n + "DirectionArrowsSpacing", &r.DirectionArrowsSpacing,
+               d.DirectionArrowsSpacing);
   }
 }
 
 void ZonalisDisplaySettings::SaveDisplaySettings(wxConfigBase* config) const {
   if (!config) return;
   config->SetPath(DISPLAY_SETTINGS_GROUP);
+  const zonalis::StoredValues& out = m_stored;
   for (int type = 0; type < DATA_TYPE_COUNT; ++type) {
     const wxString& n = DataTypeConfigNames[type];
     const ZonalisTypeSettings& r = m_types[type];
-    config->Write(n + "Units", r.Units);
-    config->Write(n + "Enabled", r.Enabled);
-    config->Write(n + "OverlayMap", r.OverlayMap);
-    config->Write(n + "OverlayTransparency", r.OverlayTransparency);
-    config->Write(n + "IsoBars", r.IsoBars);
-    config->Write(n + "IsoBarSpacing", r.IsoBarSpacing);
-    config->Write(n + "IsoBarStep", r.IsoBarStep);
-    config->Write(n + "Numbers", r.Numbers);
-    config->Write(n + "NumbersSpacing", r.NumbersSpacing);
+    out.WriteLong(config, n + "Units", r.Units);
+    out.WriteBool(config, n + "Enabled", r.Enabled);
+    out.WriteBool(config, n + "OverlayMap", r.OverlayMap);
+    out.WriteLong(config, n + "OverlayTransparency", r.OverlayTransparency);
+    out.WriteBool(config, n + "IsoBars", r.IsoBars);
+    out.WriteLong(config, n + "IsoBarSpacing", r.IsoBarSpacing);
+    out.WriteLong(config, n + "IsoBarStep", r.IsoBarStep);
+    out.WriteBool(config, n + "Numbers", r.Numbers);
+    out.WriteDouble(config, n + "NumbersSpacing", r.NumbersSpacing);
     if (!HasDirectionArrows(type)) continue;
-    config->Write(n + "DirectionArrows", r.DirectionArrows);
-    config->Write(n + "DirectionArrowsLengthType", r.DirectionArrowsLengthType);
-    config->Write(n + "DirectionArrowsWidth", r.DirectionArrowsWidth);
+    out.WriteBool(config, n + "DirectionArrows", r.DirectionArrows);
+    out.WriteLong(config, n + "DirectionArrowsLengthType", r.DirectionArrowsLengthType);
+    out.WriteLong(config, n + "DirectionArrowsWidth", r.DirectionArrowsWidth);
     const wxColour colour = r.DirectionArrowsColor.IsOk() ? r.DirectionArrowsColor
                                                           : wxColour(DefaultArrowColourText(type));
     config->Write(n + "DirectionArrowsColor", colour.GetAsString(wxC2S_NAME | wxC2S_CSS_SYNTAX));
-    config->Write(n + "DirectionArrowsOpacity", r.DirectionArrowsOpacity);
-    config->Write(n + "DirectionArrowsSize", r.DirectionArrowsSize);
-    config->Write(n + "DirectionArrowsSpacing", r.DirectionArrowsSpacing);
+    out.WriteLong(config, n + "DirectionArrowsOpacity", r.DirectionArrowsOpacity);
+    out.WriteLong(config, n + "DirectionArrowsSize", r.DirectionArrowsSize);
+    out.WriteLong(config, n + "DirectionArrowsSpacing", r.DirectionArrowsSpacing);
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "ui/stored_values.h"
 #include "zonalis_types.h"
 
 class ZonalisIsoBarMap;
@@ -73,6 +74,10 @@ class ZonalisDisplaySettings {
   double UnitFactor(int type) const;
 
   ZonalisTypeSettings m_types[DATA_TYPE_COUNT];
+
+ private:
+  // What the store held, so that what was never edited is saved as read.
+  zonalis::StoredValues m_stored;
 };
 
 #endif  // ZONALIS_UI_DISPLAY_SETTINGS_H

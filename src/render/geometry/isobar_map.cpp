@@ -2,6 +2,7 @@
 
 #include <wx/time.h>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -25,6 +26,7 @@ long long IsoBarProgress::NowMilliseconds() const {
 
 IsoBarMap::IsoBarMap(const wxString& name, double spacing, double step)
     : m_name(name),
+      m_requestedSpacing(spacing),
       m_spacing(spacing),
       m_step(step),
       m_minimum(NAN),
@@ -33,11 +35,15 @@ IsoBarMap::IsoBarMap(const wxString& name, double spacing, double step)
 
 IsoBarMap::~IsoBarMap() = default;
 
-void IsoBarMap::Clear() {
+void IsoBarMap::ClearSegments() {
   for (auto& list : m_cells) {
     list.clear();
     list.shrink_to_fit();
   }
+}
+
+void IsoBarMap::Clear() {
+  ClearSegments();
   m_labels.clear();
   m_lastLabel = {kFarAway, kFarAway};
   m_minimum = NAN;
@@ -97,87 +103,139 @@ double IsoBarMap::CornerValue(double lat, double lon) {
 
 bool IsoBarMap::Build(IsoBarProgress* progress) {
   Clear();
-  if (!(m_spacing > 0) || !std::isfinite(m_spacing) || !(m_step >= MIN_STEP) ||
+  if (!(m_requestedSpacing > 0) || !std::isfinite(m_requestedSpacing) || !(m_step >= MIN_STEP) ||
       !(m_step <= MAX_STEP))
     return false;
   m_building = true;
   const long long start = progress ? progress->NowMilliseconds() : 0;
+  double low, high;
+  EstimateRange(&low, &high);
+  m_spacing = CappedSpacing(m_requestedSpacing, low, high, MAX_LEVELS);
 
-  PrepareRow(m_rows[0]);
-  PrepareRow(m_rows[1]);
-  int current = 0;
-  FillRow(m_rows[current], SOUTH_LIMIT);
-  m_northEdges.assign(m_rows[0].values.size(), SharedEdge());
-
-  double lat = SOUTH_LIMIT;
-  double lastProgressLat = SOUTH_LIMIT;
   bool dialogOpen = false;
   auto stop = [&]() {
     if (dialogOpen) progress->Close();
     m_building = false;
     return false;
   };
+  for (;;) {
+    PrepareRow(m_rows[0]);
+    PrepareRow(m_rows[1]);
+    int current = 0;
+    FillRow(m_rows[current], SOUTH_LIMIT);
+    m_northEdges.assign(m_rows[0].values.size(), SharedEdge());
 
-  while (lat + m_step <= NORTH_LIMIT) {
-    if (m_abortRequest) return stop();
-    if (lat - lastProgressLat > BAND_DEGREES) {
-      lastProgressLat = lat;
-      if (dialogOpen) {
-        if (!progress->Update(static_cast<int>(lat - SOUTH_LIMIT))) return stop();
-      } else if (progress && progress->NowMilliseconds() > start + kProgressDelayMs &&
-                 lat < NORTH_LIMIT) {
-        progress->Open(m_name);
-        dialogOpen = true;
-      }
-    }
-    current = 1 - current;
-    FillRow(m_rows[current], lat + m_step);
+    double lat = SOUTH_LIMIT;
+    double lastProgressLat = SOUTH_LIMIT;
+    // Too many levels over the range met so far, or too many segments: the
+    // build starts again with coarser levels (the values met stay known).
+    bool tooRough = false;
 
-    int latBand = static_cast<int>(std::floor((lat - SOUTH_LIMIT) / BAND_DEGREES));
-    if (latBand > LAT_BANDS - 1) latBand = LAT_BANDS - 1;
-    const RowCache& south = m_rows[1 - current];
-    const RowCache& north = m_rows[current];
-    const size_t cached = south.values.size();
-    m_southEdges.swap(m_northEdges);
-    m_northEdges.assign(cached, SharedEdge());
-    SharedEdge west;
-    size_t i = 0;
-    for (double lon = -180; lon + m_step <= 180; lon += m_step, ++i) {
-      auto list = [&]() -> std::vector<IsoBarSegment>& {
-        int lonBand = static_cast<int>(std::floor((lon + 180) / BAND_DEGREES));
-        if (lonBand > LON_BANDS - 1) lonBand = LON_BANDS - 1;
-        return m_cells[latBand * LON_BANDS + lonBand];
-      };
-      // The row caches were filled along the same accumulated longitudes,
-      // so element i is this rectangle's western corner. The eastern corner
-      // at 180 degrees is not cached and goes the general way.
-      if (i + 1 < cached) {
-        const double level = south.levels[i];
-        // NaN never compares equal, so a rectangle touching no value falls
-        // through to ProcessCell, which skips it.
-        if (level == south.levels[i + 1] && level == north.levels[i] &&
-            level == north.levels[i + 1]) {
-          west.valid = false;
-          continue;
+    while (lat + m_step <= NORTH_LIMIT) {
+      if (m_abortRequest) return stop();
+      if (lat - lastProgressLat > BAND_DEGREES) {
+        lastProgressLat = lat;
+        if (dialogOpen) {
+          if (!progress->Update(static_cast<int>(lat - SOUTH_LIMIT))) return stop();
+        } else if (progress && progress->NowMilliseconds() > start + kProgressDelayMs &&
+                   lat < NORTH_LIMIT) {
+          progress->Open(m_name);
+          dialogOpen = true;
         }
-        const Corners corners{south.values[i], south.values[i + 1], north.values[i],
-                              north.values[i + 1]};
-        SharedEdge east;
-        const SharedEdges shared{&m_southEdges[i], &west, &m_northEdges[i], &east};
-        ProcessCell(list(), lat, lon, lat + m_step, lon + m_step, &corners, &shared);
-        west = east;
-      } else {
-        ProcessCell(list(), lat, lon, lat + m_step, lon + m_step);
-        west.valid = false;
+      }
+      current = 1 - current;
+      FillRow(m_rows[current], lat + m_step);
+      if ((m_maximum - m_minimum) / m_spacing > MAX_LEVELS) {
+        tooRough = true;
+        break;
+      }
+
+      int latBand = static_cast<int>(std::floor((lat - SOUTH_LIMIT) / BAND_DEGREES));
+      if (latBand > LAT_BANDS - 1) latBand = LAT_BANDS - 1;
+      const RowCache& south = m_rows[1 - current];
+      const RowCache& north = m_rows[current];
+      const size_t cached = south.values.size();
+      m_southEdges.swap(m_northEdges);
+      m_northEdges.assign(cached, SharedEdge());
+      SharedEdge west;
+      size_t i = 0;
+      for (double lon = -180; lon + m_step <= 180; lon += m_step, ++i) {
+        auto list = [&]() -> std::vector<IsoBarSegment>& {
+          int lonBand = static_cast<int>(std::floor((lon + 180) / BAND_DEGREES));
+          if (lonBand > LON_BANDS - 1) lonBand = LON_BANDS - 1;
+          return m_cells[latBand * LON_BANDS + lonBand];
+        };
+        // The row caches were filled along the same accumulated longitudes,
+        // so element i is this rectangle's western corner. The eastern corner
+        // at 180 degrees is not cached and goes the general way.
+        if (i + 1 < cached) {
+          const double level = south.levels[i];
+          // NaN never compares equal, so a rectangle touching no value falls
+          // through to ProcessCell, which skips it.
+          if (level == south.levels[i + 1] && level == north.levels[i] &&
+              level == north.levels[i + 1]) {
+            west.valid = false;
+            continue;
+          }
+          const Corners corners{south.values[i], south.values[i + 1], north.values[i],
+                                north.values[i + 1]};
+          SharedEdge east;
+          const SharedEdges shared{&m_southEdges[i], &west, &m_northEdges[i], &east};
+          ProcessCell(list(), lat, lon, lat + m_step, lon + m_step, &corners, &shared);
+          west = east;
+        } else {
+          ProcessCell(list(), lat, lon, lat + m_step, lon + m_step);
+          west.valid = false;
+        }
+      }
+      lat += m_step;
+      // Past a tenth of the rows the count so far tells how the whole map
+      // will end: give up early on a map that would be far over budget.
+      const size_t segments = SegmentCount();
+      const double done = (lat - SOUTH_LIMIT) / (NORTH_LIMIT - SOUTH_LIMIT);
+      if (segments > MAX_SEGMENTS ||
+          (done >= 0.1 && static_cast<double>(segments) / done > 2.0 * MAX_SEGMENTS)) {
+        tooRough = true;
+        break;
       }
     }
-    lat += m_step;
+
+    if (!tooRough) break;
+    const double low = m_minimum, high = m_maximum;
+    if ((high - low) / m_spacing > MAX_LEVELS) {
+      m_spacing = CappedSpacing(m_requestedSpacing, low, high, MAX_LEVELS);
+      ClearSegments();
+      continue;
+    }
+    // Segments grow with the levels a field crosses: start again with the
+    // levels thinned by at least the share of the budget overrun, as
+    // projected from the rows done so far.
+    const double done = (lat - SOUTH_LIMIT) / (NORTH_LIMIT - SOUTH_LIMIT);
+    const double projected = static_cast<double>(SegmentCount()) / (done > 0 ? done : 1);
+    double wanted =
+        std::max(m_spacing * projected / static_cast<double>(MAX_SEGMENTS), 2 * m_spacing);
+    // A projection from the first rows can overshoot; keep a couple of
+    // levels over the field's range at least.
+    if (std::isfinite(high - low) && wanted > (high - low) / 2)
+      wanted = std::max((high - low) / 2, 2 * m_spacing);
+    m_spacing = CappedSpacing(m_requestedSpacing, 0, wanted, 1);
+    ClearSegments();
   }
 
   if (dialogOpen) progress->Close();
   m_building = false;
   FinishRange();
   return true;
+}
+
+double IsoBarMap::CappedSpacing(double spacing, double low, double high, double maxLevels) {
+  const double range = high - low;
+  if (!(spacing > 0) || !std::isfinite(range) || !(maxLevels >= 1)) return spacing;
+  static const double kFactors[] = {1, 2, 5};
+  for (double decade = 1; decade < 1e300; decade *= 10)
+    for (double f : kFactors)
+      if (range / (spacing * f * decade) <= maxLevels) return spacing * f * decade;
+  return spacing;
 }
 
 void IsoBarMap::FinishRange() {

@@ -8,6 +8,7 @@
 
 #include <wx/string.h>
 
+#include <cmath>
 #include <vector>
 
 // One straight piece of an isobar; positions in degrees, value in the
@@ -38,6 +39,15 @@ class IsoBarMap {
   static constexpr double BAND_DEGREES = 8;
   static constexpr double SOUTH_LIMIT = -88;
   static constexpr double NORTH_LIMIT = 88;
+  // Levels of one map at most: more than this many over the field's range
+  // cannot be told apart, and each costs segments and drawing in every
+  // frame. A finer spacing is drawn at the finest of 2, 5, 10, 20, 50, ...
+  // times it that stays within the cap, so that every drawn level is one
+  // the user asked for.
+  static constexpr int MAX_LEVELS = 50;
+  // Segments of one map at most; a field too rough for the capped levels
+  // (a damaged grid of random values) is drawn with coarser levels still.
+  static constexpr size_t MAX_SEGMENTS = 400000;
 
   IsoBarMap(const wxString& name, double spacing, double step);
   virtual ~IsoBarMap();
@@ -46,6 +56,13 @@ class IsoBarMap {
 
   // NaN: no value at that point.
   virtual double ValueAt(double lat, double lon) = 0;
+  // A quick estimate of the field's smallest and largest value, taken before
+  // the build so that it starts at the spacing the level cap allows; NaN
+  // (the default) when there is none, and the build finds out as it goes.
+  virtual void EstimateRange(double* low, double* high) {
+    *low = NAN;
+    *high = NAN;
+  }
 
   // Contours the whole grid. True when finished; false when the user
   // cancelled, an abort was requested, or spacing or step cannot make a grid
@@ -60,7 +77,16 @@ class IsoBarMap {
   bool IsBuilding() const { return m_building; }
 
   const wxString& Name() const { return m_name; }
+  // The spacing the levels are drawn at: the one asked for, or a multiple
+  // of it once a build found too many levels (see MAX_LEVELS).
   double Spacing() const { return m_spacing; }
+  // The spacing the map was made for, which decides whether it still fits
+  // the settings.
+  double RequestedSpacing() const { return m_requestedSpacing; }
+  // The finest of spacing times 1, 2, 5, 10, 20, 50, ... that gives at most
+  // maxLevels levels between low and high; spacing itself when the range is
+  // unknown.
+  static double CappedSpacing(double spacing, double low, double high, double maxLevels);
   double Step() const { return m_step; }
   double Minimum() const { return m_minimum; }
   double Maximum() const { return m_maximum; }
@@ -155,7 +181,10 @@ class IsoBarMap {
     int x, y;
   };
 
+  void ClearSegments();
+
   wxString m_name;
+  double m_requestedSpacing;
   double m_spacing;
   double m_step;
   bool m_abortRequest = false;

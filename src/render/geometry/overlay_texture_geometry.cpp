@@ -1,5 +1,6 @@
 #include "render/geometry/overlay_texture_geometry.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -62,4 +63,27 @@ OverlayTexelRect OverlayTexelRectFor(int lastColumn, int height, double lat0, do
   r.y0 = (Mercator(lat0) / kPi + 1) * height / 2;
   r.y1 = (Mercator(lat1) / kPi + 1) * height / 2 + 1;
   return r;
+}
+
+std::vector<OverlayQuadColumns> OverlayQuadColumnsFor(int lastColumn, double lon0, double lon1,
+                                                      int width) {
+  constexpr double kMaxTurns = 1000;
+  std::vector<OverlayQuadColumns> quads;
+  const double span = lon1 - lon0;
+  if (!std::isfinite(lon0) || !std::isfinite(span) || !(span > 0) || span > kMaxTurns * 360 ||
+      width <= 0)
+    return quads;
+  const double k = lastColumn / 360.0;
+  // Counted from the copy the left edge lies in: no step ever adds to a
+  // large longitude.
+  const double west = WrapLongitude(lon0);
+  const double east = west + span;
+  const double pixelsPerDegree = width / span;
+  for (double turn = 0; turn * 360 < east; ++turn) {
+    const double a = std::max(west, turn * 360), b = std::min(east, (turn + 1) * 360);
+    if (!(b > a)) continue;
+    quads.push_back(OverlayQuadColumns{(a - turn * 360) * k + 0.5, (b - turn * 360) * k + 0.5,
+                                       (a - west) * pixelsPerDegree, (b - west) * pixelsPerDegree});
+  }
+  return quads;
 }

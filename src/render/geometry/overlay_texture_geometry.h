@@ -32,6 +32,23 @@ struct OverlayTexelRect {
 OverlayTexelRect OverlayTexelRectFor(int lastColumn, int height, double lat0, double lon0,
                                      double lat1, double lon1);
 
+// The columns of the texture a view shows, as quads side by side: one per
+// copy of the world the view holds, split where the view crosses 0 degrees.
+// Screen x follows longitude linearly between the view's left edge (lon0,
+// pixel 0) and right edge (lon1, pixel `width`), as the host's own pixel
+// mapping does, and the texture coordinate of a longitude is the same in
+// every copy, so that a view a whole turn wide or wider shows at each pixel
+// what a narrower view shows there. Texture x of longitude L (in [0, 360))
+// is L * lastColumn / 360 + 0.5: the middle of the texel sampled at L.
+struct OverlayQuadColumns {
+  double tx0, tx1;  // texture x
+  double sx0, sx1;  // screen x
+};
+// Empty for non-finite or reversed edges, or a view so wide (beyond a
+// thousand turns) that a copy would be narrower than a pixel.
+std::vector<OverlayQuadColumns> OverlayQuadColumnsFor(int lastColumn, double lon0, double lon1,
+                                                      int width);
+
 // One texel: the colour inverted, then the opacity (255 - transparency).
 inline void PackOverlayTexel(const MapColour& c, uint8_t* texel) {
   texel[0] = static_cast<uint8_t>(255 - c.red);
