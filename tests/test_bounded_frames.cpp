@@ -173,6 +173,7 @@ TEST_F(OneRender, SeaDepthIsobarsAtSpacing20) {
   for (int r = 0; r < 180; ++r)
     for (int c = 0; c < 360; ++c)
       engine->m_seaDepth[r][c] = static_cast<int16_t>((r + c) % 3 ? 39 : 0);
+  engine->m_gridState[SEADEPTH_DATA] = LoadState::Loaded;
   ZonalisTypeSettings& s = rig->Show(SEADEPTH_DATA);
   s.IsoBars = true;
   s.IsoBarSpacing = 20;
