@@ -22,9 +22,9 @@ struct Accumulator {
 double Ratio(double sum, double weight) { return weight > 0 ? sum / weight : NAN; }
 double Finite(double v) { return std::isfinite(v) ? v : NAN; }
 
-const char* const kMonthNames[13] = {"January", "February", "March",     "April",   "May",
-                                     "June",    "July",     "August",    "September", "October",
-                                     "November", "December", "the whole year"};
+const char* const kMonthNames[13] = {
+    "January", "February",  "March",   "April",    "May",      "June",          "July",
+    "August",  "September", "October", "November", "December", "the whole year"};
 
 PassageStats Finish(const Accumulator& a, int month) {
   PassageStats s;
@@ -83,7 +83,8 @@ std::vector<int> BestMonths(const std::vector<PassageStats>& months) {
     return MonthScore(*a) < MonthScore(*b);
   });
   std::vector<int> best;
-  for (size_t i = 0; i < ranked.size() && i < kBestMonthCount; ++i) best.push_back(ranked[i]->month);
+  for (size_t i = 0; i < ranked.size() && i < kBestMonthCount; ++i)
+    best.push_back(ranked[i]->month);
   return best;
 }
 

@@ -18,9 +18,9 @@ namespace zonalis::passage {
 
 struct PassageSettings {
   double radiusNm = 150;
-  double beatDegrees = 60;   // true wind angles below are beating
-  double runDegrees = 150;   // above are running
-  std::vector<int> months;   // month indices 0..12 to work out, in order
+  double beatDegrees = 60;  // true wind angles below are beating
+  double runDegrees = 150;  // above are running
+  std::vector<int> months;  // month indices 0..12 to work out, in order
 };
 
 // One month along one leg or the whole route. NaN where the data has no

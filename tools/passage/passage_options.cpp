@@ -50,8 +50,8 @@ const char kPassageUsage[] =
 
 namespace {
 
-const char* const kNames[13] = {"January", "February", "March",     "April",   "May",
-                                "June",    "July",     "August",    "September", "October",
+const char* const kNames[13] = {"January",  "February", "March",  "April",     "May",
+                                "June",     "July",     "August", "September", "October",
                                 "November", "December", "Year"};
 
 bool ParsePositive(const std::string& text, double* value) {
@@ -82,7 +82,8 @@ const char* MonthAbbreviation(int month) {
 }
 
 bool ParseMonthText(const std::string& text, int* month) {
-  if (!text.empty() && text.size() <= 2 && text.find_first_not_of("0123456789") == std::string::npos) {
+  if (!text.empty() && text.size() <= 2 &&
+      text.find_first_not_of("0123456789") == std::string::npos) {
     const int m = std::atoi(text.c_str());
     if (m > 12) return false;
     *month = m;

@@ -88,8 +88,9 @@ std::string FormatPosition(const LatLon& p) {
 
 void MonthRows(std::string* out, const std::vector<PassageStats>& months,
                const std::vector<int>& best, bool withScore) {
-  Append(out, "Month  Beat Reach  Run  Calm Gale  Wind  From  Cur+  Cur>  Sea C     Air C     "
-              "Storms /year  EN/N/LN/?%s\n",
+  Append(out,
+         "Month  Beat Reach  Run  Calm Gale  Wind  From  Cur+  Cur>  Sea C     Air C     "
+         "Storms /year  EN/N/LN/?%s\n",
          withScore ? "   Score  Best" : "");
   for (const PassageStats& s : months) {
     std::string line = MonthAbbreviation(s.month);
@@ -162,11 +163,12 @@ json PassageJson(const Route& route, const PassageResult& result) {
       {"storms_per_year", "storms per year of the track files"},
       {"by_enso", "storms by the El Nino class of their closest point"},
   };
-  return json{{"route", {{"waypoints", waypoints}, {"distance_nm", route.distanceNm}, {"legs", legs}}},
-              {"months", months},
-              {"legs_by_month", byLeg},
-              {"best_months", result.bestMonths},
-              {"units", units}};
+  return json{
+      {"route", {{"waypoints", waypoints}, {"distance_nm", route.distanceNm}, {"legs", legs}}},
+      {"months", months},
+      {"legs_by_month", byLeg},
+      {"best_months", result.bestMonths},
+      {"units", units}};
 }
 
 std::string PassageTable(const Route& route, const PassageResult& result,

@@ -3,7 +3,6 @@
 #define ZONALIS_TOOLS_PASSAGE_PASSAGE_REPORT_H
 
 #include <nlohmann/json.hpp>
-
 #include <string>
 
 #include "passage_analysis.h"

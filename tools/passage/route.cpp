@@ -2,7 +2,6 @@
 
 #include <GeographicLib/Geodesic.hpp>
 #include <GeographicLib/GeodesicLine.hpp>
-
 #include <algorithm>
 #include <cmath>
 
@@ -45,7 +44,8 @@ Route BuildRoute(const std::vector<LatLon>& waypoints, double stepNm) {
       continue;
     }
     const long gaps =
-        std::min(kMaxSamplesPerLeg, std::max(1L, static_cast<long>(std::ceil(leg.distanceNm / stepNm - 1e-9))));
+        std::min(kMaxSamplesPerLeg,
+                 std::max(1L, static_cast<long>(std::ceil(leg.distanceNm / stepNm - 1e-9))));
     const double gapNm = leg.distanceNm / gaps;
     const GeographicLib::GeodesicLine line = earth.InverseLine(a.lat, a.lon, b.lat, b.lon);
     for (long k = 0; k <= gaps; ++k) {

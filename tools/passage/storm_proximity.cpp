@@ -75,7 +75,8 @@ StormIndex::StormIndex(const std::vector<Cyclone> (&basins)[CYCLONE_BASIN_COUNT]
         firstYear = std::min(firstYear, year);
         lastYear = std::max(lastYear, year);
         const float lon = static_cast<float>(NormalizedLon(point.lon));
-        const int row = std::min(kLatBuckets - 1, static_cast<int>((point.lat + 90) / kBucketDegrees));
+        const int row =
+            std::min(kLatBuckets - 1, static_cast<int>((point.lat + 90) / kBucketDegrees));
         const int col = std::min(kLonBuckets - 1, static_cast<int>(lon / kBucketDegrees));
         m_buckets[row * kLonBuckets + col].push_back(
             {static_cast<float>(point.lat), lon, stormId, static_cast<int8_t>(month),

@@ -57,12 +57,14 @@ wxImage DrawWindgram(const PassageResult& result, const std::string& title,
   // The whole year adds up every month; it is written, not plotted, so that
   // it does not flatten the months.
   for (const PassageStats& s : result.route)
-    if (s.month < 12 && std::isfinite(s.stormsPerYear)) maxStorms = std::max(maxStorms, s.stormsPerYear);
+    if (s.month < 12 && std::isfinite(s.stormsPerYear))
+      maxStorms = std::max(maxStorms, s.stormsPerYear);
   const double stormTop = std::max(0.5, std::ceil(maxStorms * 2) / 2);
 
   // Best months first, behind everything.
   for (size_t i = 0; i < result.route.size(); ++i) {
-    auto found = std::find(result.bestMonths.begin(), result.bestMonths.end(), result.route[i].month);
+    auto found =
+        std::find(result.bestMonths.begin(), result.bestMonths.end(), result.route[i].month);
     if (found == result.bestMonths.end()) continue;
     gc->SetPen(*wxTRANSPARENT_PEN);
     gc->SetBrush(wxBrush(kBest));
@@ -83,8 +85,8 @@ wxImage DrawWindgram(const PassageResult& result, const std::string& title,
     const double value = stormTop * k / 4, y = yBase - plotH * k / 4;
     text(wxString::Format("%.2g", value), x0 + plotW + 8, y - 7, smallFont, kStorms);
   }
-  text(wxString::Format("storms per year within %.0f nm", radiusNm), kWidth - 22,
-       y0 + plotH / 2, textFont, kStorms, 0.5, M_PI / 2);
+  text(wxString::Format("storms per year within %.0f nm", radiusNm), kWidth - 22, y0 + plotH / 2,
+       textFont, kStorms, 0.5, M_PI / 2);
 
   // The bars: points of sail share what is not calm; calm on top.
   std::vector<wxPoint2DDouble> stormPoints;
@@ -125,8 +127,8 @@ wxImage DrawWindgram(const PassageResult& result, const std::string& title,
                                yBase - plotH * std::min(1.0, s.stormsPerYear / stormTop));
     text(MonthAbbreviation(s.month), x0 + (i + 0.5) * column, yBase + 6, textFont, *wxBLACK, 0.5);
     if (std::isfinite(s.windSpeed))
-      text(wxString::Format("%.0f kn", s.windSpeed), x0 + (i + 0.5) * column, yBase + 22,
-           smallFont, kAxis, 0.5);
+      text(wxString::Format("%.0f kn", s.windSpeed), x0 + (i + 0.5) * column, yBase + 22, smallFont,
+           kAxis, 0.5);
   }
   if (!stormPoints.empty()) {
     gc->SetPen(wxPen(kStorms, 2));
@@ -145,8 +147,8 @@ wxImage DrawWindgram(const PassageResult& result, const std::string& title,
     const char* label;
     wxColour colour;
     int kind;  // 0 box, 1 bar mark, 2 dot
-  } key[] = {{"beating", kBeating, 0},   {"reaching", kReaching, 0}, {"running", kRunning, 0},
-             {"calm", kCalm, 0},         {"gale %", kGale, 1},      {"storms per year", kStorms, 2},
+  } key[] = {{"beating", kBeating, 0}, {"reaching", kReaching, 0}, {"running", kRunning, 0},
+             {"calm", kCalm, 0},       {"gale %", kGale, 1},       {"storms per year", kStorms, 2},
              {"best month", kBest, 0}};
   double kx = kLeft;
   const double ky = kHeight - 40;
