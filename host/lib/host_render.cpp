@@ -61,7 +61,8 @@ std::vector<std::vector<wxPoint>> RoutePolylines(const std::vector<PlotaraWaypoi
       vp.viewScalePpm * plotara::kEarthRadiusMetres / plotara::kDegreesPerRadian;
   const double halfWorld = 180 * pixelsPerDegree;
   auto unit = [](const PlotaraWaypoint& p, double v[3]) {
-    const double phi = p.lat / plotara::kDegreesPerRadian, lambda = p.lon / plotara::kDegreesPerRadian;
+    const double phi = p.lat / plotara::kDegreesPerRadian,
+                 lambda = p.lon / plotara::kDegreesPerRadian;
     v[0] = std::cos(phi) * std::cos(lambda);
     v[1] = std::cos(phi) * std::sin(lambda);
     v[2] = std::sin(phi);
