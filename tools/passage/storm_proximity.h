@@ -48,8 +48,10 @@ class StormIndex {
   std::vector<std::array<StormCounts, 13>> Count(const Route& route, double radiusNm) const;
 
  private:
+  // Kept as a unit vector: a route asks for distances only, and this way
+  // no point needs trigonometry at query time.
   struct Point {
-    float lat, lon;  // lon in [0, 360)
+    float x, y, z;
     uint32_t storm;  // across all basins
     int8_t month;    // local month 0..11, as the track overlay reads it
     int8_t enso;     // ElNinoClass of the point's year and month
@@ -60,6 +62,7 @@ class StormIndex {
 
   std::vector<std::vector<Point>> m_buckets;  // kLatBuckets * kLonBuckets
   size_t m_pointCount = 0;
+  uint32_t m_stormCount = 0;
   int m_yearCount = 0;
 };
 
