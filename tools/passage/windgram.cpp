@@ -83,7 +83,7 @@ wxImage DrawWindgram(const PassageResult& result, const std::string& title,
   text("percent of observations", 16, y0 + plotH / 2, textFont, kAxis, 0.5, M_PI / 2);
   for (int k = 0; k <= 4; ++k) {
     const double value = stormTop * k / 4, y = yBase - plotH * k / 4;
-    text(wxString::Format("%.2g", value), x0 + plotW + 8, y - 7, smallFont, kStorms);
+    text(wxString::Format("%.2f", value), x0 + plotW + 8, y - 7, smallFont, kStorms);
   }
   text(wxString::Format("storms per year within %.0f nm", radiusNm), kWidth - 22, y0 + plotH / 2,
        textFont, kStorms, 0.5, M_PI / 2);
