@@ -466,4 +466,41 @@ TEST(PassageViewer, HostDrawsTheRouteOverTheChart) {
   }
 }
 
+TEST(PassageViewer, ViewerDrawsTheRouteOrRefusesABadOne) {
+  const std::string viewer = ZONALIS_BINARY_DIR "/host/zonalis-viewer";
+  const std::string tiny = ZONALIS_BINARY_DIR "/host/libplotara_tiny_pi.so";
+  ScratchDir dir;
+  auto run = [&](const std::string& args, std::string* out) {
+    FILE* pipe = popen((viewer + " --plugin " + tiny + " " + args + " 2>&1").c_str(), "r");
+    char buffer[512];
+    while (pipe && std::fgets(buffer, sizeof buffer, pipe)) *out += buffer;
+    const int status = pipe ? pclose(pipe) : -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  std::string out;
+  ASSERT_EQ(run("--size 400x300 --centre 0,0 --zoom 2 --route '0,-20;0,20' --snapshot " +
+                    (dir / "route.png"),
+                &out),
+            0)
+      << out;
+  wxImage image;
+  {
+    wxLogNull quiet;
+    wxInitAllImageHandlers();
+    ASSERT_TRUE(image.LoadFile(dir / "route.png", wxBITMAP_TYPE_PNG));
+  }
+  const wxColour route = PlotaraRouteColour();
+  int hits = 0;
+  for (int y = 147; y <= 153; ++y)
+    hits += std::abs(image.GetRed(200, y) - route.Red()) < 40 &&
+            std::abs(image.GetBlue(200, y) - route.Blue()) < 40 && image.GetGreen(200, y) < 60;
+  EXPECT_GT(hits, 0);
+
+  for (const char* bad : {"'28,-16'", "'95,0;0,0'", "'here;there'"}) {
+    std::string said;
+    EXPECT_EQ(run(std::string("--route ") + bad, &said), 2) << bad;
+    EXPECT_NE(said.find("--route"), std::string::npos) << said;
+  }
+}
+
 }  // namespace
