@@ -75,7 +75,7 @@ std::string Cell(double v, int width, int decimals) {
 std::string RangeCell(double lo, double hi) {
   if (!std::isfinite(lo) || !std::isfinite(hi)) return "        -";
   char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%4.0f-%-4.0f", lo, hi);
+  std::snprintf(buffer, sizeof buffer, "%3.0f..%-3.0f", lo, hi);
   return buffer;
 }
 
@@ -89,9 +89,9 @@ std::string FormatPosition(const LatLon& p) {
 void MonthRows(std::string* out, const std::vector<PassageStats>& months,
                const std::vector<int>& best, bool withScore) {
   Append(out,
-         "Month  Beat Reach  Run  Calm Gale  Wind  From  Cur+  Cur>  Sea C     Air C     "
+         "Month  Beat Reach  Run  Calm Gale  Wind  From  Cur+  Cur>  Sea C    Air C    "
          "Storms /year  EN/N/LN/?%s\n",
-         withScore ? "   Score  Best" : "");
+         withScore ? "       Score  Best" : "");
   for (const PassageStats& s : months) {
     std::string line = MonthAbbreviation(s.month);
     line.resize(5, ' ');
@@ -106,7 +106,7 @@ void MonthRows(std::string* out, const std::vector<PassageStats>& months,
                     s.stormsPerYear, s.storms.byEnso[0], s.storms.byEnso[1], s.storms.byEnso[2],
                     s.storms.byEnso[3]);
       std::string storms = buffer;
-      storms.resize(28, ' ');
+      if (storms.size() < 28) storms.resize(28, ' ');
       line += storms;
     } else {
       line += "      -     -  -           ";

@@ -17,7 +17,7 @@ double Compass(double azimuth) {
 
 // Enough to follow any ocean-crossing geodesic closely while bounding the
 // work a tiny --step can ask for.
-constexpr long kMaxSamplesPerLeg = 200000;
+constexpr long kMaxSamplesPerLeg = 20000;
 
 }  // namespace
 
