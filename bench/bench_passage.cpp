@@ -161,7 +161,7 @@ ZonalisDataStore& Store() {
   return *store;
 }
 
-const std::vector<LatLon> kCrossing = {{28, -16}, {22, -35}, {14, -62}};
+const std::vector<LatLon> kCrossing = {{28, -16}, {22, -35}, {12.8, -67}};
 
 void BM_PassageAnalysis(benchmark::State& state) {
   ZonalisDataStore& store = Store();
