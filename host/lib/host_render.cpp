@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 #include <wx/dcmemory.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -46,6 +47,107 @@ wxString FormatLongitude(double lon) {
 
 wxColour PlotaraSeaColour() { return wxColour(170, 211, 223); }
 wxColour PlotaraGraticuleColour() { return wxColour(110, 140, 160); }
+wxColour PlotaraRouteColour() { return wxColour(200, 0, 120); }
+
+namespace {
+
+// The route as pixel polylines: each leg follows the great circle in steps
+// of at most a degree of arc, and a line is broken where a step would jump
+// across the whole chart (the view shows the other copy of the longitude).
+std::vector<std::vector<wxPoint>> RoutePolylines(const std::vector<PlotaraWaypoint>& route,
+                                                 const PlugIn_ViewPort& vp) {
+  std::vector<std::vector<wxPoint>> lines;
+  const double pixelsPerDegree =
+      vp.viewScalePpm * plotara::kEarthRadiusMetres / plotara::kDegreesPerRadian;
+  const double halfWorld = 180 * pixelsPerDegree;
+  auto unit = [](const PlotaraWaypoint& p, double v[3]) {
+    const double phi = p.lat / plotara::kDegreesPerRadian,
+                 lambda = p.lon / plotara::kDegreesPerRadian;
+    v[0] = std::cos(phi) * std::cos(lambda);
+    v[1] = std::cos(phi) * std::sin(lambda);
+    v[2] = std::sin(phi);
+  };
+  for (size_t i = 0; i + 1 < route.size(); ++i) {
+    double a[3], b[3];
+    unit(route[i], a);
+    unit(route[i + 1], b);
+    const double dot = std::max(-1.0, std::min(1.0, a[0] * b[0] + a[1] * b[1] + a[2] * b[2]));
+    const double angle = std::acos(dot);
+    const int steps = std::max(1, static_cast<int>(std::ceil(angle * plotara::kDegreesPerRadian)));
+    std::vector<wxPoint> line;
+    for (int k = 0; k <= steps; ++k) {
+      const double t = static_cast<double>(k) / steps;
+      // Spherical interpolation; antipodal ends have no single great circle
+      // and are drawn through the straight average instead.
+      double wa = 1 - t, wb = t;
+      if (std::sin(angle) > 1e-9) {
+        wa = std::sin((1 - t) * angle) / std::sin(angle);
+        wb = std::sin(t * angle) / std::sin(angle);
+      }
+      const double x = wa * a[0] + wb * b[0], y = wa * a[1] + wb * b[1], z = wa * a[2] + wb * b[2];
+      const double lat = std::atan2(z, std::hypot(x, y)) * plotara::kDegreesPerRadian;
+      const double lon = std::atan2(y, x) * plotara::kDegreesPerRadian;
+      const wxPoint p = plotara::PixelFromLatLon(vp, lat, lon);
+      if (!line.empty() && std::abs(p.x - line.back().x) > halfWorld) {
+        if (line.size() > 1) lines.push_back(line);
+        line.clear();
+      }
+      line.push_back(p);
+    }
+    if (line.size() > 1) lines.push_back(line);
+  }
+  return lines;
+}
+
+constexpr int kRouteWidth = 3;
+constexpr int kWaypointRadius = 5;
+
+}  // namespace
+
+void PlotaraHost::DrawRoute(wxDC* dc, const PlugIn_ViewPort& vp) const {
+  if (m_route.empty()) return;
+  const wxColour colour = PlotaraRouteColour();
+  const auto lines = RoutePolylines(m_route, vp);
+  if (dc) {
+    dc->SetPen(wxPen(colour, kRouteWidth));
+    for (const auto& line : lines) dc->DrawLines(static_cast<int>(line.size()), line.data());
+    dc->SetBrush(*wxWHITE_BRUSH);
+    dc->SetPen(wxPen(colour, 2));
+    for (const PlotaraWaypoint& w : m_route) {
+      const wxPoint p = plotara::PixelFromLatLon(vp, w.lat, w.lon);
+      dc->DrawCircle(p, kWaypointRadius);
+    }
+    return;
+  }
+  glPushAttrib(GL_ALL_ATTRIB_BITS);
+  glDisable(GL_TEXTURE_2D);
+  glDisable(GL_BLEND);
+  glLineWidth(kRouteWidth);
+  glColor3ub(colour.Red(), colour.Green(), colour.Blue());
+  for (const auto& line : lines) {
+    glBegin(GL_LINE_STRIP);
+    for (const wxPoint& p : line) glVertex2d(p.x, p.y);
+    glEnd();
+  }
+  glLineWidth(2);
+  for (const PlotaraWaypoint& w : m_route) {
+    const wxPoint p = plotara::PixelFromLatLon(vp, w.lat, w.lon);
+    for (int pass = 0; pass < 2; ++pass) {
+      if (pass == 0) {
+        glColor3ub(255, 255, 255);
+        glBegin(GL_POLYGON);
+      } else {
+        glColor3ub(colour.Red(), colour.Green(), colour.Blue());
+        glBegin(GL_LINE_LOOP);
+      }
+      for (int k = 0; k < 16; ++k)
+        glVertex2d(p.x + kWaypointRadius * std::cos(k * M_PI / 8),
+                   p.y + kWaypointRadius * std::sin(k * M_PI / 8));
+      glEnd();
+    }
+  }
+  glPopAttrib();
+}
 
 void PlotaraHost::DrawChart(wxDC& dc, const PlugIn_ViewPort& vp) const {
   const int w = vp.canvasWidth, h = vp.canvasHeight;
@@ -139,6 +241,7 @@ wxImage PlotaraHost::RenderFrame() {
     NotifyViewPort(vp);
     DrawChart(dc, vp);
     DrawOverlaysDC(dc, vp);
+    DrawRoute(&dc, vp);
     DrawChartbar(dc, vp);
   }
   return bitmap.ConvertToImage();
@@ -153,6 +256,7 @@ void PlotaraHost::PaintCanvas(wxDC& dc) {
     NotifyViewPort(vp);
     DrawChart(memory, vp);
     DrawOverlaysDC(memory, vp);
+    DrawRoute(&memory, vp);
     DrawChartbar(memory, vp);
   }
   dc.DrawBitmap(bitmap, 0, 0);
@@ -315,6 +419,8 @@ bool PlotaraHost::DrawGL(bool readBack, wxImage* out) {
     glPopMatrix();
     glPopAttrib();
   }
+
+  DrawRoute(nullptr, vp);
 
   if (m_chartbarHeight > 0) {
     wxBitmap bar(w, m_chartbarHeight, 24);

@@ -101,6 +101,11 @@ void PlotaraStopLocale();
 // The chart's own colours, for tests that look at pixels.
 wxColour PlotaraSeaColour();
 wxColour PlotaraGraticuleColour();
+wxColour PlotaraRouteColour();
+
+struct PlotaraWaypoint {
+  double lat = 0, lon = 0;  // degrees
+};
 
 class PlotaraHost {
  public:
@@ -237,6 +242,12 @@ class PlotaraHost {
   wxImage RenderFrame();
   int GetFrameCount() const { return m_frameCount; }
 
+  // A passage drawn over the chart and every overlay, in both modes: legs
+  // as great circles between the waypoints, a ring at each waypoint. An
+  // empty list draws nothing.
+  void SetRoute(const std::vector<PlotaraWaypoint>& waypoints) { m_route = waypoints; }
+  const std::vector<PlotaraWaypoint>& GetRoute() const { return m_route; }
+
   // --- scripted user actions -----------------------------------------------
   // Runs one action on the plug-ins' own controls, found by their visible
   // labels in any window of the plug-ins, sending the events a click sends:
@@ -299,6 +310,7 @@ class PlotaraHost {
   void DrawChart(wxDC& dc, const PlugIn_ViewPort& vp) const;
   void DrawChartbar(wxDC& dc, const PlugIn_ViewPort& vp) const;
   void DrawOverlaysDC(wxDC& dc, PlugIn_ViewPort& vp);
+  void DrawRoute(wxDC* dc, const PlugIn_ViewPort& vp) const;  // null: OpenGL
   void NotifyViewPort(PlugIn_ViewPort& vp);
   bool DrawGL(bool readBack, wxImage* out);
   PlotaraLoadedPlugin* Initialise(std::unique_ptr<PlotaraLoadedPlugin> loaded, wxString* error);
@@ -322,6 +334,7 @@ class PlotaraHost {
   bool m_worldFillsWidth = false;
   bool m_actOnShownOnly = false;
   int m_chartbarHeight = 0;
+  std::vector<PlotaraWaypoint> m_route;
   PI_ColorScheme m_scheme = PI_GLOBAL_COLOR_SCHEME_DAY;
   int m_dimeCount = 0;
 

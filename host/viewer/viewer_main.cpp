@@ -149,6 +149,7 @@ bool ViewerApp::Start(const ViewerOptions& o) {
     Say(stderr, "OpenGL is not available here; drawing with a drawing context");
   m_host->SetChartbarHeight(kChartbarHeight);
   m_host->SetView(o.centreLat, o.centreLon, o.zoom);
+  m_host->SetRoute(o.route);
   BuildMenus();
   SetTopWindow(frame);
 

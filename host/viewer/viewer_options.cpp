@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "query/position_text.h"
+
 namespace {
 
 // The smallest canvas the viewer's window can take with its menus and
@@ -148,6 +150,7 @@ wxString ViewerUsage() {
          "                           tool, tick:LABEL, untick:LABEL, choose:TEXT,\n"
          "                           press:LABEL, cursor:LAT,LON, page:TITLE\n"
          "  --answer yes|no        answer to every modal dialog in a scripted run (default no)\n"
+         "  --route \"LAT,LON;...\" draw a passage: its legs and waypoints over the chart\n"
          "  --snapshot FILE        render one frame into FILE (.png or .jpg) and exit;\n"
          "                         its folder must exist\n"
          "  --snapshot-window T    snapshot the plug-in window titled T instead\n"
@@ -214,6 +217,14 @@ bool ParseViewerOptions(const wxArrayString& args, ViewerOptions* o, wxString* e
       if (!take(&v)) return false;
       if (!v.ToCDouble(&o->zoom) || !std::isfinite(o->zoom) || o->zoom < 0 || o->zoom > 20)
         return bad("expected a zoom level from 0 to 20");
+    } else if (name == "--route") {
+      if (!take(&v)) return false;
+      std::vector<zonalis::LatLon> points;
+      std::string why;
+      if (!zonalis::ParseLatLonList(std::string(v.utf8_str()), 2, &points, &why))
+        return bad(wxString::FromUTF8(why.c_str()));
+      o->route.clear();
+      for (const zonalis::LatLon& p : points) o->route.push_back({p.lat, p.lon});
     } else if (name == "--answer") {
       if (!take(&v)) return false;
       if (v == "yes")

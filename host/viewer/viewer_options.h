@@ -6,6 +6,8 @@
 #include <wx/gdicmn.h>
 #include <wx/string.h>
 
+#include <vector>
+
 #include "plotara_host.h"
 
 struct ViewerOptions {
@@ -19,6 +21,7 @@ struct ViewerOptions {
   wxArrayString actions;
   PlotaraModalAnswer answer = PlotaraModalAnswer::No;
   bool answerGiven = false;
+  std::vector<PlotaraWaypoint> route;  // --route, drawn over the chart
   bool help = false;
   bool version = false;
 

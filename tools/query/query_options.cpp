@@ -1,9 +1,9 @@
 #include "query_options.h"
 
 #include <cctype>
-#include <cerrno>
 #include <cmath>
-#include <cstdlib>
+
+#include "query/position_text.h"
 
 const char kQueryUsage[] =
     "usage: zonalis-query --data DIR [--json] [--month M | --date YYYY-MM-DD]\n"
@@ -27,16 +27,6 @@ const char kQueryUsage[] =
     "a directory that does not exist.\n";
 
 namespace {
-bool ParseDouble(const std::string& text, double* value) {
-  if (text.empty()) return false;
-  errno = 0;
-  char* end = nullptr;
-  double v = std::strtod(text.c_str(), &end);
-  if (errno == ERANGE || *end != '\0' || end == text.c_str() || !std::isfinite(v)) return false;
-  *value = v;
-  return true;
-}
-
 const char* const kMonthNames[12] = {"january",   "february", "march",    "april",
                                      "may",       "june",     "july",     "august",
                                      "september", "october",  "november", "december"};
@@ -88,13 +78,10 @@ bool LooksLikePosition(const std::string& arg) {
 }  // namespace
 
 bool ParsePosition(const std::string& text, QueryPosition* position) {
-  size_t comma = text.find(',');
-  if (comma == std::string::npos || text.find(',', comma + 1) != std::string::npos) return false;
-  QueryPosition p;
-  if (!ParseDouble(text.substr(0, comma), &p.lat) || !ParseDouble(text.substr(comma + 1), &p.lon))
-    return false;
-  if (std::fabs(p.lat) > 90) return false;
-  *position = p;
+  zonalis::LatLon p;
+  if (!zonalis::ParseLatLon(text, &p) || std::fabs(p.lat) > 90) return false;
+  position->lat = p.lat;
+  position->lon = p.lon;
   return true;
 }
 

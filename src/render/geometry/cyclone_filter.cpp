@@ -69,17 +69,35 @@ void CycloneMonthCache::MonthOf(const wxDateTime& time, int* month, int* year) {
   *year = m_year;
 }
 
+namespace zonalis {
+
+ElNinoClass ClassifyElNino(const ElNinoYears& elNinoYears, int year, int month) {
+  auto entry = elNinoYears.find(year);
+  if (entry == elNinoYears.end() || month < 0 || month > 11) return ElNinoClass::NotAvailable;
+  const double v = entry->second[month];
+  if (std::isnan(v)) return ElNinoClass::NotAvailable;
+  if (v >= 1.0) return ElNinoClass::ElNino;
+  if (v <= -1.0) return ElNinoClass::LaNina;
+  return ElNinoClass::Neutral;
+}
+
+}  // namespace zonalis
+
 namespace {
 
 bool ElNinoClassShown(const CycloneFilter& filter, const ElNinoYears& elNinoYears, int year,
                       int month) {
-  auto entry = elNinoYears.find(year);
-  if (entry == elNinoYears.end()) return filter.notAvailable;
-  double v = entry->second[month];
-  if (std::isnan(v)) return filter.notAvailable;
-  if (v >= 1.0) return filter.elNino;
-  if (v <= -1.0) return filter.laNina;
-  return filter.neutral;
+  switch (zonalis::ClassifyElNino(elNinoYears, year, month)) {
+    case zonalis::ElNinoClass::ElNino:
+      return filter.elNino;
+    case zonalis::ElNinoClass::LaNina:
+      return filter.laNina;
+    case zonalis::ElNinoClass::Neutral:
+      return filter.neutral;
+    case zonalis::ElNinoClass::NotAvailable:
+      break;
+  }
+  return filter.notAvailable;
 }
 
 bool StormTypeShown(const CycloneFilter& filter, CycloneStateType type) {

@@ -43,6 +43,17 @@ class CycloneMonthCache {
   int m_month = 0, m_year = 0;
 };
 
+namespace zonalis {
+
+// The El Nino class of a month: index at least 1.0 is El Nino, at most -1.0
+// La Nina, anything between neutral; a year missing from the table or a
+// month without a number is not available.
+enum class ElNinoClass { ElNino, Neutral, LaNina, NotAvailable };
+
+ElNinoClass ClassifyElNino(const ElNinoYears& elNinoYears, int year, int month);
+
+}  // namespace zonalis
+
 // Every filter of the dialogs, in the order the user thinks of them: month,
 // dates, El Nino class, storm type, wind, pressure.
 bool CyclonePointPasses(const CycloneState& point, const CycloneFilter& filter,
