@@ -17,6 +17,7 @@
 #include "passage_report.h"
 #include "route.h"
 #include "storm_proximity.h"
+#include "tool_version.h"
 #include "windgram.h"
 
 namespace {
@@ -46,6 +47,7 @@ std::string RouteTitle(const Route& route) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (zonalis::AnswerVersion(argc, argv, "zonalis-passage")) return 0;
   PassageOptions options;
   std::string error;
   if (!ParsePassageOptions(argc, argv, &options, &error)) {
