@@ -1,0 +1,165 @@
+// The per-cell sums behind every wind rose: samples, gales, calms and, per
+// direction sector, the samples and their summed speed. They are plain sums,
+// so the counts of separate runs (years counted on separate machines) add up
+// to the counts of one run over all of them; partial files carry them from
+// one to the other.
+#ifndef ZONALIS_TOOLS_CONVERT_WIND_COUNTS_H
+#define ZONALIS_TOOLS_CONVERT_WIND_COUNTS_H
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zonalis::convert {
+
+constexpr int kWindMonths = 12;
+// Speeds are summed in whole thousandths of a knot: integer sums add up the
+// same in any order, which is what makes a merge byte-identical to one run.
+constexpr double kSpeedUnitsPerKnot = 1000.0;
+
+// The target grid and the thresholds; everything two sets of counts must
+// share to be added.
+struct WindGridSpec {
+  int rows = 0;
+  int cols = 0;
+  int sectors = 0;
+  double cellDegrees = 0;
+  double galeKnots = 0;
+  double calmKnots = 0;
+
+  bool operator==(const WindGridSpec& o) const {
+    return rows == o.rows && cols == o.cols && sectors == o.sectors &&
+           cellDegrees == o.cellDegrees && galeKnots == o.galeKnots && calmKnots == o.calmKnots;
+  }
+  bool operator!=(const WindGridSpec& o) const { return !(*this == o); }
+  size_t cellCount() const { return static_cast<size_t>(rows) * static_cast<size_t>(cols); }
+};
+
+// A grid of `cellDegrees` (which must divide 180) with its sectors and
+// thresholds; false with *error when the plug-in's wind files cannot hold it.
+bool MakeWindGridSpec(double cellDegrees, int sectors, double galeKnots, double calmKnots,
+                      WindGridSpec* spec, std::string* error);
+
+// Where the plug-in's interpolation reads cell (row, col) exactly: the
+// centre of the box of positions counted into it. Rows run north from the
+// south pole; columns east from a small offset past 0 E that the lookup's
+// column formula puts there.
+double WindCellLat(const WindGridSpec& spec, int row);
+double WindCellLon(const WindGridSpec& spec, int col);
+// The cell whose box holds a position; -1 for a position that is not a
+// number. Latitude 90 falls in the last row.
+long WindCellOf(const WindGridSpec& spec, double lat, double lon);
+
+// Layout of one cell's counters.
+enum WindCounter : int { kCountSamples = 0, kCountGales = 1, kCountCalms = 2, kCountSector0 = 3 };
+
+class WindCounts {
+ public:
+  WindCounts() = default;
+  explicit WindCounts(const WindGridSpec& spec);
+
+  const WindGridSpec& spec() const { return m_spec; }
+  // 1 marks a cell that is never counted (land); empty means none is.
+  const std::vector<uint8_t>& excluded() const { return m_excluded; }
+  void SetExcluded(std::vector<uint8_t> excluded) { m_excluded = std::move(excluded); }
+
+  bool HasMonth(int month) const { return !m_counts[month].empty(); }
+  // Allocates the month's counters on first use.
+  void UseMonth(int month);
+  // kCountSector0 + sectors counters per cell, then sectors speed sums.
+  uint32_t* Counts(int month, size_t cell) { return &m_counts[month][cell * CountStride()]; }
+  const uint32_t* Counts(int month, size_t cell) const {
+    return &m_counts[month][cell * CountStride()];
+  }
+  uint64_t* Speeds(int month, size_t cell) { return &m_speeds[month][cell * m_spec.sectors]; }
+  const uint64_t* Speeds(int month, size_t cell) const {
+    return &m_speeds[month][cell * m_spec.sectors];
+  }
+  size_t CountStride() const { return kCountSector0 + static_cast<size_t>(m_spec.sectors); }
+
+  // What went into the counts, for the summary and for spotting a year
+  // counted twice when partial runs are merged.
+  struct Totals {
+    uint64_t samples = 0;   // counted
+    uint64_t skipped = 0;   // NaN or fill values
+    uint64_t steps = 0;     // time steps read
+    int64_t firstTime = 0;  // seconds since 1970 (UTC) of the earliest step
+    int64_t lastTime = 0;   // and of the latest
+  };
+  Totals& totals() { return m_totals; }
+  const Totals& totals() const { return m_totals; }
+  void NoteStep(int64_t time);
+
+  // Adds other (same grid, thresholds and excluded cells) into these
+  // counts; false with *error, counts unchanged, when they do not match or
+  // a sum would overflow.
+  bool Add(const WindCounts& other, std::string* error);
+
+  // The partial file: everything above, gzip-compressed.
+  bool WritePartial(const std::string& path, std::string* error) const;
+  bool ReadPartial(const std::string& path, std::string* error);
+
+  // Bytes of counters held, for memory accounting.
+  size_t Bytes() const;
+
+ private:
+  WindGridSpec m_spec;
+  std::vector<uint8_t> m_excluded;
+  std::vector<uint32_t> m_counts[kWindMonths];
+  std::vector<uint64_t> m_speeds[kWindMonths];
+  Totals m_totals;
+  bool m_anyStep = false;
+};
+
+// Turns (u, v) samples in the source's unit into counts: the speed in knots,
+// gale and calm, and the nearest sector of the direction the wind blows to,
+// found by comparisons with tangents (no trigonometry per sample).
+class WindSampler {
+ public:
+  // knotsPerUnit converts the source's speed unit into knots.
+  WindSampler(const WindGridSpec& spec, double knotsPerUnit);
+
+  // Sector i at 2 pi i / D counter-clockwise from east, nearest (u, v).
+  int Sector(float u, float v) const {
+    const float a = std::fabs(u), b = std::fabs(v);
+    int k = 0;
+    for (int j = 0; j < m_quarter; ++j) k += b > m_tangents[j] * a;
+    const int d = m_sectors;
+    if (u >= 0) return v >= 0 ? k : (k == 0 ? 0 : d - k);
+    return v >= 0 ? d / 2 - k : d / 2 + k;
+  }
+
+  // Adds one sample to a cell's counters; false (nothing added) for a
+  // missing value.
+  bool Add(float u, float v, uint32_t* counts, uint64_t* speeds) const {
+    // NaN fails both comparisons; the netCDF default fill (about 1e37) and
+    // infinities fail the bound.
+    if (!(std::fabs(u) < kMissingAbove) || !(std::fabs(v) < kMissingAbove)) return false;
+    const double knots =
+        std::sqrt(static_cast<double>(u) * u + static_cast<double>(v) * v) * m_knotsPerUnit;
+    ++counts[kCountSamples];
+    if (knots >= m_gale) ++counts[kCountGales];
+    if (knots < m_calm) {
+      ++counts[kCountCalms];
+      return true;
+    }
+    const int sector = Sector(u, v);
+    ++counts[kCountSector0 + sector];
+    speeds[sector] += static_cast<uint64_t>(knots * kSpeedUnitsPerKnot + 0.5);
+    return true;
+  }
+
+ private:
+  static constexpr float kMissingAbove = 1e30f;
+  int m_sectors;
+  int m_quarter;
+  float m_tangents[16];
+  double m_knotsPerUnit;
+  double m_gale;
+  double m_calm;
+};
+
+}  // namespace zonalis::convert
+
+#endif  // ZONALIS_TOOLS_CONVERT_WIND_COUNTS_H
