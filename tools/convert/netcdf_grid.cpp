@@ -1,0 +1,637 @@
+#include "netcdf_grid.h"
+
+#include <netcdf.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace zonalis::convert {
+
+namespace {
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string Trim(const std::string& text) {
+  size_t begin = text.find_first_not_of(" \t\r\n");
+  if (begin == std::string::npos) return "";
+  size_t end = text.find_last_not_of(" \t\r\n\0");
+  return text.substr(begin, end - begin + 1);
+}
+
+std::string TextAttr(int ncid, int varid, const char* name) {
+  nc_type type;
+  size_t length;
+  if (nc_inq_att(ncid, varid, name, &type, &length) != NC_NOERR) return "";
+  if (type == NC_CHAR) {
+    std::string text(length, '\0');
+    if (length && nc_get_att_text(ncid, varid, name, &text[0]) != NC_NOERR) return "";
+    while (!text.empty() && text.back() == '\0') text.pop_back();
+    return text;
+  }
+  if (type == NC_STRING && length == 1) {
+    char* value = nullptr;
+    if (nc_get_att_string(ncid, varid, name, &value) != NC_NOERR) return "";
+    std::string text = value ? value : "";
+    nc_free_string(1, &value);
+    return text;
+  }
+  return "";
+}
+
+bool NumberAttr(int ncid, int varid, const char* name, std::vector<double>* values) {
+  nc_type type;
+  size_t length;
+  if (nc_inq_att(ncid, varid, name, &type, &length) != NC_NOERR) return false;
+  if (type == NC_CHAR || type == NC_STRING || length == 0) return false;
+  values->resize(length);
+  return nc_get_att_double(ncid, varid, name, values->data()) == NC_NOERR;
+}
+
+bool IsNumeric(nc_type type) { return type >= NC_BYTE && type <= NC_UINT64 && type != NC_CHAR; }
+
+// Bits of the signed integer types that _Unsigned can turn unsigned.
+int SignedBits(nc_type type) {
+  switch (type) {
+    case NC_BYTE: return 8;
+    case NC_SHORT: return 16;
+    case NC_INT: return 32;
+    default: return 0;
+  }
+}
+
+double DefaultFill(nc_type type) {
+  switch (type) {
+    case NC_SHORT: return NC_FILL_SHORT;
+    case NC_INT: return NC_FILL_INT;
+    case NC_FLOAT: return NC_FILL_FLOAT;
+    case NC_DOUBLE: return NC_FILL_DOUBLE;
+    case NC_UBYTE: return NC_FILL_UBYTE;
+    case NC_USHORT: return NC_FILL_USHORT;
+    case NC_UINT: return NC_FILL_UINT;
+    default: return NAN;  // bytes have no default fill; 64-bit fills are not exact in double
+  }
+}
+
+enum class AxisKind { kNone, kLatitude, kLongitude, kTime };
+
+AxisKind ClassifyAxis(int ncid, int varid, const std::string& name) {
+  const std::string units = Lower(Trim(TextAttr(ncid, varid, "units")));
+  static const char* const kLatUnits[] = {"degrees_north", "degree_north", "degree_n",
+                                          "degrees_n",     "degreen",      "degreesn"};
+  static const char* const kLonUnits[] = {"degrees_east", "degree_east", "degree_e",
+                                          "degrees_e",    "degreee",     "degreese"};
+  for (const char* u : kLatUnits)
+    if (units == u) return AxisKind::kLatitude;
+  for (const char* u : kLonUnits)
+    if (units == u) return AxisKind::kLongitude;
+  const std::string standard = Lower(Trim(TextAttr(ncid, varid, "standard_name")));
+  if (standard == "latitude" || standard == "grid_latitude") return AxisKind::kLatitude;
+  if (standard == "longitude" || standard == "grid_longitude") return AxisKind::kLongitude;
+  if (standard == "time") return AxisKind::kTime;
+  if (units.find(" since ") != std::string::npos) return AxisKind::kTime;
+  const std::string axis = Lower(Trim(TextAttr(ncid, varid, "axis")));
+  if (axis == "y") return AxisKind::kLatitude;
+  if (axis == "x") return AxisKind::kLongitude;
+  if (axis == "t") return AxisKind::kTime;
+  const std::string lower = Lower(name);
+  if (lower == "lat" || lower == "latitude") return AxisKind::kLatitude;
+  if (lower == "lon" || lower == "longitude") return AxisKind::kLongitude;
+  if (lower == "time" || lower == "month" || lower == "t") return AxisKind::kTime;
+  return AxisKind::kNone;
+}
+
+// Day numbers on each calendar (Julian day numbers for the real ones).
+long FloorDiv(long a, long b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+
+long GregorianDay(int y, int m, int d) {
+  long a = (14 - m) / 12, yy = y + 4800 - a, mm = m + 12 * a - 3;
+  return d + (153 * mm + 2) / 5 + 365 * yy + FloorDiv(yy, 4) - FloorDiv(yy, 100) +
+         FloorDiv(yy, 400) - 32045;
+}
+long JulianDay(int y, int m, int d) {
+  long a = (14 - m) / 12, yy = y + 4800 - a, mm = m + 12 * a - 3;
+  return d + (153 * mm + 2) / 5 + 365 * yy + FloorDiv(yy, 4) - 32083;
+}
+void FromGregorianDay(long j, CivilTime* t) {
+  long a = j + 32044, b = FloorDiv(4 * a + 3, 146097), c = a - FloorDiv(146097 * b, 4);
+  long d = FloorDiv(4 * c + 3, 1461), e = c - FloorDiv(1461 * d, 4), m = (5 * e + 2) / 153;
+  t->day = static_cast<int>(e - (153 * m + 2) / 5 + 1);
+  t->month = static_cast<int>(m + 3 - 12 * (m / 10));
+  t->year = static_cast<int>(100 * b + d - 4800 + m / 10);
+}
+void FromJulianDay(long j, CivilTime* t) {
+  long c = j + 32082, d = FloorDiv(4 * c + 3, 1461), e = c - FloorDiv(1461 * d, 4);
+  long m = (5 * e + 2) / 153;
+  t->day = static_cast<int>(e - (153 * m + 2) / 5 + 1);
+  t->month = static_cast<int>(m + 3 - 12 * (m / 10));
+  t->year = static_cast<int>(d - 4800 + m / 10);
+}
+
+const int kCumulativeDays[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+const int kCumulativeLeapDays[12] = {0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335};
+
+long DayNumber(const CivilTime& t, CfTimeUnits::Calendar calendar) {
+  switch (calendar) {
+    case CfTimeUnits::kStandard:
+      // The Gregorian reform: 1582-10-15 follows 1582-10-04.
+      if (t.year > 1582 || (t.year == 1582 && (t.month > 10 || (t.month == 10 && t.day >= 15))))
+        return GregorianDay(t.year, t.month, t.day);
+      return JulianDay(t.year, t.month, t.day);
+    case CfTimeUnits::kProlepticGregorian: return GregorianDay(t.year, t.month, t.day);
+    case CfTimeUnits::kJulian: return JulianDay(t.year, t.month, t.day);
+    case CfTimeUnits::kNoLeap: return 365L * t.year + kCumulativeDays[t.month - 1] + t.day - 1;
+    case CfTimeUnits::kAllLeap: return 366L * t.year + kCumulativeLeapDays[t.month - 1] + t.day - 1;
+    case CfTimeUnits::k360Day: return 360L * t.year + 30L * (t.month - 1) + t.day - 1;
+  }
+  return 0;
+}
+
+void FromDayNumber(long n, CfTimeUnits::Calendar calendar, CivilTime* t) {
+  switch (calendar) {
+    case CfTimeUnits::kStandard:
+      if (n >= 2299161) FromGregorianDay(n, t);
+      else FromJulianDay(n, t);
+      return;
+    case CfTimeUnits::kProlepticGregorian: FromGregorianDay(n, t); return;
+    case CfTimeUnits::kJulian: FromJulianDay(n, t); return;
+    case CfTimeUnits::kNoLeap:
+    case CfTimeUnits::kAllLeap: {
+      const long length = calendar == CfTimeUnits::kNoLeap ? 365 : 366;
+      const int* cumulative =
+          calendar == CfTimeUnits::kNoLeap ? kCumulativeDays : kCumulativeLeapDays;
+      t->year = static_cast<int>(FloorDiv(n, length));
+      int doy = static_cast<int>(n - length * t->year);
+      int m = 11;
+      while (m > 0 && cumulative[m] > doy) --m;
+      t->month = m + 1;
+      t->day = doy - cumulative[m] + 1;
+      return;
+    }
+    case CfTimeUnits::k360Day: {
+      t->year = static_cast<int>(FloorDiv(n, 360));
+      int doy = static_cast<int>(n - 360L * t->year);
+      t->month = doy / 30 + 1;
+      t->day = doy % 30 + 1;
+      return;
+    }
+  }
+}
+
+// "1800-1-1", "1981-01-01T00:00:00Z", "1970-01-01 00:00:00 UTC", "... +05:30".
+bool ParseDate(const std::string& text, CivilTime* t, double* zoneSeconds) {
+  const char* p = text.c_str();
+  char* end;
+  long year = std::strtol(p, &end, 10);
+  if (end == p || *end != '-') return false;
+  p = end + 1;
+  long month = std::strtol(p, &end, 10);
+  if (end == p) return false;
+  long day = 1;
+  if (*end == '-') {
+    p = end + 1;
+    day = std::strtol(p, &end, 10);
+    if (end == p) return false;
+  }
+  if (month < 1 || month > 12 || day < 1 || day > 31) return false;
+  t->year = static_cast<int>(year);
+  t->month = static_cast<int>(month);
+  t->day = static_cast<int>(day);
+  t->secondsOfDay = 0;
+  *zoneSeconds = 0;
+  p = end;
+  while (*p == ' ' || *p == 'T' || *p == 't') ++p;
+  if (std::isdigit(static_cast<unsigned char>(*p))) {
+    double parts[3] = {0, 0, 0};
+    for (int i = 0; i < 3; ++i) {
+      parts[i] = std::strtod(p, &end);
+      if (end == p) return false;
+      p = end;
+      if (*p != ':') break;
+      ++p;
+    }
+    t->secondsOfDay = parts[0] * 3600 + parts[1] * 60 + parts[2];
+  }
+  while (*p == ' ') ++p;
+  std::string zone = Lower(Trim(p));
+  if (zone.empty() || zone == "z" || zone == "utc" || zone == "gmt") return true;
+  if (zone[0] != '+' && zone[0] != '-') return false;
+  const double sign = zone[0] == '-' ? -1 : 1;
+  int hours = 0, minutes = 0;
+  if (zone.find(':') != std::string::npos) {
+    if (std::sscanf(zone.c_str() + 1, "%d:%d", &hours, &minutes) < 1) return false;
+  } else {
+    int value = std::atoi(zone.c_str() + 1);
+    if (zone.size() > 3) {
+      hours = value / 100;
+      minutes = value % 100;
+    } else {
+      hours = value;
+    }
+  }
+  *zoneSeconds = sign * (hours * 3600.0 + minutes * 60.0);
+  return true;
+}
+
+}  // namespace
+
+bool ParseCfTimeUnits(const std::string& unitsText, const std::string& calendarText,
+                      CfTimeUnits* out) {
+  const std::string units = Lower(Trim(unitsText));
+  const size_t since = units.find(" since ");
+  if (since == std::string::npos) return false;
+  const std::string unit = Trim(units.substr(0, since));
+  CfTimeUnits parsed;
+  struct UnitName {
+    const char* name;
+    double seconds;
+    int months;
+  };
+  static const UnitName kUnits[] = {
+      {"days", 86400, 0},  {"day", 86400, 0},   {"d", 86400, 0},     {"hours", 3600, 0},
+      {"hour", 3600, 0},   {"hrs", 3600, 0},    {"hr", 3600, 0},     {"h", 3600, 0},
+      {"minutes", 60, 0},  {"minute", 60, 0},   {"mins", 60, 0},     {"min", 60, 0},
+      {"seconds", 1, 0},   {"second", 1, 0},    {"secs", 1, 0},      {"sec", 1, 0},
+      {"s", 1, 0},         {"months", 0, 1},    {"month", 0, 1},     {"years", 0, 12},
+      {"year", 0, 12},
+  };
+  bool known = false;
+  for (const auto& u : kUnits) {
+    if (unit == u.name) {
+      parsed.secondsPerUnit = u.seconds;
+      parsed.unitMonths = u.months;
+      known = true;
+      break;
+    }
+  }
+  if (!known) return false;
+  if (!ParseDate(Trim(units.substr(since + 7)), &parsed.epoch, &parsed.epochZoneSeconds))
+    return false;
+  const std::string calendar = Lower(Trim(calendarText));
+  if (calendar.empty() || calendar == "standard" || calendar == "gregorian") {
+    parsed.calendar = CfTimeUnits::kStandard;
+  } else if (calendar == "proleptic_gregorian") {
+    parsed.calendar = CfTimeUnits::kProlepticGregorian;
+  } else if (calendar == "julian") {
+    parsed.calendar = CfTimeUnits::kJulian;
+  } else if (calendar == "noleap" || calendar == "365_day") {
+    parsed.calendar = CfTimeUnits::kNoLeap;
+  } else if (calendar == "all_leap" || calendar == "366_day") {
+    parsed.calendar = CfTimeUnits::kAllLeap;
+  } else if (calendar == "360_day") {
+    parsed.calendar = CfTimeUnits::k360Day;
+  } else {
+    return false;
+  }
+  *out = parsed;
+  return true;
+}
+
+CivilTime DecodeCfTime(double value, const CfTimeUnits& units) {
+  CivilTime t;
+  if (units.unitMonths > 0) {
+    // Calendar months from the epoch; a fraction stays within its month.
+    const long months = static_cast<long>(std::floor(value * units.unitMonths + 1e-9));
+    const long total = units.epoch.year * 12L + (units.epoch.month - 1) + months;
+    t.year = static_cast<int>(FloorDiv(total, 12));
+    t.month = static_cast<int>(total - 12L * t.year) + 1;
+    t.day = units.epoch.day;
+    t.secondsOfDay = units.epoch.secondsOfDay;
+    return t;
+  }
+  const double seconds =
+      value * units.secondsPerUnit + units.epoch.secondsOfDay - units.epochZoneSeconds;
+  // Rounded to the millisecond so that "x.99999 days" of float noise lands on its day.
+  const double rounded = std::round(seconds * 1000) / 1000;
+  const double days = std::floor(rounded / 86400);
+  FromDayNumber(DayNumber(units.epoch, units.calendar) + static_cast<long>(days), units.calendar,
+                &t);
+  t.secondsOfDay = rounded - days * 86400;
+  return t;
+}
+
+double NormalizeLongitude(double lon) {
+  double r = std::fmod(lon, 360.0);
+  if (r < 0) r += 360;
+  return r >= 360 ? r - 360 : r;
+}
+
+NetcdfGrid::~NetcdfGrid() {
+  if (m_ncid >= 0) nc_close(m_ncid);
+}
+
+bool NetcdfGrid::Fail(std::string* error, const std::string& message) const {
+  *error = m_path + (m_var.empty() ? "" : ": variable \"" + m_var + "\"") + ": " + message;
+  return false;
+}
+
+bool NetcdfGrid::Open(const std::string& path, std::string* error) {
+  m_path = path;
+  int status = nc_open(path.c_str(), NC_NOWRITE, &m_ncid);
+  if (status != NC_NOERR) {
+    m_ncid = -1;
+    *error = path + ": not a readable netCDF file (" + nc_strerror(status) + ")";
+    return false;
+  }
+  return true;
+}
+
+std::vector<std::string> NetcdfGrid::GridVariables() const {
+  std::vector<std::string> names;
+  int count = 0;
+  if (m_ncid < 0 || nc_inq_nvars(m_ncid, &count) != NC_NOERR) return names;
+  for (int v = 0; v < count; ++v) {
+    char name[NC_MAX_NAME + 1];
+    int ndims;
+    int dims[NC_MAX_VAR_DIMS];
+    nc_type type;
+    if (nc_inq_var(m_ncid, v, name, &type, &ndims, dims, nullptr) != NC_NOERR) continue;
+    if (!IsNumeric(type) || ndims < 2) continue;
+    bool lat = false, lon = false;
+    for (int d = 0; d < ndims; ++d) {
+      char dimName[NC_MAX_NAME + 1];
+      if (nc_inq_dimname(m_ncid, dims[d], dimName) != NC_NOERR) continue;
+      int coord;
+      AxisKind kind = AxisKind::kNone;
+      if (nc_inq_varid(m_ncid, dimName, &coord) == NC_NOERR) {
+        int coordDims = 0;
+        nc_inq_varndims(m_ncid, coord, &coordDims);
+        if (coordDims == 1) kind = ClassifyAxis(m_ncid, coord, dimName);
+      }
+      lat = lat || kind == AxisKind::kLatitude;
+      lon = lon || kind == AxisKind::kLongitude;
+    }
+    if (lat && lon) names.push_back(name);
+  }
+  return names;
+}
+
+std::string NetcdfGrid::FindVariable(const std::vector<std::string>& standardNames,
+                                     const std::vector<std::string>& names) const {
+  const std::vector<std::string> grids = GridVariables();
+  for (const std::string& standard : standardNames) {
+    for (const std::string& name : grids) {
+      int varid;
+      if (nc_inq_varid(m_ncid, name.c_str(), &varid) != NC_NOERR) continue;
+      if (Lower(Trim(TextAttr(m_ncid, varid, "standard_name"))) == standard) return name;
+    }
+  }
+  for (const std::string& wanted : names) {
+    for (const std::string& name : grids)
+      if (name == wanted) return name;
+  }
+  return "";
+}
+
+std::string NetcdfGrid::TextAttribute(const std::string& name) const {
+  if (m_ncid < 0 || m_varid < 0) return "";
+  return TextAttr(m_ncid, m_varid, name.c_str());
+}
+
+bool NetcdfGrid::ReadAxis(int dim, NetcdfAxis* axis, bool spatial, std::string* error) {
+  char name[NC_MAX_NAME + 1];
+  size_t length;
+  nc_inq_dim(m_ncid, dim, name, &length);
+  axis->name = name;
+  axis->values.clear();
+  int coord;
+  if (nc_inq_varid(m_ncid, name, &coord) != NC_NOERR) {
+    if (spatial) return Fail(error, std::string("dimension \"") + name + "\" has no coordinates");
+    return true;
+  }
+  nc_type type;
+  nc_inq_vartype(m_ncid, coord, &type);
+  if (!IsNumeric(type))
+    return Fail(error, std::string("coordinate \"") + name + "\" is not numeric");
+  axis->values.resize(length);
+  if (length && nc_get_var_double(m_ncid, coord, axis->values.data()) != NC_NOERR)
+    return Fail(error, std::string("cannot read coordinate \"") + name + "\"");
+  // Packed coordinates are rare but legal.
+  std::vector<double> scale, offset;
+  const double s = NumberAttr(m_ncid, coord, "scale_factor", &scale) ? scale[0] : 1;
+  const double o = NumberAttr(m_ncid, coord, "add_offset", &offset) ? offset[0] : 0;
+  for (double& v : axis->values) {
+    v = v * s + o;
+    if (!std::isfinite(v))
+      return Fail(error, std::string("coordinate \"") + name + "\" has missing values");
+  }
+  axis->ascending = length < 2 || axis->values[1] > axis->values[0];
+  for (size_t i = 1; i < length; ++i) {
+    const bool up = axis->values[i] > axis->values[i - 1];
+    const bool down = axis->values[i] < axis->values[i - 1];
+    if ((axis->ascending && !up) || (!axis->ascending && !down))
+      return Fail(error, std::string("coordinate \"") + name + "\" is not monotonic (at index " +
+                             std::to_string(i) + ")");
+  }
+  return true;
+}
+
+bool NetcdfGrid::Select(const std::string& var, std::string* error) {
+  m_var = var;
+  if (nc_inq_varid(m_ncid, var.c_str(), &m_varid) != NC_NOERR) {
+    m_varid = -1;
+    return Fail(error, "not in the file");
+  }
+  nc_type type;
+  int dims[NC_MAX_VAR_DIMS];
+  nc_inq_var(m_ncid, m_varid, nullptr, &type, &m_ndims, dims, nullptr);
+  m_type = type;
+  if (!IsNumeric(type)) return Fail(error, "is not numeric");
+  m_latDim = m_lonDim = m_timeDim = -1;
+  for (int d = 0; d < m_ndims; ++d) {
+    char name[NC_MAX_NAME + 1];
+    size_t length;
+    nc_inq_dim(m_ncid, dims[d], name, &length);
+    int coord;
+    AxisKind kind = AxisKind::kNone;
+    if (nc_inq_varid(m_ncid, name, &coord) == NC_NOERR) {
+      int coordDims = 0;
+      nc_inq_varndims(m_ncid, coord, &coordDims);
+      if (coordDims == 1) kind = ClassifyAxis(m_ncid, coord, name);
+    } else {
+      const std::string lower = Lower(name);
+      if (lower == "time" || lower == "month") kind = AxisKind::kTime;
+    }
+    int* slot = kind == AxisKind::kLatitude    ? &m_latDim
+                : kind == AxisKind::kLongitude ? &m_lonDim
+                : kind == AxisKind::kTime      ? &m_timeDim
+                                               : nullptr;
+    if (slot && *slot < 0) {
+      *slot = d;
+    } else if (length != 1) {
+      return Fail(error, std::string("has a dimension \"") + name + "\" of " +
+                             std::to_string(length) +
+                             " that is not latitude, longitude or time (only a single level "
+                             "can be read)");
+    }
+  }
+  if (m_latDim < 0 || m_lonDim < 0)
+    return Fail(error, "needs a latitude and a longitude dimension");
+  if (!ReadAxis(dims[m_latDim], &m_lat, true, error) ||
+      !ReadAxis(dims[m_lonDim], &m_lon, true, error))
+    return false;
+  if (m_lat.values.empty() || m_lon.values.empty()) return Fail(error, "has an empty grid");
+  for (double lat : m_lat.values)
+    if (lat < -90.0001 || lat > 90.0001) return Fail(error, "has latitudes beyond the poles");
+  if (m_lon.values.back() - m_lon.values.front() > 360.0001 ||
+      m_lon.values.front() - m_lon.values.back() > 360.0001)
+    return Fail(error, "has longitudes spanning more than 360 degrees");
+
+  m_timeSteps = 1;
+  m_timesDecoded = false;
+  m_times.clear();
+  if (m_timeDim >= 0) {
+    size_t length;
+    nc_inq_dimlen(m_ncid, dims[m_timeDim], &length);
+    m_timeSteps = static_cast<int>(length);
+    if (m_timeSteps == 0) return Fail(error, "has no time steps");
+    NetcdfAxis time;
+    if (!ReadAxis(dims[m_timeDim], &time, false, error)) return false;
+    int coord;
+    if (!time.values.empty() && nc_inq_varid(m_ncid, time.name.c_str(), &coord) == NC_NOERR) {
+      CfTimeUnits units;
+      const std::string unitsText = TextAttr(m_ncid, coord, "units");
+      if (ParseCfTimeUnits(unitsText, TextAttr(m_ncid, coord, "calendar"), &units)) {
+        m_timesDecoded = true;
+        for (double value : time.values) m_times.push_back(DecodeCfTime(value, units));
+      } else if (unitsText.find(" since ") != std::string::npos) {
+        return Fail(error, "time units \"" + unitsText + "\" or their calendar are not understood");
+      }
+    }
+  }
+
+  m_units = Trim(TextAttr(m_ncid, m_varid, "units"));
+  std::vector<double> values;
+  m_scale = NumberAttr(m_ncid, m_varid, "scale_factor", &values) ? values[0] : 1;
+  m_offset = NumberAttr(m_ncid, m_varid, "add_offset", &values) ? values[0] : 0;
+  const std::string unsignedText = Lower(Trim(TextAttr(m_ncid, m_varid, "_Unsigned")));
+  const int bits = SignedBits(type);
+  m_unsigned = bits > 0 && unsignedText == "true";
+  auto raw = [&](double v) { return m_unsigned && v < 0 ? v + std::ldexp(1.0, bits) : v; };
+  m_missing.clear();
+  if (NumberAttr(m_ncid, m_varid, "_FillValue", &values)) {
+    for (double v : values) m_missing.push_back(raw(v));
+  } else if (!std::isnan(DefaultFill(type))) {
+    m_missing.push_back(DefaultFill(type));
+  }
+  if (NumberAttr(m_ncid, m_varid, "missing_value", &values))
+    for (double v : values) m_missing.push_back(raw(v));
+  m_hasValidMin = m_hasValidMax = false;
+  if (NumberAttr(m_ncid, m_varid, "valid_range", &values) && values.size() == 2) {
+    m_hasValidMin = m_hasValidMax = true;
+    m_validMin = raw(values[0]);
+    m_validMax = raw(values[1]);
+  }
+  if (NumberAttr(m_ncid, m_varid, "valid_min", &values)) {
+    m_hasValidMin = true;
+    m_validMin = raw(values[0]);
+  }
+  if (NumberAttr(m_ncid, m_varid, "valid_max", &values)) {
+    m_hasValidMax = true;
+    m_validMax = raw(values[0]);
+  }
+  if (!std::isfinite(m_scale) || !std::isfinite(m_offset) || m_scale == 0)
+    return Fail(error, "has an unusable scale_factor or add_offset");
+  return true;
+}
+
+bool NetcdfGrid::MonthOfSteps(std::vector<int>* months, int* years, std::string* error) const {
+  months->clear();
+  const int n = m_timeSteps;
+  if (m_timeDim < 0 || n < 12)
+    return Fail(error, "has no time axis of monthly values (" + std::to_string(n) +
+                           " time step" + (n == 1 ? "" : "s") + ")");
+  if (n % 12 != 0)
+    return Fail(error, "a time axis of " + std::to_string(n) +
+                           " steps is neither 12 months nor whole years of monthly values");
+  if (!m_timesDecoded) {
+    if (n != 12)
+      return Fail(error, "a time axis of " + std::to_string(n) +
+                             " steps needs CF time units (\"days since ...\") to find its months");
+    for (int i = 0; i < 12; ++i) months->push_back(i);
+    *years = 1;
+    return true;
+  }
+  int count[12] = {0};
+  for (const CivilTime& t : m_times) {
+    months->push_back(t.month - 1);
+    ++count[t.month - 1];
+  }
+  for (int m = 0; m < 12; ++m) {
+    if (count[m] != n / 12) {
+      months->clear();
+      return Fail(error, "a time axis of " + std::to_string(n) + " steps holds " +
+                             std::to_string(count[m]) + " for calendar month " +
+                             std::to_string(m + 1) + ": neither 12 months nor whole years of " +
+                             "monthly values");
+    }
+  }
+  *years = n / 12;
+  return true;
+}
+
+bool NetcdfGrid::ReadRows(int step, int firstRow, int rowCount, std::vector<float>* out,
+                          std::string* error) {
+  const int cols = columns();
+  if (step < 0 || step >= m_timeSteps || firstRow < 0 || rowCount < 0 ||
+      firstRow + rowCount > rows())
+    return Fail(error, "read outside the grid");
+  size_t start[NC_MAX_VAR_DIMS], count[NC_MAX_VAR_DIMS];
+  for (int d = 0; d < m_ndims; ++d) {
+    start[d] = 0;
+    count[d] = 1;
+  }
+  start[m_latDim] = static_cast<size_t>(firstRow);
+  count[m_latDim] = static_cast<size_t>(rowCount);
+  count[m_lonDim] = static_cast<size_t>(cols);
+  if (m_timeDim >= 0) start[m_timeDim] = static_cast<size_t>(step);
+  const size_t total = static_cast<size_t>(rowCount) * cols;
+  out->resize(total);
+  if (total == 0) return true;
+  const bool transposed = m_lonDim < m_latDim;
+  const bool plain = !m_unsigned && m_missing.size() <= 2 && m_scale == 1 && m_offset == 0;
+  int status;
+  if (m_type == NC_FLOAT && plain && !transposed) {
+    // The common case reads straight into the result and checks in place.
+    status = nc_get_vara_float(m_ncid, m_varid, start, count, out->data());
+    if (status != NC_NOERR) return Fail(error, std::string("read failed: ") + nc_strerror(status));
+    const float m0 = m_missing.empty() ? NAN : static_cast<float>(m_missing[0]);
+    const float m1 = m_missing.size() < 2 ? NAN : static_cast<float>(m_missing[1]);
+    const float lo = m_hasValidMin ? static_cast<float>(m_validMin) : -INFINITY;
+    const float hi = m_hasValidMax ? static_cast<float>(m_validMax) : INFINITY;
+    for (float& v : *out)
+      if (v == m0 || v == m1 || !(v >= lo && v <= hi)) v = NAN;
+    return true;
+  }
+  m_raw.resize(total);
+  status = nc_get_vara_double(m_ncid, m_varid, start, count, m_raw.data());
+  if (status != NC_NOERR) return Fail(error, std::string("read failed: ") + nc_strerror(status));
+  const int bits = SignedBits(static_cast<nc_type>(m_type));
+  const double wrap = m_unsigned ? std::ldexp(1.0, bits) : 0;
+  // A float file's fill compares in float, as it was written.
+  const bool isFloat = m_type == NC_FLOAT;
+  const double lo = m_hasValidMin ? m_validMin : -INFINITY;
+  const double hi = m_hasValidMax ? m_validMax : INFINITY;
+  for (size_t i = 0; i < total; ++i) {
+    double v = m_raw[i];
+    if (v < 0 && m_unsigned) v += wrap;
+    bool missing = !(v >= lo && v <= hi);
+    for (double m : m_missing)
+      missing = missing || v == m || (isFloat && static_cast<float>(v) == static_cast<float>(m));
+    const float value = missing ? NAN : static_cast<float>(v * m_scale + m_offset);
+    if (transposed) {
+      const size_t lon = i / rowCount, row = i % rowCount;
+      (*out)[row * cols + lon] = value;
+    } else {
+      (*out)[i] = value;
+    }
+  }
+  return true;
+}
+
+}  // namespace zonalis::convert

@@ -1,0 +1,140 @@
+// Reading one variable of a CF-convention latitude/longitude netCDF file,
+// one time step (or a band of rows of it) at a time, as physical values:
+// packing undone, fill and missing values as NaN, time steps as UTC dates.
+// Every zonalis-convert subcommand that reads netCDF goes through it, so the
+// rules for coordinates, packing and time live in one place.
+#ifndef ZONALIS_TOOLS_CONVERT_NETCDF_GRID_H
+#define ZONALIS_TOOLS_CONVERT_NETCDF_GRID_H
+
+#include <string>
+#include <vector>
+
+namespace zonalis::convert {
+
+// A date and time of day on the calendar of the file, from its time axis.
+struct CivilTime {
+  int year = 0;
+  int month = 1;  // 1..12
+  int day = 1;    // 1..31
+  double secondsOfDay = 0;
+};
+
+// Parsed CF time units "UNIT since DATE [TIME [ZONE]]" and calendar.
+struct CfTimeUnits {
+  double secondsPerUnit = 0;  // 0 for "months since" / "years since"
+  int unitMonths = 0;         // 1 for "months since", 12 for "years since"
+  CivilTime epoch;
+  double epochZoneSeconds = 0;  // offset of the epoch's zone east of UTC
+  enum Calendar { kStandard, kProlepticGregorian, kJulian, kNoLeap, kAllLeap, k360Day } calendar =
+      kStandard;
+};
+
+// False when `units` is not "UNIT since DATE" with a known unit or the
+// calendar is not one CF names.
+bool ParseCfTimeUnits(const std::string& units, const std::string& calendar, CfTimeUnits* out);
+// Value of the time coordinate to a UTC date on the file's calendar.
+CivilTime DecodeCfTime(double value, const CfTimeUnits& units);
+
+// One coordinate axis as stored in the file, in file order.
+struct NetcdfAxis {
+  std::string name;            // coordinate variable (or dimension) name
+  std::vector<double> values;  // in file order; empty for a time axis without coordinate
+  bool ascending = true;
+};
+
+class NetcdfGrid {
+ public:
+  NetcdfGrid() = default;
+  ~NetcdfGrid();
+  NetcdfGrid(const NetcdfGrid&) = delete;
+  NetcdfGrid& operator=(const NetcdfGrid&) = delete;
+
+  // Opens the file; false with *error ("FILE: is not a netCDF file ...").
+  bool Open(const std::string& path, std::string* error);
+
+  // Names of the data variables that have both a latitude and a longitude
+  // dimension (coordinate and bounds variables left out), in file order.
+  std::vector<std::string> GridVariables() const;
+  // Variable name whose standard_name attribute is one of `standardNames`,
+  // else the first of `names` present; empty when none is.
+  std::string FindVariable(const std::vector<std::string>& standardNames,
+                           const std::vector<std::string>& names) const;
+
+  // Makes VAR the variable read. Its dimensions must be latitude and
+  // longitude, optionally time, and any others of size 1 (a single level).
+  // Checks the coordinates (numeric, strictly monotonic) and decodes the
+  // time axis when it has CF units. False with *error naming the file, the
+  // variable and the problem.
+  bool Select(const std::string& var, std::string* error);
+
+  const std::string& path() const { return m_path; }
+  const std::string& variable() const { return m_var; }
+  // The variable's `units` attribute, "" when it has none.
+  const std::string& units() const { return m_units; }
+  // Any text attribute of the variable, "" when absent.
+  std::string TextAttribute(const std::string& name) const;
+
+  const NetcdfAxis& latitudes() const { return m_lat; }
+  const NetcdfAxis& longitudes() const { return m_lon; }
+  int rows() const { return static_cast<int>(m_lat.values.size()); }
+  int columns() const { return static_cast<int>(m_lon.values.size()); }
+
+  // Number of time steps; 1 when the variable has no time dimension.
+  int timeSteps() const { return m_timeSteps; }
+  bool hasTime() const { return m_timeDim >= 0; }
+  // True when the time axis has CF units ("days since ..."): then times()
+  // holds one UTC date per step.
+  bool timesDecoded() const { return m_timesDecoded; }
+  const std::vector<CivilTime>& times() const { return m_times; }
+
+  // The calendar month 0..11 of every step, for monthly data: a 12-step axis
+  // (a long-term monthly mean, or a climatological month axis without CF
+  // units, taken January first) or whole years of monthly steps. False with
+  // *error otherwise. *years is 1 for a 12-step axis.
+  bool MonthOfSteps(std::vector<int>* months, int* years, std::string* error) const;
+
+  // Reads rows [firstRow, firstRow + rowCount) (file order of the latitude
+  // axis) of time step `step` into out, row-major with the longitude axis in
+  // file order, whatever the dimension order in the file. Missing values
+  // (fill, missing_value, outside valid_min/valid_max/valid_range, NaN) are
+  // NaN; others are unpacked with scale_factor and add_offset. False with
+  // *error on a read failure.
+  bool ReadRows(int step, int firstRow, int rowCount, std::vector<float>* out,
+                std::string* error);
+  // The whole step: ReadRows(step, 0, rows(), ...).
+  bool ReadStep(int step, std::vector<float>* out, std::string* error) {
+    return ReadRows(step, 0, rows(), out, error);
+  }
+
+ private:
+  struct Packing;
+  bool Fail(std::string* error, const std::string& message) const;
+  bool ReadAxis(int dim, NetcdfAxis* axis, bool spatial, std::string* error);
+
+  std::string m_path;
+  int m_ncid = -1;
+  int m_varid = -1;
+  std::string m_var;
+  std::string m_units;
+  int m_type = 0;
+  int m_ndims = 0;
+  int m_latDim = -1, m_lonDim = -1, m_timeDim = -1;  // positions in the variable's dims
+  NetcdfAxis m_lat, m_lon;
+  int m_timeSteps = 1;
+  bool m_timesDecoded = false;
+  std::vector<CivilTime> m_times;
+  // Unpacking and missing-value rules of the variable.
+  double m_scale = 1, m_offset = 0;
+  bool m_unsigned = false;
+  std::vector<double> m_missing;  // raw values that mean "no data"
+  bool m_hasValidMin = false, m_hasValidMax = false;
+  double m_validMin = 0, m_validMax = 0;
+  std::vector<double> m_raw;  // one read's raw values, reused
+};
+
+// Longitude brought into [0, 360).
+double NormalizeLongitude(double lon);
+
+}  // namespace zonalis::convert
+
+#endif  // ZONALIS_TOOLS_CONVERT_NETCDF_GRID_H
