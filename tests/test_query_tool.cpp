@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "data/data_store.h"
+#include "query/lookup.h"
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
@@ -228,8 +229,9 @@ TEST_F(QueryToolTest, SampleSetLoadsEveryQuantity) {
   EXPECT_NE(values.out.find("Month 6 (July)"), std::string::npos);
   ASSERT_NE(values.out.find("Position 10, -30"), std::string::npos);
   std::string block = values.out.substr(values.out.find("Position 10, -30"));
+  // The five interpolated kinds, then the nearest cell's gale and calm.
   std::vector<std::string> wind = TableRow(block, "Wind");
-  ASSERT_EQ(wind.size(), 6u);
+  ASSERT_EQ(wind.size(), 8u);
   for (size_t i = 1; i < wind.size(); ++i) EXPECT_TRUE(IsNumber(wind[i])) << wind[i];
   std::vector<std::string> sst = TableRow(block, "SeaSurfaceTemperature");
   ASSERT_EQ(sst.size(), 2u);
@@ -394,7 +396,21 @@ TEST_F(QueryToolTest, ValuesAtPositionsAreTheLookupsOwn) {
     for (int type = 0; type < 9; ++type) {
       const json& values = point[names[type]];
       size_t expectedKinds = type == 0 ? 5 : type == 1 ? 4 : 1;
-      EXPECT_EQ(values.size(), expectedKinds) << names[type];
+      // Wind adds the nearest cell's gale and calm percentages.
+      EXPECT_EQ(values.size(), expectedKinds + (type == 0 ? 2 : 0)) << names[type];
+      if (type == 0) {
+        const WindRecord* record = store->m_windRecords[6].get();
+        ASSERT_NE(record, nullptr);
+        const WindCell* cell =
+            record->CellAt(positions[p].first, NormalizeDegrees(positions[p].second));
+        if (!cell || cell->galePercent == 255) {
+          EXPECT_TRUE(values["Gale"].is_null()) << p;
+          EXPECT_TRUE(values["Calm"].is_null()) << p;
+        } else {
+          EXPECT_EQ(values["Gale"].get<int>(), cell->galePercent) << p;
+          EXPECT_EQ(values["Calm"].get<int>(), cell->calmPercent) << p;
+        }
+      }
       for (size_t k = 0; k < expectedKinds; ++k) {
         double expected =
             store->LookupValue(kinds[k].first, type, positions[p].first, positions[p].second);

@@ -1,5 +1,6 @@
 #include "wind_counts.h"
 
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -251,9 +252,13 @@ bool WindCounts::Add(const WindCounts& other, std::string* error) {
   return true;
 }
 
-bool WindCounts::WritePartial(const std::string& path, std::string* error) const {
-  gzFile gz = gzopen(path.c_str(), "wb1");
+bool WindCounts::WritePartial(int fd, const std::string& path, std::string* error) const {
+  // A descriptor of its own, so that closing the compressor leaves the
+  // caller's file open for its commit.
+  const int own = dup(fd);
+  gzFile gz = own < 0 ? nullptr : gzdopen(own, "wb1");
   if (!gz) {
+    if (own >= 0) close(own);
     *error = "cannot write " + path + ": " + std::strerror(errno);
     return false;
   }

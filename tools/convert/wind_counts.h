@@ -96,8 +96,9 @@ class WindCounts {
   // a sum would overflow.
   bool Add(const WindCounts& other, std::string* error);
 
-  // The partial file: everything above, gzip-compressed.
-  bool WritePartial(const std::string& path, std::string* error) const;
+  // The partial file: everything above, gzip-compressed, written to the
+  // open descriptor fd (path names it in errors).
+  bool WritePartial(int fd, const std::string& path, std::string* error) const;
   bool ReadPartial(const std::string& path, std::string* error);
 
   // Bytes of counters held, for memory accounting.

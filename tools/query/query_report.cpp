@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "query/lookup.h"
 #include "query/units.h"
 
 namespace {
@@ -104,6 +105,19 @@ std::string Number(double value) {
   return text;
 }
 
+// The cell the wind atlas draws at a position (the nearest one, not
+// interpolated), null where the month has no record or the cell no data.
+const WindCell* NearestWindCell(const ZonalisDataStore& store, const QueryPosition& p,
+                                const wxDateTime* date) {
+  const int month = !date ? store.m_selectedMonth
+                          : date->IsValid() ? date->GetTm(wxDateTime::Local).mon : -1;
+  if (month < 0 || month >= MONTH_SLOTS) return nullptr;
+  const WindRecord* record = store.m_windRecords[month].get();
+  if (!record) return nullptr;
+  const WindCell* cell = record->CellAt(p.lat, NormalizeDegrees(p.lon));
+  return cell && cell->galePercent != WIND_NO_DATA ? cell : nullptr;
+}
+
 }  // namespace
 
 QueryJson LoadReportJson(const ZonalisDataStore& store) {
@@ -175,6 +189,11 @@ QueryJson PointsJson(const ZonalisDataStore& store, const std::vector<QueryPosit
         double v = store.LookupValue(kAllKinds[k].kind, type, p.lat, p.lon, date);
         values[kAllKinds[k].name] = std::isnan(v) ? QueryJson(nullptr) : QueryJson(v);
       }
+      if (type == WIND_DATA) {
+        const WindCell* cell = NearestWindCell(store, p, date);
+        values["Gale"] = cell ? QueryJson(cell->galePercent) : QueryJson(nullptr);
+        values["Calm"] = cell ? QueryJson(cell->calmPercent) : QueryJson(nullptr);
+      }
       point[Utf8(DataTypeConfigNames[type])] = std::move(values);
     }
     points.push_back(std::move(point));
@@ -244,13 +263,18 @@ void PrintPointsTable(std::FILE* out, const ZonalisDataStore& store, int month,
     std::fprintf(out, "\nPosition %s, %s\n", Number(p.lat).c_str(), Number(p.lon).c_str());
     std::fprintf(out, "  %-22s", "Quantity");
     for (const KindName& kind : kAllKinds) std::fprintf(out, " %16s", kind.name);
-    std::fprintf(out, "\n");
+    std::fprintf(out, " %8s %8s\n", "Gale", "Calm");
     for (int type = 0; type < DATA_TYPE_COUNT; ++type) {
       std::fprintf(out, "  %-22s", Utf8(DataTypeConfigNames[type]).c_str());
       for (int k = 0; k < KindCount(type); ++k)
         std::fprintf(
             out, " %16s",
             Number(store.LookupValue(kAllKinds[k].kind, type, p.lat, p.lon, date)).c_str());
+      if (type == WIND_DATA) {
+        const WindCell* cell = NearestWindCell(store, p, date);
+        std::fprintf(out, " %8s %8s", cell ? Number(cell->galePercent).c_str() : "N/A",
+                     cell ? Number(cell->calmPercent).c_str() : "N/A");
+      }
       std::fprintf(out, "\n");
     }
   }
