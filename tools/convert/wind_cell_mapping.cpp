@@ -52,9 +52,11 @@ class SortedAxis {
     if (best < 0) return -1;
     double half = fallbackHalf;
     if (n > 1) {
-      double gap = 0;
-      if (best > 0 || m_circular) gap = std::max(gap, Distance(m_sorted[best], Sorted(best - 1)));
-      if (best < n - 1 || m_circular) gap = std::max(gap, Distance(m_sorted[best], Sorted(best + 1)));
+      // The nearer neighbour's gap: at the edge of a regional grid the
+      // other one spans the whole outside.
+      double gap = INFINITY;
+      if (best > 0 || m_circular) gap = std::min(gap, Distance(m_sorted[best], Sorted(best - 1)));
+      if (best < n - 1 || m_circular) gap = std::min(gap, Distance(m_sorted[best], Sorted(best + 1)));
       half = gap / 2;
     }
     return bestDistance <= half * (1 + 1e-9) ? m_order[best] : -1;
@@ -100,7 +102,7 @@ std::vector<WindSourcePair> MapSourceToCells(const WindGridSpec& spec,
       const size_t cell = static_cast<size_t>(rowStart + columnOf[x]);
       if (isExcluded(cell)) continue;
       reached[cell] = 1;
-      pairs.push_back({static_cast<uint32_t>(y * cols + x), static_cast<uint32_t>(cell)});
+      pairs.push_back({static_cast<uint32_t>(y * cols + x), static_cast<uint32_t>(cell), 1});
     }
   }
 
@@ -116,15 +118,19 @@ std::vector<WindSourcePair> MapSourceToCells(const WindGridSpec& spec,
       if (reached[cell] || isExcluded(cell)) continue;
       const int x = lonAxis.Nearest(WindCellLon(spec, c), halfCell);
       if (x < 0) continue;
-      pairs.push_back(
-          {static_cast<uint32_t>(static_cast<size_t>(y) * cols + x), static_cast<uint32_t>(cell)});
+      pairs.push_back({static_cast<uint32_t>(static_cast<size_t>(y) * cols + x),
+                       static_cast<uint32_t>(cell), 0});
       added = true;
     }
   }
-  if (added)
+  if (added) {
     std::stable_sort(pairs.begin(), pairs.end(), [](const WindSourcePair& a, const WindSourcePair& b) {
       return a.source < b.source;
     });
+    // Each point is a sample once, however many cells it feeds.
+    for (size_t i = 0; i < pairs.size(); ++i)
+      pairs[i].first = i == 0 || pairs[i].source != pairs[i - 1].source;
+  }
   return pairs;
 }
 

@@ -14,8 +14,9 @@
 namespace zonalis::convert {
 
 struct WindSourcePair {
-  uint32_t source;  // index into one time step, row-major latitude x longitude
-  uint32_t cell;    // index into the wind grid
+  uint32_t source;     // index into one time step, row-major latitude x longitude
+  uint32_t cell : 31;  // index into the wind grid
+  uint32_t first : 1;  // the point's first pair: counts it as one sample
 };
 
 // Pairs in source order (reads of a step stay sequential). Cells marked in

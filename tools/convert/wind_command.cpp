@@ -290,12 +290,15 @@ bool CountInputs(std::vector<WindInput>& inputs, WindCounts* counts, std::string
       const int month = time.month - 1;
       counts->UseMonth(month);
       counts->NoteStep(SecondsOf(time));
-      uint64_t counted = 0;
-      for (const WindSourcePair& p : pairs)
-        counted += sampler.Add(u[p.source], v[p.source], counts->Counts(month, p.cell),
-                               counts->Speeds(month, p.cell));
+      uint64_t counted = 0, points = 0;
+      for (const WindSourcePair& p : pairs) {
+        const bool ok = sampler.Add(u[p.source], v[p.source], counts->Counts(month, p.cell),
+                                    counts->Speeds(month, p.cell));
+        counted += ok & p.first;
+        points += p.first;
+      }
       totals.samples += counted;
-      totals.skipped += pairs.size() - counted;
+      totals.skipped += points - counted;
       progress.Update(step + 1, steps);
     }
   }
@@ -437,6 +440,12 @@ int RunWindMerge(int argc, char** argv) {
     if (!IsRegularFile(path, &error)) return Fail(command, kExitUsage, error);
     WindCounts part;
     if (!part.ReadPartial(path, &error)) return Fail(command, kExitBadData, error);
+    if (i == 0) {
+      total = WindCounts(part.spec());
+      total.SetExcluded(part.excluded());
+    }
+    if (!total.Add(part, &error))
+      return Fail(command, kExitBadData, path + ": does not match " + args.inputs[0] + ": " + error);
     const WindCounts::Totals& t = part.totals();
     if (t.steps > 0) {
       for (const auto& [first, last] : spans)
@@ -449,12 +458,6 @@ int RunWindMerge(int argc, char** argv) {
         }
       spans.emplace_back(t.firstTime, t.lastTime);
     }
-    if (i == 0) {
-      total = std::move(part);
-      continue;
-    }
-    if (!total.Add(part, &error))
-      return Fail(command, kExitBadData, path + ": does not match " + args.inputs[0] + ": " + error);
   }
   const int status = WriteWindFiles(command, total, args.outDir);
   if (status == kExitOk) PrintTotals(command, total);
