@@ -105,11 +105,17 @@ class NetcdfGrid {
   bool ReadStep(int step, std::vector<float>* out, std::string* error) {
     return ReadRows(step, 0, rows(), out, error);
   }
+  // Steps [firstStep, firstStep + stepCount) one after the other, each as
+  // ReadStep gives it; one read where the file's layout allows, for long
+  // series of small steps.
+  bool ReadSteps(int firstStep, int stepCount, std::vector<float>* out, std::string* error);
 
  private:
   struct Packing;
   bool Fail(std::string* error, const std::string& message) const;
   bool ReadAxis(int dim, NetcdfAxis* axis, bool spatial, std::string* error);
+  // Float values read as stored: missing ones become NaN.
+  void MaskMissingFloats(float* values, size_t count) const;
 
   std::string m_path;
   int m_ncid = -1;
