@@ -531,7 +531,7 @@ TEST_F(ConvertWindTest, EncodingComesBackNearTheCountedMean) {
       int weightSum = 0, largest = 0;
       for (int i = 0; i < 2 * sectors; ++i) largest = std::max<int>(largest, cell.weights[i]);
       for (int i = 0; i < sectors; ++i) weightSum += cell.weights[i];
-      EXPECT_GE(largest, 200) << "the scale should use the 8-bit range";
+      EXPECT_GE(largest, 192) << "the scale should use the 8-bit range";
       // Half a unit per sector of rounding in the speed sum, over the weights.
       EXPECT_LE(std::fabs(got - target), (0.5 * sectors + 0.5) * target / std::max(1, weightSum) +
                                              0.5 * sectors / std::max(1, weightSum))

@@ -639,10 +639,27 @@ void NetcdfGrid::MaskMissingFloats(float* values, size_t count) const {
   const float m1 = m_missing.size() < 2 ? NAN : static_cast<float>(m_missing[1]);
   const float lo = m_hasValidMin ? static_cast<float>(m_validMin) : -INFINITY;
   const float hi = m_hasValidMax ? static_cast<float>(m_validMax) : INFINITY;
-  for (size_t i = 0; i < count; ++i) {
-    const float v = values[i];
-    if (v == m0 || v == m1 || !(v >= lo && v <= hi)) values[i] = NAN;
+  // This pass runs over every value read and must stay well below the cost
+  // of the read: without branches and in blocks of a fixed size, so that
+  // the compiler vectorises it even at -O2.
+  constexpr size_t kBlock = 16;
+  auto mask = [&](float* block, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+      const float v = block[i];
+      const bool missing = (v == m0) | (v == m1) | !((v >= lo) & (v <= hi));
+      block[i] = missing ? NAN : v;
+    }
+  };
+  size_t i = 0;
+  for (; i + kBlock <= count; i += kBlock) {
+    float* block = values + i;
+    for (size_t j = 0; j < kBlock; ++j) {
+      const float v = block[j];
+      const bool missing = (v == m0) | (v == m1) | !((v >= lo) & (v <= hi));
+      block[j] = missing ? NAN : v;
+    }
   }
+  mask(values + i, count - i);
 }
 
 bool NetcdfGrid::ReadSteps(int firstStep, int stepCount, std::vector<float>* out,

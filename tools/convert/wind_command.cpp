@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "wind_cell_mapping.h"
 #include "wind_counts.h"
 #include "wind_rose_encoding.h"
+#include "wind_step_counter.h"
 
 namespace zonalis::convert {
 
@@ -265,41 +267,59 @@ bool OpenInputs(const std::vector<std::string>& paths, const WindOptions& option
   return true;
 }
 
-// Counts every step of every input into counts.
+// Steps are read in batches of about this many values per component, so
+// that short steps (a coarse grid) do not cost a read and a hand-over each.
+constexpr size_t kBatchValues = size_t{1} << 20;
+
+// Counts every step of every input into counts, reading the next batch of
+// steps while the last one is counted.
 bool CountInputs(std::vector<WindInput>& inputs, WindCounts* counts, std::string* error) {
   const WindGridSpec& spec = counts->spec();
   std::vector<WindSourcePair> pairs;
+  std::unique_ptr<WindStepCounter> counter;
   std::vector<double> mappedLats, mappedLons;
-  std::vector<float> u, v;
+  // Two batches: one being counted, one being read.
+  std::vector<float> u[2], v[2];
+  std::vector<int> months[2];
   for (WindInput& input : inputs) {
     NetcdfGrid& ug = *input.u;
     NetcdfGrid& vg = *input.v;
     // Consecutive years of one source share their grid: map it once.
-    if (ug.latitudes().values != mappedLats || ug.longitudes().values != mappedLons) {
+    if (!counter || ug.latitudes().values != mappedLats ||
+        ug.longitudes().values != mappedLons) {
       mappedLats = ug.latitudes().values;
       mappedLons = ug.longitudes().values;
       pairs = MapSourceToCells(spec, mappedLats, mappedLons, counts->excluded());
+      counter.reset();
+      counter = std::make_unique<WindStepCounter>(spec, pairs);
     }
     const WindSampler sampler(spec, input.knotsPerUnit);
     Progress progress("wind", ug.path());
     const int steps = ug.timeSteps();
-    WindCounts::Totals& totals = counts->totals();
-    for (int step = 0; step < steps; ++step) {
-      if (!ug.ReadStep(step, &u, error) || !vg.ReadStep(step, &v, error)) return false;
-      const CivilTime& time = ug.times()[step];
-      const int month = time.month - 1;
-      counts->UseMonth(month);
-      counts->NoteStep(SecondsOf(time));
-      uint64_t counted = 0, points = 0;
-      for (const WindSourcePair& p : pairs) {
-        const bool ok = sampler.Add(u[p.source], v[p.source], counts->Counts(month, p.cell),
-                                    counts->Speeds(month, p.cell));
-        counted += ok & p.first;
-        points += p.first;
+    const size_t stepSize = static_cast<size_t>(ug.rows()) * ug.columns();
+    const int batch = static_cast<int>(std::max<size_t>(1, kBatchValues / std::max<size_t>(1, stepSize)));
+    auto read = [&](int first, int b) {
+      const int n = std::min(batch, steps - first);
+      if (!ug.ReadSteps(first, n, &u[b], error) || !vg.ReadSteps(first, n, &v[b], error))
+        return false;
+      months[b].resize(n);
+      for (int i = 0; i < n; ++i) {
+        const CivilTime& time = ug.times()[first + i];
+        months[b][i] = time.month - 1;
+        counts->UseMonth(months[b][i]);
+        counts->NoteStep(SecondsOf(time));
       }
-      totals.samples += counted;
-      totals.skipped += points - counted;
-      progress.Update(step + 1, steps);
+      return true;
+    };
+    if (steps > 0 && !read(0, 0)) return false;
+    int b = 0;
+    for (int first = 0; first < steps; first += batch, b ^= 1) {
+      counter->Start(u[b].data(), v[b].data(), stepSize, months[b].data(),
+                     static_cast<int>(months[b].size()), &sampler, counts);
+      const bool readOk = first + batch >= steps || read(first + batch, b ^ 1);
+      counter->Wait(&counts->totals());
+      if (!readOk) return false;
+      progress.Update(std::min(first + batch, steps), steps);
     }
   }
   return true;

@@ -130,6 +130,14 @@ void PutArray(PartialWriter& out, const std::vector<T>& values) {
   for (T v : values) out.Put(v);
 }
 
+// The smallest float not below x: a float speed s is >= x exactly when it
+// is >= this.
+float CeilFloat(double x) {
+  float f = static_cast<float>(x);
+  if (f < x) f = std::nextafter(f, INFINITY);
+  return f;
+}
+
 }  // namespace
 
 bool MakeWindGridSpec(double cellDegrees, int sectors, double galeKnots, double calmKnots,
@@ -366,14 +374,15 @@ size_t WindCounts::Bytes() const {
 
 WindSampler::WindSampler(const WindGridSpec& spec, double knotsPerUnit)
     : m_sectors(spec.sectors),
-      m_quarter(spec.sectors / 4),
-      m_knotsPerUnit(knotsPerUnit),
-      m_gale(spec.galeKnots),
-      m_calm(spec.calmKnots) {
+      m_knotsPerUnit(static_cast<float>(knotsPerUnit)),
+      m_gale(CeilFloat(spec.galeKnots)),
+      m_calm(CeilFloat(spec.calmKnots)) {
   // The boundaries between the sectors of one quadrant, as tangents of the
   // angle from the nearer horizontal axis.
-  for (int j = 0; j < m_quarter && j < 16; ++j)
-    m_tangents[j] = static_cast<float>(std::tan((j + 0.5) * 2 * M_PI / spec.sectors));
+  for (int j = 0; j < kMaxQuarter; ++j)
+    m_tangents[j] = j < spec.sectors / 4
+                        ? static_cast<float>(std::tan((j + 0.5) * 2 * M_PI / spec.sectors))
+                        : INFINITY;
 }
 
 }  // namespace zonalis::convert

@@ -122,13 +122,18 @@ class WindSampler {
   WindSampler(const WindGridSpec& spec, double knotsPerUnit);
 
   // Sector i at 2 pi i / D counter-clockwise from east, nearest (u, v).
+  // Without branches: the direction is a coin toss per sample, which a
+  // branch would mispredict half the time.
   int Sector(float u, float v) const {
     const float a = std::fabs(u), b = std::fabs(v);
+    // Sectors from the horizontal axis within the quadrant; unused
+    // tangents are infinite and never passed (0 * inf is NaN: false too).
     int k = 0;
-    for (int j = 0; j < m_quarter; ++j) k += b > m_tangents[j] * a;
-    const int d = m_sectors;
-    if (u >= 0) return v >= 0 ? k : (k == 0 ? 0 : d - k);
-    return v >= 0 ? d / 2 - k : d / 2 + k;
+    for (int j = 0; j < kMaxQuarter; ++j) k += b > m_tangents[j] * a;
+    const int west = u < 0;
+    const int flip = west ^ (v < 0);
+    const int sector = west * (m_sectors / 2) + (flip ? -k : k);
+    return sector & (m_sectors - 1);
   }
 
   // Adds one sample to a cell's counters; false (nothing added) for a
@@ -137,28 +142,32 @@ class WindSampler {
     // NaN fails both comparisons; the netCDF default fill (about 1e37) and
     // infinities fail the bound.
     if (!(std::fabs(u) < kMissingAbove) || !(std::fabs(v) < kMissingAbove)) return false;
-    const double knots =
-        std::sqrt(static_cast<double>(u) * u + static_cast<double>(v) * v) * m_knotsPerUnit;
+    // Single precision: a float speed is good to a millionth of a knot,
+    // far finer than the thousandths summed, and its root is quicker.
+    const float knots = std::sqrt(u * u + v * v) * m_knotsPerUnit;
     ++counts[kCountSamples];
-    if (knots >= m_gale) ++counts[kCountGales];
+    counts[kCountGales] += knots >= m_gale;
     if (knots < m_calm) {
       ++counts[kCountCalms];
       return true;
     }
     const int sector = Sector(u, v);
     ++counts[kCountSector0 + sector];
-    speeds[sector] += static_cast<uint64_t>(knots * kSpeedUnitsPerKnot + 0.5);
+    speeds[sector] += static_cast<uint64_t>(knots * static_cast<float>(kSpeedUnitsPerKnot) + 0.5f);
     return true;
   }
 
  private:
   static constexpr float kMissingAbove = 1e30f;
-  int m_sectors;
-  int m_quarter;
-  float m_tangents[16];
-  double m_knotsPerUnit;
-  double m_gale;
-  double m_calm;
+  // Sectors per quadrant of the largest sector count (16).
+  static constexpr int kMaxQuarter = 4;
+  int m_sectors;  // 8 or 16: a power of two
+  float m_tangents[kMaxQuarter];
+  float m_knotsPerUnit;
+  // The thresholds as the float speeds compare with them: the smallest
+  // float at or above each.
+  float m_gale;
+  float m_calm;
 };
 
 }  // namespace zonalis::convert

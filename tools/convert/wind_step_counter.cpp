@@ -1,0 +1,111 @@
+#include "wind_step_counter.h"
+
+#include <algorithm>
+
+namespace zonalis::convert {
+
+namespace {
+// More threads than this buy nothing once reading is the limit.
+constexpr unsigned kMaxThreads = 6;
+// Below this many pairs one thread is quicker than waking several (steps
+// come in batches, so even a coarse grid gives each thread enough).
+constexpr size_t kPairsPerThread = 1024;
+}  // namespace
+
+WindStepCounter::WindStepCounter(const WindGridSpec& spec,
+                                 const std::vector<WindSourcePair>& pairs, unsigned threads) {
+  if (threads == 0) threads = std::max(1u, std::min(kMaxThreads, std::thread::hardware_concurrency()));
+  threads = static_cast<unsigned>(
+      std::max<size_t>(1, std::min<size_t>(threads, pairs.size() / kPairsPerThread)));
+  // Bands of whole cell rows holding about the same number of pairs.
+  std::vector<size_t> perRow(spec.rows, 0);
+  for (const WindSourcePair& p : pairs) ++perRow[p.cell / spec.cols];
+  std::vector<unsigned> partOfRow(spec.rows, 0);
+  size_t seen = 0;
+  for (int r = 0; r < spec.rows; ++r) {
+    partOfRow[r] = static_cast<unsigned>(
+        std::min<size_t>(threads - 1, pairs.empty() ? 0 : seen * threads / pairs.size()));
+    seen += perRow[r];
+  }
+  m_parts.resize(threads);
+  for (const WindSourcePair& p : pairs) m_parts[partOfRow[p.cell / spec.cols]].push_back(p);
+  m_counted.assign(threads, 0);
+  m_points.assign(threads, 0);
+  for (unsigned part = 1; part < threads; ++part) m_threads.emplace_back(&WindStepCounter::Work, this, part);
+}
+
+WindStepCounter::~WindStepCounter() {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_stop = true;
+  }
+  m_wake.notify_all();
+  for (std::thread& t : m_threads) t.join();
+}
+
+void WindStepCounter::Start(const float* u, const float* v, size_t stepSize, const int* months,
+                            int steps, const WindSampler* sampler, WindCounts* counts) {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_u = u;
+    m_v = v;
+    m_stepSize = stepSize;
+    m_months = months;
+    m_steps = steps;
+    m_sampler = sampler;
+    m_counts = counts;
+    m_pending = static_cast<unsigned>(m_parts.size()) - 1;
+    ++m_generation;
+  }
+  m_wake.notify_all();
+  // The calling thread takes part 0 in Wait, after it has read ahead.
+}
+
+void WindStepCounter::Wait(WindCounts::Totals* totals) {
+  CountPart(0);
+  std::unique_lock<std::mutex> lock(m_mutex);
+  m_done.wait(lock, [this] { return m_pending == 0; });
+  for (size_t part = 0; part < m_parts.size(); ++part) {
+    totals->samples += m_counted[part];
+    totals->skipped += m_points[part] - m_counted[part];
+    m_counted[part] = m_points[part] = 0;
+  }
+}
+
+void WindStepCounter::Work(unsigned part) {
+  uint64_t seen = 0;
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> lock(m_mutex);
+      m_wake.wait(lock, [&] { return m_stop || m_generation != seen; });
+      if (m_stop) return;
+      seen = m_generation;
+    }
+    CountPart(part);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (--m_pending == 0) m_done.notify_one();
+  }
+}
+
+void WindStepCounter::CountPart(unsigned part) {
+  const std::vector<WindSourcePair>& pairs = m_parts[part];
+  // A copy of its own: its members then stay in registers, where stores
+  // to the counters could otherwise alias them.
+  const WindSampler sampler = *m_sampler;
+  uint64_t counted = 0, points = 0;
+  for (int s = 0; s < m_steps; ++s) {
+    const float* u = m_u + m_stepSize * s;
+    const float* v = m_v + m_stepSize * s;
+    const int month = m_months[s];
+    for (const WindSourcePair& p : pairs) {
+      const bool ok = sampler.Add(u[p.source], v[p.source], m_counts->Counts(month, p.cell),
+                                  m_counts->Speeds(month, p.cell));
+      counted += ok & p.first;
+      points += p.first;
+    }
+  }
+  m_counted[part] += counted;
+  m_points[part] += points;
+}
+
+}  // namespace zonalis::convert
