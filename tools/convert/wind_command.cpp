@@ -153,69 +153,73 @@ bool SelectComponent(const std::string& path, const std::string& requested,
   return true;
 }
 
-// Groups the inputs: a file holding both components is one input; files
-// holding one each are paired in the order given (uwnd of a year, then
-// vwnd of the same year, in any order within the pair).
+// Groups the inputs: a file holding both components is one input; a file
+// holding one is paired with the file of the other component that has the
+// same grid and time axis, wherever it comes in the list (all u files of a
+// series, then all v files, is fine).
 bool OpenInputs(const std::vector<std::string>& paths, const WindOptions& options,
                 std::vector<WindInput>* inputs, std::string* error) {
   const std::vector<std::string> uStandard = {"eastward_wind"};
   const std::vector<std::string> vStandard = {"northward_wind"};
   const std::vector<std::string> uNames = {"uwnd", "u10"};
   const std::vector<std::string> vNames = {"vwnd", "v10"};
-  std::unique_ptr<NetcdfGrid> pendingU, pendingV;
-  std::string pendingPath;
+  std::vector<std::unique_ptr<NetcdfGrid>> singleU, singleV;
   for (const std::string& path : paths) {
     if (!IsRegularFile(path, error)) return false;
     std::unique_ptr<NetcdfGrid> u, v;
     std::string uError, vError;
     const bool hasU = SelectComponent(path, options.uName, uStandard, uNames, "u", &u, &uError);
     const bool hasV = SelectComponent(path, options.vName, vStandard, vNames, "v", &v, &vError);
-    if (!hasU && !hasV) {
-      // Not netCDF, or neither component: say what the file lacks.
-      *error = uError.find("no u wind variable") != std::string::npos
-                   ? path + ": neither a u nor a v wind variable (tried uwnd, u10, vwnd, v10; "
-                            "name them with --u and --v)"
-                   : uError;
+    const bool uAbsent = !hasU && uError.find("no u wind variable") != std::string::npos;
+    const bool vAbsent = !hasV && vError.find("no v wind variable") != std::string::npos;
+    if (uAbsent && vAbsent) {
+      *error = path + ": neither a u nor a v wind variable (tried uwnd, u10, vwnd, v10; name "
+                      "them with --u and --v)";
       return false;
     }
-    // A variable that exists but cannot be read as a grid is an error even
-    // when the other component is fine.
-    if (!hasU && uError.find("no u wind variable") == std::string::npos) {
+    // Not netCDF, or a variable that exists but cannot be read as a grid.
+    if (!hasU && !uAbsent) {
       *error = uError;
       return false;
     }
-    if (!hasV && vError.find("no v wind variable") == std::string::npos) {
+    if (!hasV && !vAbsent) {
       *error = vError;
       return false;
     }
     if (hasU && hasV) {
-      if (pendingU || pendingV) {
-        *error = pendingPath + ": its " + (pendingU ? "v" : "u") + " wind file is missing";
+      inputs->push_back({std::move(u), std::move(v)});
+    } else if (hasU) {
+      singleU.push_back(std::move(u));
+    } else {
+      singleV.push_back(std::move(v));
+    }
+  }
+  auto matches = [](const NetcdfGrid& u, const NetcdfGrid& v) {
+    return u.latitudes().values == v.latitudes().values &&
+           u.longitudes().values == v.longitudes().values && u.timesDecoded() &&
+           v.timesDecoded() && SameTimes(u, v);
+  };
+  for (auto& u : singleU) {
+    auto v = std::find_if(singleV.begin(), singleV.end(),
+                          [&](const std::unique_ptr<NetcdfGrid>& c) { return c && matches(*u, *c); });
+    if (v == singleV.end()) {
+      // The first unpaired v file, if any, tells best what is wrong.
+      v = std::find_if(singleV.begin(), singleV.end(),
+                       [](const std::unique_ptr<NetcdfGrid>& c) { return c != nullptr; });
+      if (v == singleV.end()) {
+        *error = u->path() + ": missing v wind (give the file of the other component too, or "
+                             "name it with --v)";
         return false;
       }
-      inputs->push_back({std::move(u), std::move(v)});
-      continue;
     }
-    std::unique_ptr<NetcdfGrid>& slot = hasU ? pendingU : pendingV;
-    if (slot) {
-      *error = path + ": a second " + (hasU ? "u" : "v") + " wind file before the " +
-               (hasU ? "v" : "u") + " file of " + pendingPath;
+    inputs->push_back({std::move(u), std::move(*v)});
+  }
+  for (auto& v : singleV)
+    if (v) {
+      *error = v->path() + ": missing u wind (give the file of the other component too, or "
+                           "name it with --u)";
       return false;
     }
-    slot = hasU ? std::move(u) : std::move(v);
-    if (!pendingPath.empty() && pendingU && pendingV) {
-      inputs->push_back({std::move(pendingU), std::move(pendingV)});
-      pendingPath.clear();
-    } else {
-      pendingPath = path;
-    }
-  }
-  if (pendingU || pendingV) {
-    *error = pendingPath + ": missing " + (pendingU ? "v" : "u") +
-             " wind (give the file of the other component too, or name it with --" +
-             (pendingU ? "v" : "u") + ")";
-    return false;
-  }
   if (inputs->empty()) {
     *error = "no input files";
     return false;
