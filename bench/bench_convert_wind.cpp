@@ -18,12 +18,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -43,13 +43,13 @@ bool Exists(const std::string& path) {
   return stat(path.c_str(), &st) == 0;
 }
 
-#define NC_OK(call)                                                                  \
-  do {                                                                               \
-    int status_ = (call);                                                            \
-    if (status_ != NC_NOERR) {                                                       \
-      std::fprintf(stderr, "netCDF: %s: %s\n", #call, nc_strerror(status_));         \
-      std::exit(1);                                                                  \
-    }                                                                                \
+#define NC_OK(call)                                                          \
+  do {                                                                       \
+    int status_ = (call);                                                    \
+    if (status_ != NC_NOERR) {                                               \
+      std::fprintf(stderr, "netCDF: %s: %s\n", #call, nc_strerror(status_)); \
+      std::exit(1);                                                          \
+    }                                                                        \
   } while (0)
 
 // One source layout.
@@ -165,8 +165,7 @@ std::vector<std::string> Inputs(const Layout& l, const char* name, int years) {
 }
 
 double Now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 // netCDF-C reading both variables of every file, one time step at a time,
@@ -267,7 +266,12 @@ void BM_NcepYears(benchmark::State& state) {
 
 BENCHMARK(BM_NcepYear)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Era5Month)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_NcepYears)->Arg(1)->Arg(4)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_NcepYears)
+    ->Arg(1)
+    ->Arg(4)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 

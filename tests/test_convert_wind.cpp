@@ -253,17 +253,44 @@ TEST_F(ConvertWindTest, GalesCalmsAndSkippedSamples) {
   const double nan = NAN;
   const std::vector<Case> cases = {
       // Half of the steps at 40 kn from the west, half at 10 kn.
-      {"half_gales", {}, [](int t, int, int) { return Knots{t % 2 ? 40.0 : 10.0, 0}; }, 50, 0, 25,
+      {"half_gales",
+       {},
+       [](int t, int, int) {
+         return Knots{t % 2 ? 40.0 : 10.0, 0};
+       },
+       50,
+       0,
+       25,
        "16 samples counted, 0 skipped"},
       // A quarter calm: no direction, counted in the samples only.
-      {"calms", {}, [](int t, int, int) { return Knots{0, t == 0 ? 0.4 : 20.0}; }, 0, 25, 20,
+      {"calms",
+       {},
+       [](int t, int, int) {
+         return Knots{0, t == 0 ? 0.4 : 20.0};
+       },
+       0,
+       25,
+       20,
        "16 samples counted, 0 skipped"},
       // A lower gale threshold catches the 20 kn samples.
-      {"threshold", {"--gale", "20", "--calm", "0.3"},
-       [](int t, int, int) { return Knots{0, t == 0 ? 0.4 : 20.0}; }, 75, 0, 15.1,
+      {"threshold",
+       {"--gale", "20", "--calm", "0.3"},
+       [](int t, int, int) {
+         return Knots{0, t == 0 ? 0.4 : 20.0};
+       },
+       75,
+       0,
+       15.1,
        "16 samples counted, 0 skipped"},
       // Missing values (the fill value) are skipped, not counted as calm.
-      {"missing", {}, [nan](int t, int, int) { return Knots{t == 3 ? nan : -12.0, 0}; }, 0, 0, 12,
+      {"missing",
+       {},
+       [nan](int t, int, int) {
+         return Knots{t == 3 ? nan : -12.0, 0};
+       },
+       0,
+       0,
+       12,
        "12 samples counted, 4 skipped"},
   };
   for (const Case& c : cases) {
@@ -294,7 +321,8 @@ TEST_F(ConvertWindTest, SixteenSectorsKeepDirectionsEightCannot) {
   file.wind = [theta](int, int, int) { return Knots{20 * std::cos(theta), 20 * std::sin(theta)}; };
   const std::string nc = file.Write(dir, "ene");
   ASSERT_FALSE(nc.empty());
-  RunResult r = Convert({"wind", nc, "--sectors", "16", "--land-mask", "none", "--out", dir + "/16"});
+  RunResult r =
+      Convert({"wind", nc, "--sectors", "16", "--land-mask", "none", "--out", dir + "/16"});
   ASSERT_EQ(r.status, 0) << r.err;
   auto store = Load(dir + "/16");
   ASSERT_TRUE(store->m_windRecords[0]);
@@ -360,9 +388,8 @@ TEST_F(ConvertWindTest, FinerCellsTakeTheirNearestSourcePoint) {
   file.wind = [](int, int y, int x) { return Knots{-(10.0 + 5 * x), 0.0 + 0 * y}; };
   const std::string nc = file.Write(dir, "coarse");
   ASSERT_FALSE(nc.empty());
-  ASSERT_EQ(Convert({"wind", nc, "--cell", "1", "--land-mask", "none", "--out", dir + "/out"})
-                .status,
-            0);
+  ASSERT_EQ(
+      Convert({"wind", nc, "--cell", "1", "--land-mask", "none", "--out", dir + "/out"}).status, 0);
   auto store = Load(dir + "/out");
   ASSERT_TRUE(store->m_windRecords[0]);
   EXPECT_EQ(store->m_windRecords[0]->rows, 180);
@@ -456,7 +483,11 @@ TEST_F(ConvertWindTest, BadInputIsAnErrorAndChangesNothing) {
   const std::vector<Case> cases = {
       {"no_v", [](WindFile& f) { f.withV = false; }, "missing v wind"},
       {"no_wind", [](WindFile& f) { f.withU = f.withV = false; }, "neither a u nor a v"},
-      {"grids", [](WindFile& f) { f.vLats = {14, 18}; }, "different grids"},
+      {"grids",
+       [](WindFile& f) {
+         f.vLats = {14, 18};
+       },
+       "different grids"},
       {"time", [](WindFile& f) { f.timeUnits = "fortnights after the flood"; },
        "time axis cannot be decoded"},
       {"units", [](WindFile& f) { f.units = "K"; }, "not a speed"},

@@ -35,8 +35,8 @@ class SortedAxis {
     const int n = static_cast<int>(m_sorted.size());
     if (n == 0) return -1;
     if (m_circular) x = NormalizeLongitude(x);
-    int hi = static_cast<int>(std::lower_bound(m_sorted.begin(), m_sorted.end(), x) -
-                              m_sorted.begin());
+    int hi =
+        static_cast<int>(std::lower_bound(m_sorted.begin(), m_sorted.end(), x) - m_sorted.begin());
     int best = -1;
     double bestDistance = INFINITY;
     for (int k : {hi - 1, hi}) {
@@ -56,7 +56,8 @@ class SortedAxis {
       // other one spans the whole outside.
       double gap = INFINITY;
       if (best > 0 || m_circular) gap = std::min(gap, Distance(m_sorted[best], Sorted(best - 1)));
-      if (best < n - 1 || m_circular) gap = std::min(gap, Distance(m_sorted[best], Sorted(best + 1)));
+      if (best < n - 1 || m_circular)
+        gap = std::min(gap, Distance(m_sorted[best], Sorted(best + 1)));
       half = gap / 2;
     }
     return bestDistance <= half * (1 + 1e-9) ? m_order[best] : -1;
@@ -124,9 +125,9 @@ std::vector<WindSourcePair> MapSourceToCells(const WindGridSpec& spec,
     }
   }
   if (added) {
-    std::stable_sort(pairs.begin(), pairs.end(), [](const WindSourcePair& a, const WindSourcePair& b) {
-      return a.source < b.source;
-    });
+    std::stable_sort(
+        pairs.begin(), pairs.end(),
+        [](const WindSourcePair& a, const WindSourcePair& b) { return a.source < b.source; });
     // Each point is a sample once, however many cells it feeds.
     for (size_t i = 0; i < pairs.size(); ++i)
       pairs[i].first = i == 0 || pairs[i].source != pairs[i - 1].source;

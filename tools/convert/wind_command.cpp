@@ -173,8 +173,9 @@ bool OpenInputs(const std::vector<std::string>& paths, const WindOptions& option
     const bool uAbsent = !hasU && uError.find("no u wind variable") != std::string::npos;
     const bool vAbsent = !hasV && vError.find("no v wind variable") != std::string::npos;
     if (uAbsent && vAbsent) {
-      *error = path + ": neither a u nor a v wind variable (tried uwnd, u10, vwnd, v10; name "
-                      "them with --u and --v)";
+      *error = path +
+               ": neither a u nor a v wind variable (tried uwnd, u10, vwnd, v10; name "
+               "them with --u and --v)";
       return false;
     }
     // Not netCDF, or a variable that exists but cannot be read as a grid.
@@ -196,19 +197,21 @@ bool OpenInputs(const std::vector<std::string>& paths, const WindOptions& option
   }
   auto matches = [](const NetcdfGrid& u, const NetcdfGrid& v) {
     return u.latitudes().values == v.latitudes().values &&
-           u.longitudes().values == v.longitudes().values && u.timesDecoded() &&
-           v.timesDecoded() && SameTimes(u, v);
+           u.longitudes().values == v.longitudes().values && u.timesDecoded() && v.timesDecoded() &&
+           SameTimes(u, v);
   };
   for (auto& u : singleU) {
-    auto v = std::find_if(singleV.begin(), singleV.end(),
-                          [&](const std::unique_ptr<NetcdfGrid>& c) { return c && matches(*u, *c); });
+    auto v =
+        std::find_if(singleV.begin(), singleV.end(),
+                     [&](const std::unique_ptr<NetcdfGrid>& c) { return c && matches(*u, *c); });
     if (v == singleV.end()) {
       // The first unpaired v file, if any, tells best what is wrong.
       v = std::find_if(singleV.begin(), singleV.end(),
                        [](const std::unique_ptr<NetcdfGrid>& c) { return c != nullptr; });
       if (v == singleV.end()) {
-        *error = u->path() + ": missing v wind (give the file of the other component too, or "
-                             "name it with --v)";
+        *error = u->path() +
+                 ": missing v wind (give the file of the other component too, or "
+                 "name it with --v)";
         return false;
       }
     }
@@ -216,8 +219,9 @@ bool OpenInputs(const std::vector<std::string>& paths, const WindOptions& option
   }
   for (auto& v : singleV)
     if (v) {
-      *error = v->path() + ": missing u wind (give the file of the other component too, or "
-                           "name it with --u)";
+      *error = v->path() +
+               ": missing u wind (give the file of the other component too, or "
+               "name it with --u)";
       return false;
     }
   if (inputs->empty()) {
@@ -228,8 +232,7 @@ bool OpenInputs(const std::vector<std::string>& paths, const WindOptions& option
   for (WindInput& input : *inputs) {
     const NetcdfGrid& u = *input.u;
     const NetcdfGrid& v = *input.v;
-    const std::string where =
-        u.path() == v.path() ? u.path() : u.path() + " and " + v.path();
+    const std::string where = u.path() == v.path() ? u.path() : u.path() + " and " + v.path();
     if (!SameAxis(u.latitudes(), v.latitudes()) || !SameAxis(u.longitudes(), v.longitudes())) {
       *error = where + ": " + u.variable() + " and " + v.variable() + " are on different grids";
       return false;
@@ -289,8 +292,7 @@ bool CountInputs(std::vector<WindInput>& inputs, WindCounts* counts, std::string
     NetcdfGrid& ug = *input.u;
     NetcdfGrid& vg = *input.v;
     // Consecutive years of one source share their grid: map it once.
-    if (!counter || ug.latitudes().values != mappedLats ||
-        ug.longitudes().values != mappedLons) {
+    if (!counter || ug.latitudes().values != mappedLats || ug.longitudes().values != mappedLons) {
       mappedLats = ug.latitudes().values;
       mappedLons = ug.longitudes().values;
       pairs = MapSourceToCells(spec, mappedLats, mappedLons, counts->excluded());
@@ -301,7 +303,8 @@ bool CountInputs(std::vector<WindInput>& inputs, WindCounts* counts, std::string
     Progress progress("wind", ug.path());
     const int steps = ug.timeSteps();
     const size_t stepSize = static_cast<size_t>(ug.rows()) * ug.columns();
-    const int batch = static_cast<int>(std::max<size_t>(1, kBatchValues / std::max<size_t>(1, stepSize)));
+    const int batch =
+        static_cast<int>(std::max<size_t>(1, kBatchValues / std::max<size_t>(1, stepSize)));
     auto read = [&](int first, int b) {
       const int n = std::min(batch, steps - first);
       if (!ug.ReadSteps(first, n, &u[b], error) || !vg.ReadSteps(first, n, &v[b], error))
@@ -357,8 +360,7 @@ int WriteWindFiles(const char* command, const WindCounts& counts, const std::str
     lines.push_back(line);
     files.push_back(std::move(file));
   }
-  if (files.empty())
-    return Fail(command, kExitBadData, "no samples counted: nothing to write");
+  if (files.empty()) return Fail(command, kExitBadData, "no samples counted: nothing to write");
   std::vector<OutputFile*> all;
   for (auto& f : files) all.push_back(f.get());
   if (!CommitAll(all, &error)) return Fail(command, kExitBadData, error);
@@ -368,21 +370,25 @@ int WriteWindFiles(const char* command, const WindCounts& counts, const std::str
 
 void PrintTotals(const char* command, const WindCounts& counts) {
   const WindCounts::Totals& t = counts.totals();
-  std::printf("zonalis-convert %s: %llu time steps, %llu samples counted, %llu skipped (NaN or "
-              "fill values)\n",
-              command, static_cast<unsigned long long>(t.steps),
-              static_cast<unsigned long long>(t.samples),
-              static_cast<unsigned long long>(t.skipped));
+  std::printf(
+      "zonalis-convert %s: %llu time steps, %llu samples counted, %llu skipped (NaN or "
+      "fill values)\n",
+      command, static_cast<unsigned long long>(t.steps), static_cast<unsigned long long>(t.samples),
+      static_cast<unsigned long long>(t.skipped));
 }
 
 int RunWind(int argc, char** argv) {
   const char* command = "wind";
   std::string uName, vName, cell, sectors, gale, calm, landMask = "builtin", partial;
   std::vector<OptionSpec> specs = {
-      {"--u", true, &uName, nullptr},         {"--v", true, &vName, nullptr},
-      {"--cell", true, &cell, nullptr},       {"--sectors", true, &sectors, nullptr},
-      {"--gale", true, &gale, nullptr},       {"--calm", true, &calm, nullptr},
-      {"--land-mask", true, &landMask, nullptr}, {"--partial", true, &partial, nullptr},
+      {"--u", true, &uName, nullptr},
+      {"--v", true, &vName, nullptr},
+      {"--cell", true, &cell, nullptr},
+      {"--sectors", true, &sectors, nullptr},
+      {"--gale", true, &gale, nullptr},
+      {"--calm", true, &calm, nullptr},
+      {"--land-mask", true, &landMask, nullptr},
+      {"--partial", true, &partial, nullptr},
   };
   CommonArgs args;
   std::string error;
@@ -421,7 +427,8 @@ int RunWind(int argc, char** argv) {
   std::vector<WindInput> inputs;
   WindOptions options{uName, vName};
   if (!OpenInputs(args.inputs, options, &inputs, &error)) {
-    const bool unreadable = error.rfind("cannot read ", 0) == 0 || error.rfind("not a file", 0) == 0;
+    const bool unreadable =
+        error.rfind("cannot read ", 0) == 0 || error.rfind("not a file", 0) == 0;
     return Fail(command, unreadable ? kExitUsage : kExitBadData, error);
   }
   if (!CountInputs(inputs, &counts, &error)) return Fail(command, kExitBadData, error);
@@ -469,7 +476,8 @@ int RunWindMerge(int argc, char** argv) {
       total.SetExcluded(part.excluded());
     }
     if (!total.Add(part, &error))
-      return Fail(command, kExitBadData, path + ": does not match " + args.inputs[0] + ": " + error);
+      return Fail(command, kExitBadData,
+                  path + ": does not match " + args.inputs[0] + ": " + error);
     const WindCounts::Totals& t = part.totals();
     if (t.steps > 0) {
       for (const auto& [first, last] : spans)
@@ -491,8 +499,8 @@ int RunWindMerge(int argc, char** argv) {
 }  // namespace
 
 ZONALIS_CONVERT_SUBCOMMAND(wind, "wind", 40,
-                           "monthly wind roses counted from reanalysis winds (u and v)",
-                           kWindUsage, RunWind)
+                           "monthly wind roses counted from reanalysis winds (u and v)", kWindUsage,
+                           RunWind)
 ZONALIS_CONVERT_SUBCOMMAND(wind_merge, "wind-merge", 41,
                            "wind roses from the partial counts of several wind runs", kMergeUsage,
                            RunWindMerge)

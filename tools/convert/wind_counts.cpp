@@ -30,7 +30,8 @@ class PartialWriter {
     using U = std::make_unsigned_t<T>;
     U bits;
     std::memcpy(&bits, &value, sizeof bits);
-    for (size_t i = 0; i < sizeof bits; ++i) m_buffer.push_back(static_cast<uint8_t>(bits >> 8 * i));
+    for (size_t i = 0; i < sizeof bits; ++i)
+      m_buffer.push_back(static_cast<uint8_t>(bits >> 8 * i));
     if (m_buffer.size() >= kChunkBytes) Flush();
   }
   void PutDouble(double value) {
@@ -342,8 +343,7 @@ bool WindCounts::ReadPartial(const std::string& path, std::string* error) {
   m_excluded.clear();
   if (hasMask) {
     m_excluded.resize(m_spec.cellCount());
-    if (!in.GetBytes(m_excluded.data(), m_excluded.size()))
-      return fail("partial file cut short");
+    if (!in.GetBytes(m_excluded.data(), m_excluded.size())) return fail("partial file cut short");
   }
   uint16_t months;
   if (!in.Get(&months)) return fail("partial file cut short");

@@ -12,9 +12,10 @@ constexpr unsigned kMaxThreads = 6;
 constexpr size_t kPairsPerThread = 1024;
 }  // namespace
 
-WindStepCounter::WindStepCounter(const WindGridSpec& spec,
-                                 const std::vector<WindSourcePair>& pairs, unsigned threads) {
-  if (threads == 0) threads = std::max(1u, std::min(kMaxThreads, std::thread::hardware_concurrency()));
+WindStepCounter::WindStepCounter(const WindGridSpec& spec, const std::vector<WindSourcePair>& pairs,
+                                 unsigned threads) {
+  if (threads == 0)
+    threads = std::max(1u, std::min(kMaxThreads, std::thread::hardware_concurrency()));
   threads = static_cast<unsigned>(
       std::max<size_t>(1, std::min<size_t>(threads, pairs.size() / kPairsPerThread)));
   // Bands of whole cell rows holding about the same number of pairs.
@@ -31,7 +32,8 @@ WindStepCounter::WindStepCounter(const WindGridSpec& spec,
   for (const WindSourcePair& p : pairs) m_parts[partOfRow[p.cell / spec.cols]].push_back(p);
   m_counted.assign(threads, 0);
   m_points.assign(threads, 0);
-  for (unsigned part = 1; part < threads; ++part) m_threads.emplace_back(&WindStepCounter::Work, this, part);
+  for (unsigned part = 1; part < threads; ++part)
+    m_threads.emplace_back(&WindStepCounter::Work, this, part);
 }
 
 WindStepCounter::~WindStepCounter() {

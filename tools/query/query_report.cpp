@@ -109,8 +109,9 @@ std::string Number(double value) {
 // interpolated), null where the month has no record or the cell no data.
 const WindCell* NearestWindCell(const ZonalisDataStore& store, const QueryPosition& p,
                                 const wxDateTime* date) {
-  const int month = !date ? store.m_selectedMonth
-                          : date->IsValid() ? date->GetTm(wxDateTime::Local).mon : -1;
+  const int month = !date             ? store.m_selectedMonth
+                    : date->IsValid() ? date->GetTm(wxDateTime::Local).mon
+                                      : -1;
   if (month < 0 || month >= MONTH_SLOTS) return nullptr;
   const WindRecord* record = store.m_windRecords[month].get();
   if (!record) return nullptr;
