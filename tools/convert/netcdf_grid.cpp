@@ -671,7 +671,7 @@ bool NetcdfGrid::ReadSteps(int firstStep, int stepCount, std::vector<float>* out
   // Time, latitude, longitude in this order (other dimensions have size 1):
   // the steps lie in the file as the result wants them.
   const bool stepMajor = m_timeDim >= 0 && m_timeDim < m_latDim && m_latDim < m_lonDim;
-  if (m_type == NC_FLOAT && plain && stepMajor && stepCount > 1) {
+  if (m_type == NC_FLOAT && plain && stepMajor) {
     size_t start[NC_MAX_VAR_DIMS], count[NC_MAX_VAR_DIMS];
     for (int d = 0; d < m_ndims; ++d) {
       start[d] = 0;

@@ -136,24 +136,45 @@ class WindSampler {
     return sector & (m_sectors - 1);
   }
 
-  // Adds one sample to a cell's counters; false (nothing added) for a
-  // missing value.
-  bool Add(float u, float v, uint32_t* counts, uint64_t* speeds) const {
+  // What one sample adds to a cell's counters.
+  struct Sample {
+    uint32_t speed;    // thousandths of a knot; 0 unless it has a sector
+    uint8_t sector;    // 0 unless counted in a sector
+    uint8_t valid;     // 0 for a missing value: it adds nothing
+    uint8_t gale;      // 1 for a gale
+    uint8_t sectored;  // 1 when counted in a sector (valid and not calm)
+  };
+
+  // Classifies one sample without branches, so that a run of samples can
+  // be classified apart from (and faster than) adding them up: the
+  // additions then wait on nothing but each other.
+  Sample Classify(float u, float v) const {
+    Sample s;
     // NaN fails both comparisons; the netCDF default fill (about 1e37) and
     // infinities fail the bound.
-    if (!(std::fabs(u) < kMissingAbove) || !(std::fabs(v) < kMissingAbove)) return false;
+    const bool valid = (std::fabs(u) < kMissingAbove) & (std::fabs(v) < kMissingAbove);
     // Single precision: a float speed is good to a millionth of a knot,
     // far finer than the thousandths summed, and its root is quicker.
-    const float knots = std::sqrt(u * u + v * v) * m_knotsPerUnit;
+    const float knots = valid ? std::sqrt(u * u + v * v) * m_knotsPerUnit : 0.0f;
+    const bool sectored = valid & (knots >= m_calm);
+    s.valid = valid;
+    s.gale = valid & (knots >= m_gale);
+    s.sectored = sectored;
+    s.sector = sectored ? static_cast<uint8_t>(Sector(u, v)) : 0;
+    s.speed =
+        sectored ? static_cast<uint32_t>(knots * static_cast<float>(kSpeedUnitsPerKnot) + 0.5f) : 0;
+    return s;
+  }
+
+  // Adds one sample to a cell's counters; false (nothing added) for a
+  // missing value.
+  static bool Add(const Sample& s, uint32_t* counts, uint64_t* speeds) {
+    if (!s.valid) return false;
     ++counts[kCountSamples];
-    counts[kCountGales] += knots >= m_gale;
-    if (knots < m_calm) {
-      ++counts[kCountCalms];
-      return true;
-    }
-    const int sector = Sector(u, v);
-    ++counts[kCountSector0 + sector];
-    speeds[sector] += static_cast<uint64_t>(knots * static_cast<float>(kSpeedUnitsPerKnot) + 0.5f);
+    counts[kCountGales] += s.gale;
+    counts[kCountCalms] += !s.sectored;
+    counts[kCountSector0 + s.sector] += s.sectored;
+    speeds[s.sector] += s.speed;
     return true;
   }
 

@@ -32,7 +32,9 @@ WindStepCounter::WindStepCounter(const WindGridSpec& spec, const std::vector<Win
   for (const WindSourcePair& p : pairs) m_parts[partOfRow[p.cell / spec.cols]].push_back(p);
   m_counted.assign(threads, 0);
   m_points.assign(threads, 0);
-  for (unsigned part = 1; part < threads; ++part)
+  // Every part has a thread of its own: the caller's thread reads ahead
+  // meanwhile, and reading is what the whole run waits for.
+  for (unsigned part = 0; part < threads; ++part)
     m_threads.emplace_back(&WindStepCounter::Work, this, part);
 }
 
@@ -56,15 +58,13 @@ void WindStepCounter::Start(const float* u, const float* v, size_t stepSize, con
     m_steps = steps;
     m_sampler = sampler;
     m_counts = counts;
-    m_pending = static_cast<unsigned>(m_parts.size()) - 1;
+    m_pending = static_cast<unsigned>(m_parts.size());
     ++m_generation;
   }
   m_wake.notify_all();
-  // The calling thread takes part 0 in Wait, after it has read ahead.
 }
 
 void WindStepCounter::Wait(WindCounts::Totals* totals) {
-  CountPart(0);
   std::unique_lock<std::mutex> lock(m_mutex);
   m_done.wait(lock, [this] { return m_pending == 0; });
   for (size_t part = 0; part < m_parts.size(); ++part) {
@@ -94,16 +94,28 @@ void WindStepCounter::CountPart(unsigned part) {
   // A copy of its own: its members then stay in registers, where stores
   // to the counters could otherwise alias them.
   const WindSampler sampler = *m_sampler;
+  // Samples are classified a block at a time, then added: the square root
+  // and the sector search of one sample never wait for the additions of
+  // the one before, which often goes to the same cell.
+  constexpr size_t kBlock = 256;
+  WindSampler::Sample samples[kBlock];
   uint64_t counted = 0, points = 0;
   for (int s = 0; s < m_steps; ++s) {
     const float* u = m_u + m_stepSize * s;
     const float* v = m_v + m_stepSize * s;
     const int month = m_months[s];
-    for (const WindSourcePair& p : pairs) {
-      const bool ok = sampler.Add(u[p.source], v[p.source], m_counts->Counts(month, p.cell),
-                                  m_counts->Speeds(month, p.cell));
-      counted += ok & p.first;
-      points += p.first;
+    for (size_t begin = 0; begin < pairs.size(); begin += kBlock) {
+      const size_t n = std::min(kBlock, pairs.size() - begin);
+      const WindSourcePair* block = pairs.data() + begin;
+      for (size_t i = 0; i < n; ++i)
+        samples[i] = sampler.Classify(u[block[i].source], v[block[i].source]);
+      for (size_t i = 0; i < n; ++i) {
+        const WindSourcePair& p = block[i];
+        const bool ok = WindSampler::Add(samples[i], m_counts->Counts(month, p.cell),
+                                         m_counts->Speeds(month, p.cell));
+        counted += ok & p.first;
+        points += p.first;
+      }
     }
   }
   m_counted[part] += counted;

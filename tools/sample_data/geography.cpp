@@ -7,7 +7,6 @@ namespace {
 constexpr double kKmPerDegree = 111.2;
 constexpr int kSmoothRadius = 8;  // degrees, for continentality
 constexpr uint16_t kNoLand = 0xFFFF;
-
 }  // namespace
 
 bool Geography::Load(const char** error) {
