@@ -53,7 +53,9 @@ TEST_F(DisplayValueTest, MagnitudesInTheChosenUnit) {
       // Level 18 is 1000 m.
       {SEADEPTH_DATA, 18, 1, 3280, 1e-9},
       // 1000 is 2.0000001 with the single-precision factor.
-      {PRECIPITATION_DATA, 1000, 2, 78.74, 1e-5},
+      {PRECIPITATION_DATA, 1000, 1, 2.0 / 25.4, 1e-7},
+      // Precipitation has two units; index 2 converts with factor 1.
+      {PRECIPITATION_DATA, 1000, 2, 2.0, 1e-6},
       // Units the dialog does not offer convert with factor 1.
       {CLOUDCOVER_DATA, 4000, 2, 50, 1e-5},
       {RELATIVEHUMIDITY_DATA, 150, 2, 75, 0},

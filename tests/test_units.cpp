@@ -32,7 +32,10 @@ TEST(Units, ConvertsBaseValuesIntoTheChosenUnit) {
       {CURRENT_DATA, 3, 10.0, 18.5},
       {SEALEVELPRESSURE_DATA, 1, 1013.25, 761.8421052631578},
       {SEADEPTH_DATA, 1, 1000.0, 3280.0},
-      {PRECIPITATION_DATA, 2, 2.0, 78.74},
+      // Precipitation is a rate in mm/day; index 2 is no longer a unit of it.
+      {PRECIPITATION_DATA, 0, 2.0, 2.0},
+      {PRECIPITATION_DATA, 1, 25.4, 1.0},
+      {PRECIPITATION_DATA, 2, 2.0, 2.0},
       // Units the dialog does not offer convert with factor 1.
       {CLOUDCOVER_DATA, 2, 55.0, 55.0},
       {RELATIVEHUMIDITY_DATA, 2, 80.0, 80.0},
@@ -68,7 +71,7 @@ TEST(Units, ChoicesFollowTheFamilyTable) {
   EXPECT_EQ(names(SEALEVELPRESSURE_DATA), (V{"MilliBars", "mmHG"}));
   EXPECT_EQ(names(SEASURFACETEMPERATURE_DATA), (V{"Celcius", "Fahrenheit"}));
   EXPECT_EQ(names(CLOUDCOVER_DATA), (V{"Percent"}));
-  EXPECT_EQ(names(PRECIPITATION_DATA), (V{"Meters", "Feet", "Inches"}));
+  EXPECT_EQ(names(PRECIPITATION_DATA), (V{"mm/day", "in/day"}));
   EXPECT_EQ(names(SEADEPTH_DATA), (V{"Meters", "Feet", "Inches"}));
   EXPECT_EQ(names(-3), (V{"Unknown"}));
   // Every list ends with an empty name.

@@ -34,13 +34,18 @@ const UnitDefinition kPercentUnits[] = {
     {wxTRANSLATE("Percent"), 1.0, 0.0},
     {"", 1.0, 0.0},
 };
+const UnitDefinition kPrecipitationUnits[] = {
+    {wxTRANSLATE("mm/day"), 1.0, 0.0},
+    {wxTRANSLATE("in/day"), 1.0 / 25.4, 0.0},
+    {"", 1.0, 0.0},
+};
 const UnitDefinition kUnknownUnits[] = {
     {wxTRANSLATE("Unknown"), 1.0, 0.0},
     {"", 1.0, 0.0},
 };
 
 const UnitFamily kDataTypeFamilies[DATA_TYPE_COUNT] = {
-    Speed, Speed, Pressure, Temperature, Temperature, Percent, Length, Percent, Length,
+    Speed, Speed, Pressure, Temperature, Temperature, Percent, PrecipitationRate, Percent, Length,
 };
 
 const UnitDefinition* FindUnit(UnitFamily family, int unit) {
@@ -51,7 +56,8 @@ const UnitDefinition* FindUnit(UnitFamily family, int unit) {
 }  // namespace
 
 const UnitDefinition* const UnitNames[UNIT_FAMILY_COUNT] = {
-    kSpeedUnits, kPressureUnits, kLengthUnits, kTemperatureUnits, kPercentUnits, kUnknownUnits,
+    kSpeedUnits,   kPressureUnits, kLengthUnits,       kTemperatureUnits,
+    kPercentUnits, kUnknownUnits,  kPrecipitationUnits,
 };
 
 const wxString DataTypeConfigNames[DATA_TYPE_COUNT] = {

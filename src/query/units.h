@@ -17,9 +17,12 @@ enum UnitFamily : int {
   Length = 2,
   Temperature = 3,
   Percent = 4,
-  Unknown = 5
+  Unknown = 5,
+  // Precipitation is a rate (the climatologies give millimetres per day),
+  // not a length: metres, feet and inches would mislabel it.
+  PrecipitationRate = 6
 };
-constexpr int UNIT_FAMILY_COUNT = 6;
+constexpr int UNIT_FAMILY_COUNT = 7;
 
 // One unit of a family: a base-unit value v shows as (v + offset) * factor.
 struct UnitDefinition {

@@ -8,6 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zonalis::convert {
 
 namespace {
@@ -535,40 +539,63 @@ bool NetcdfGrid::Select(const std::string& var, std::string* error) {
     m_hasValidMax = true;
     m_validMax = raw(values[0]);
   }
+  // A valid range in floating point on an integer variable that is packed
+  // describes the unpacked values (the packed type cannot hold fractions).
+  m_validUnpacked = false;
+  if ((m_hasValidMin || m_hasValidMax) && bits > 0 && (m_scale != 1 || m_offset != 0)) {
+    for (const char* name : {"valid_range", "valid_min", "valid_max"}) {
+      nc_type attType;
+      if (nc_inq_atttype(m_ncid, m_varid, name, &attType) == NC_NOERR &&
+          (attType == NC_FLOAT || attType == NC_DOUBLE))
+        m_validUnpacked = true;
+    }
+  }
   if (!std::isfinite(m_scale) || !std::isfinite(m_offset) || m_scale == 0)
     return Fail(error, "has an unusable scale_factor or add_offset");
   return true;
 }
 
-bool NetcdfGrid::MonthOfSteps(std::vector<int>* months, int* years, std::string* error) const {
+bool NetcdfGrid::MonthOfSteps(std::vector<int>* months, int* years, std::string* error,
+                              int firstYear, int lastYear) const {
   months->clear();
-  const int n = m_timeSteps;
+  const bool chosen = firstYear != 0 || lastYear != 0;
+  if (chosen && !m_timesDecoded)
+    return Fail(error, "choosing years needs CF time units (\"days since ...\") on the time axis");
+  int n = m_timeSteps;
+  if (chosen) {
+    n = 0;
+    for (const CivilTime& t : m_times) n += t.year >= firstYear && t.year <= lastYear;
+  }
+  const std::string steps = std::to_string(n) + (chosen ? " steps in the years chosen" : " steps");
   if (m_timeDim < 0 || n < 12)
-    return Fail(error, "has no time axis of monthly values (" + std::to_string(n) +
-                           " time step" + (n == 1 ? "" : "s") + ")");
+    return Fail(error, "has no time axis of monthly values (" + steps + ")");
   if (n % 12 != 0)
-    return Fail(error, "a time axis of " + std::to_string(n) +
-                           " steps is neither 12 months nor whole years of monthly values");
+    return Fail(error, "a time axis of " + steps +
+                           " is neither 12 months nor whole years of monthly values" +
+                           (chosen || !m_timesDecoded
+                                ? ""
+                                : " (--years chooses whole years of a longer series)"));
   if (!m_timesDecoded) {
     if (n != 12)
-      return Fail(error, "a time axis of " + std::to_string(n) +
-                             " steps needs CF time units (\"days since ...\") to find its months");
+      return Fail(error, "a time axis of " + steps +
+                             " needs CF time units (\"days since ...\") to find its months");
     for (int i = 0; i < 12; ++i) months->push_back(i);
     *years = 1;
     return true;
   }
   int count[12] = {0};
   for (const CivilTime& t : m_times) {
-    months->push_back(t.month - 1);
-    ++count[t.month - 1];
+    const bool in = !chosen || (t.year >= firstYear && t.year <= lastYear);
+    months->push_back(in ? t.month - 1 : -1);
+    if (in) ++count[t.month - 1];
   }
   for (int m = 0; m < 12; ++m) {
     if (count[m] != n / 12) {
       months->clear();
-      return Fail(error, "a time axis of " + std::to_string(n) + " steps holds " +
-                             std::to_string(count[m]) + " for calendar month " +
-                             std::to_string(m + 1) + ": neither 12 months nor whole years of " +
-                             "monthly values");
+      return Fail(error, "a time axis of " + steps + " holds " + std::to_string(count[m]) +
+                             " for calendar month " + std::to_string(m + 1) +
+                             ": neither 12 months nor whole years of monthly values" +
+                             (chosen ? "" : " (--years chooses whole years of a longer series)"));
     }
   }
   *years = n / 12;
@@ -604,8 +631,33 @@ bool NetcdfGrid::ReadRows(int step, int firstRow, int rowCount, std::vector<floa
     const float m1 = m_missing.size() < 2 ? NAN : static_cast<float>(m_missing[1]);
     const float lo = m_hasValidMin ? static_cast<float>(m_validMin) : -INFINITY;
     const float hi = m_hasValidMax ? static_cast<float>(m_validMax) : INFINITY;
-    for (float& v : *out)
-      if (v == m0 || v == m1 || !(v >= lo && v <= hi)) v = NAN;
+    float* p = out->data();
+    // NaN stays NaN. Four at a time where the baseline instruction set allows.
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128 v0 = _mm_set1_ps(m0), v1 = _mm_set1_ps(m1), nan = _mm_set1_ps(NAN);
+    const __m128 vlo = _mm_set1_ps(lo), vhi = _mm_set1_ps(hi);
+    const bool ranged = m_hasValidMin || m_hasValidMax;
+    for (; i + 4 <= total; i += 4) {
+      const __m128 v = _mm_loadu_ps(p + i);
+      __m128 missing = _mm_or_ps(_mm_cmpeq_ps(v, v0), _mm_cmpeq_ps(v, v1));
+      if (ranged)
+        missing = _mm_or_ps(missing, _mm_or_ps(_mm_cmpnge_ps(v, vlo), _mm_cmpnle_ps(v, vhi)));
+      _mm_storeu_ps(p + i, _mm_or_ps(_mm_andnot_ps(missing, v), _mm_and_ps(missing, nan)));
+    }
+#endif
+    if (m_hasValidMin || m_hasValidMax) {
+      for (; i < total; ++i) {
+        const float v = p[i];
+        const bool missing = (v == m0) | (v == m1) | !(v >= lo) | !(v <= hi);
+        p[i] = missing ? NAN : v;
+      }
+    } else {
+      for (; i < total; ++i) {
+        const float v = p[i];
+        p[i] = (v == m0) | (v == m1) ? NAN : v;
+      }
+    }
     return true;
   }
   m_raw.resize(total);
@@ -620,10 +672,12 @@ bool NetcdfGrid::ReadRows(int step, int firstRow, int rowCount, std::vector<floa
   for (size_t i = 0; i < total; ++i) {
     double v = m_raw[i];
     if (v < 0 && m_unsigned) v += wrap;
-    bool missing = !(v >= lo && v <= hi);
+    const double unpacked = v * m_scale + m_offset;
+    const double ranged = m_validUnpacked ? unpacked : v;
+    bool missing = !(ranged >= lo && ranged <= hi);
     for (double m : m_missing)
       missing = missing || v == m || (isFloat && static_cast<float>(v) == static_cast<float>(m));
-    const float value = missing ? NAN : static_cast<float>(v * m_scale + m_offset);
+    const float value = missing ? NAN : static_cast<float>(unpacked);
     if (transposed) {
       const size_t lon = i / rowCount, row = i % rowCount;
       (*out)[row * cols + lon] = value;

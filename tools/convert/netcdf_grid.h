@@ -91,7 +91,13 @@ class NetcdfGrid {
   // (a long-term monthly mean, or a climatological month axis without CF
   // units, taken January first) or whole years of monthly steps. False with
   // *error otherwise. *years is 1 for a 12-step axis.
-  bool MonthOfSteps(std::vector<int>* months, int* years, std::string* error) const;
+  bool MonthOfSteps(std::vector<int>* months, int* years, std::string* error) const {
+    return MonthOfSteps(months, years, error, 0, 0);
+  }
+  // The same over the steps of the years firstYear..lastYear only (needs CF
+  // time units); steps outside get month -1. 0, 0 selects every step.
+  bool MonthOfSteps(std::vector<int>* months, int* years, std::string* error, int firstYear,
+                    int lastYear) const;
 
   // Reads rows [firstRow, firstRow + rowCount) (file order of the latitude
   // axis) of time step `step` into out, row-major with the longitude axis in
@@ -135,6 +141,8 @@ class NetcdfGrid {
   std::vector<double> m_missing;  // raw values that mean "no data"
   bool m_hasValidMin = false, m_hasValidMax = false;
   double m_validMin = 0, m_validMax = 0;
+  // Some packed files give their valid range in unpacked units, as floats.
+  bool m_validUnpacked = false;
   std::vector<double> m_raw;  // one read's raw values, reused
 };
 

@@ -1,0 +1,261 @@
+#include "grid_resample.h"
+
+#include <algorithm>
+#include <cmath>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace zonalis::convert {
+
+namespace {
+
+constexpr double kDegree = M_PI / 180.0;
+
+double MeanSpacing(const std::vector<double>& axis) {
+  if (axis.size() < 2) return INFINITY;
+  return std::fabs(axis.back() - axis.front()) / static_cast<double>(axis.size() - 1);
+}
+
+// The axis ascending, and for each of its entries the index in file order.
+std::vector<double> Ascending(const NetcdfAxis& axis) {
+  std::vector<double> values = axis.values;
+  if (!axis.ascending) std::reverse(values.begin(), values.end());
+  return values;
+}
+
+}  // namespace
+
+GridResampler::Bracket GridResampler::Locate(const std::vector<double>& a, bool wrap, double x) {
+  Bracket b;
+  const int n = static_cast<int>(a.size());
+  if (n == 0 || !std::isfinite(x)) return b;
+  const double halfFirst = n > 1 ? (a[1] - a[0]) / 2 : 0;
+  const double halfLast = n > 1 ? (a[n - 1] - a[n - 2]) / 2 : 0;
+  if (x >= a[0] && x <= a[n - 1]) {
+    int i1 = static_cast<int>(std::upper_bound(a.begin(), a.end(), x) - a.begin());
+    if (i1 >= n) i1 = n - 1;
+    int i0 = i1 > 0 && a[i1] > x ? i1 - 1 : i1;
+    b.i0 = i0;
+    b.i1 = i1;
+    b.t = i1 == i0 ? 0 : (x - a[i0]) / (a[i1] - a[i0]);
+    if (a[i0] == x) {
+      b.i1 = i0;
+      b.t = 0;
+    }
+    return b;
+  }
+  if (wrap && x > a[n - 1]) {
+    // Across the seam between the last longitude and the first, 360 on.
+    b.i0 = n - 1;
+    b.i1 = 0;
+    b.t = (x - a[n - 1]) / (a[0] + 360 - a[n - 1]);
+    return b;
+  }
+  // Just beyond an edge of a source that does not wrap: that edge's cell
+  // still covers it for half a spacing.
+  if (x < a[0] && a[0] - x <= halfFirst * (1 + 1e-9)) {
+    b.i0 = b.i1 = 0;
+  } else if (x > a[n - 1] && x - a[n - 1] <= halfLast * (1 + 1e-9)) {
+    b.i0 = b.i1 = n - 1;
+  } else if (!wrap && n > 1 && x > a[n - 1]) {
+    // A longitude past the end may be near the start, 360 on.
+    const double back = a[0] + 360 - x;
+    if (back >= 0 && back <= halfFirst * (1 + 1e-9)) b.i0 = b.i1 = 0;
+  }
+  return b;
+}
+
+GridResampler::GridResampler(const NetcdfAxis& latitudes, const NetcdfAxis& longitudes,
+                             const TargetGrid& target)
+    : m_target(target) {
+  m_sourceRows = static_cast<int>(latitudes.values.size());
+  m_sourceCols = static_cast<int>(longitudes.values.size());
+  m_averaging = MeanSpacing(latitudes.values) < 0.999 * target.latStep &&
+                MeanSpacing(longitudes.values) < 0.999 * target.lonStep;
+  if (m_averaging) {
+    m_rowTarget.resize(m_sourceRows);
+    m_rowWeight.resize(m_sourceRows);
+    for (int i = 0; i < m_sourceRows; ++i) {
+      const double lat = latitudes.values[i];
+      const long r = std::lround((target.firstLat - lat) / target.latStep);
+      m_rowTarget[i] = r >= 0 && r < target.rows ? static_cast<int>(r) : -1;
+      m_rowWeight[i] = std::max(std::cos(lat * kDegree), 1e-9);
+    }
+    m_colTarget.resize(m_sourceCols);
+    for (int j = 0; j < m_sourceCols; ++j) {
+      const double offset = NormalizeLongitude(longitudes.values[j] - target.firstLon);
+      m_colTarget[j] = static_cast<int>(std::lround(offset / target.lonStep) % target.cols);
+    }
+    // A last longitude 360 degrees on from the first repeats it.
+    if (m_sourceCols > 1 &&
+        std::fabs(longitudes.values.back() - longitudes.values.front()) >= 360 - 1e-9)
+      m_colTarget.back() = -1;
+    for (int j = 0; j < m_sourceCols; ++j) {
+      if (m_colTarget[j] < 0) continue;
+      if (!m_runs.empty() && m_runs.back().end == j && m_runs.back().target == m_colTarget[j])
+        ++m_runs.back().end;
+      else
+        m_runs.push_back({j, j + 1, m_colTarget[j]});
+    }
+    m_sum.resize(static_cast<size_t>(target.rows) * target.cols);
+    m_weight.resize(m_sum.size());
+    m_rowSum.resize(m_sourceCols);
+    m_rowWeight2.resize(m_sourceCols);
+    return;
+  }
+  const std::vector<double> lats = Ascending(latitudes);
+  const std::vector<double> lons = Ascending(longitudes);
+  const double lonSpan = lons.back() - lons.front();
+  const bool wrap = m_sourceCols > 1 &&
+                    lonSpan + MeanSpacing(lons) >= 360 - 1e-3 * MeanSpacing(lons);
+  auto toFile = [](Bracket b, const NetcdfAxis& axis) {
+    if (b.i0 >= 0 && !axis.ascending) {
+      const int n = static_cast<int>(axis.values.size());
+      b.i0 = n - 1 - b.i0;
+      b.i1 = n - 1 - b.i1;
+    }
+    return b;
+  };
+  for (int r = 0; r < target.rows; ++r)
+    m_rowBracket.push_back(toFile(Locate(lats, false, target.Latitude(r)), latitudes));
+  for (int c = 0; c < target.cols; ++c) {
+    const double lon = lons.front() + NormalizeLongitude(target.Longitude(c) - lons.front());
+    m_colBracket.push_back(toFile(Locate(lons, wrap, lon), longitudes));
+  }
+}
+
+void GridResampler::Begin() {
+  std::fill(m_sum.begin(), m_sum.end(), 0.0);
+  std::fill(m_weight.begin(), m_weight.end(), 0.0);
+  std::fill(m_rowSum.begin(), m_rowSum.end(), 0.0f);
+  std::fill(m_rowWeight2.begin(), m_rowWeight2.end(), 0.0f);
+  m_pendingRow = -1;
+  m_step = nullptr;
+}
+
+void GridResampler::FlushRow() {
+  if (m_pendingRow < 0) return;
+  double* sum = &m_sum[static_cast<size_t>(m_pendingRow) * m_target.cols];
+  double* weight = &m_weight[static_cast<size_t>(m_pendingRow) * m_target.cols];
+  const float* a = m_rowSum.data();
+  const float* b = m_rowWeight2.data();
+  const size_t runs = m_runs.size();
+  size_t r = 0;
+  // Four runs of one length at a time: eight independent sums instead of
+  // two chains of dependent additions.
+  for (; r + 4 <= runs; r += 4) {
+    const ColumnRun* q = &m_runs[r];
+    const int length = q[0].end - q[0].first;
+    if (q[1].end - q[1].first != length || q[2].end - q[2].first != length ||
+        q[3].end - q[3].first != length)
+      break;
+    float s0 = 0, s1 = 0, s2 = 0, s3 = 0, w0 = 0, w1 = 0, w2 = 0, w3 = 0;
+    for (int t = 0; t < length; ++t) {
+      s0 += a[q[0].first + t];
+      s1 += a[q[1].first + t];
+      s2 += a[q[2].first + t];
+      s3 += a[q[3].first + t];
+      w0 += b[q[0].first + t];
+      w1 += b[q[1].first + t];
+      w2 += b[q[2].first + t];
+      w3 += b[q[3].first + t];
+    }
+    sum[q[0].target] += s0;
+    sum[q[1].target] += s1;
+    sum[q[2].target] += s2;
+    sum[q[3].target] += s3;
+    weight[q[0].target] += w0;
+    weight[q[1].target] += w1;
+    weight[q[2].target] += w2;
+    weight[q[3].target] += w3;
+  }
+  for (; r < runs; ++r) {
+    const ColumnRun& run = m_runs[r];
+    float s = 0, w = 0;
+    for (int j = run.first; j < run.end; ++j) {
+      s += a[j];
+      w += b[j];
+    }
+    sum[run.target] += s;
+    weight[run.target] += w;
+  }
+  std::fill(m_rowSum.begin(), m_rowSum.end(), 0.0f);
+  std::fill(m_rowWeight2.begin(), m_rowWeight2.end(), 0.0f);
+  m_pendingRow = -1;
+}
+
+void GridResampler::AddRows(const float* values, int firstRow, int rowCount) {
+  if (!m_averaging) {
+    m_step = values;  // the whole step; interpolated in Finish
+    return;
+  }
+  const int n = m_sourceCols;
+  for (int i = 0; i < rowCount; ++i) {
+    const int row = firstRow + i;
+    const int r = m_rowTarget[row];
+    if (r < 0) continue;
+    if (r != m_pendingRow) {
+      FlushRow();
+      m_pendingRow = r;
+    }
+    const float w = static_cast<float>(m_rowWeight[row]);
+    const float* in = values + static_cast<size_t>(i) * n;
+    float* sum = m_rowSum.data();
+    float* weight = m_rowWeight2.data();
+    // A NaN adds nothing. Four at a time where the baseline instruction set
+    // allows (the compiler will not if-convert the float compare itself).
+    int j = 0;
+#if defined(__SSE2__)
+    const __m128 wv = _mm_set1_ps(w);
+    for (; j + 4 <= n; j += 4) {
+      const __m128 v = _mm_loadu_ps(in + j);
+      const __m128 valid = _mm_cmpord_ps(v, v);
+      _mm_storeu_ps(sum + j, _mm_add_ps(_mm_loadu_ps(sum + j), _mm_and_ps(valid, _mm_mul_ps(v, wv))));
+      _mm_storeu_ps(weight + j, _mm_add_ps(_mm_loadu_ps(weight + j), _mm_and_ps(valid, wv)));
+    }
+#endif
+    for (; j < n; ++j) {
+      const float v = in[j];
+      const bool valid = v == v;
+      sum[j] += valid ? w * v : 0.0f;
+      weight[j] += valid ? w : 0.0f;
+    }
+  }
+  FlushRow();
+}
+
+void GridResampler::Finish(std::vector<float>* out) {
+  const size_t count = static_cast<size_t>(m_target.rows) * m_target.cols;
+  out->assign(count, NAN);
+  if (m_averaging) {
+    FlushRow();
+    for (size_t i = 0; i < count; ++i)
+      if (m_weight[i] > 0) (*out)[i] = static_cast<float>(m_sum[i] / m_weight[i]);
+    return;
+  }
+  if (!m_step) return;
+  for (int r = 0; r < m_target.rows; ++r) {
+    const Bracket& rb = m_rowBracket[r];
+    if (rb.i0 < 0) continue;
+    const float* row0 = m_step + static_cast<size_t>(rb.i0) * m_sourceCols;
+    const float* row1 = m_step + static_cast<size_t>(rb.i1) * m_sourceCols;
+    for (int c = 0; c < m_target.cols; ++c) {
+      const Bracket& cb = m_colBracket[c];
+      if (cb.i0 < 0) continue;
+      const double values[4] = {row0[cb.i0], row0[cb.i1], row1[cb.i0], row1[cb.i1]};
+      const double weights[4] = {(1 - rb.t) * (1 - cb.t), (1 - rb.t) * cb.t, rb.t * (1 - cb.t),
+                                 rb.t * cb.t};
+      double sum = 0, weight = 0;
+      for (int k = 0; k < 4; ++k) {
+        if (std::isnan(values[k]) || weights[k] <= 0) continue;
+        sum += weights[k] * values[k];
+        weight += weights[k];
+      }
+      if (weight > 0) (*out)[static_cast<size_t>(r) * m_target.cols + c] = sum / weight;
+    }
+  }
+}
+
+}  // namespace zonalis::convert

@@ -1,0 +1,169 @@
+#include "monthly_grid.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "convert_command.h"
+
+namespace zonalis::convert {
+
+namespace {
+// Values read at once when the source may come in bands (16 MB of floats):
+// a whole global 0.25 degree step, a few hundred rows of a 15 arc-second
+// elevation grid.
+constexpr size_t kBandValues = size_t{4} << 20;
+
+bool FileExists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+}  // namespace
+
+bool LoadSeaMask(const std::string& spec, const NetcdfGrid& source, std::vector<uint8_t>* sea,
+                 std::string* error) {
+  std::string path = spec, var;
+  const size_t colon = spec.rfind(':');
+  if (!FileExists(spec) && colon != std::string::npos && colon > 0) {
+    path = spec.substr(0, colon);
+    var = spec.substr(colon + 1);
+  }
+  NetcdfGrid mask;
+  if (!mask.Open(path, error)) return false;
+  if (var.empty()) {
+    const std::vector<std::string> grids = mask.GridVariables();
+    var = mask.FindVariable({"land_binary_mask", "sea_binary_mask"},
+                            {"mask", "lsmask", "land_sea_mask", "lsm"});
+    if (var.empty() && grids.size() == 1) var = grids[0];
+    if (var.empty()) {
+      *error = path + ": no mask variable found; give it as --mask " + path + ":VAR";
+      return false;
+    }
+  }
+  if (!mask.Select(var, error)) return false;
+  auto same = [](const NetcdfAxis& a, const NetcdfAxis& b) {
+    if (a.values.size() != b.values.size()) return false;
+    for (size_t i = 0; i < a.values.size(); ++i)
+      if (std::fabs(NormalizeLongitude(a.values[i] - b.values[i] + 180) - 180) > 1e-4)
+        return false;
+    return true;
+  };
+  if (!same(mask.latitudes(), source.latitudes()) ||
+      !same(mask.longitudes(), source.longitudes())) {
+    *error = path + ": variable \"" + var + "\": the mask's grid (" +
+             std::to_string(mask.rows()) + " x " + std::to_string(mask.columns()) +
+             ") is not the grid of " + source.path() + " (" + std::to_string(source.rows()) +
+             " x " + std::to_string(source.columns()) + ")";
+    return false;
+  }
+  std::vector<float> values;
+  if (!mask.ReadStep(0, &values, error)) return false;
+  sea->resize(values.size());
+  for (size_t i = 0; i < values.size(); ++i) (*sea)[i] = !std::isnan(values[i]) && values[i] != 0;
+  return true;
+}
+
+bool ResampleStep(NetcdfGrid& grid, int step, const ValueTransform& transform,
+                  const std::vector<uint8_t>* sea, GridResampler& resampler,
+                  std::vector<float>* out, std::string* error) {
+  const int rows = grid.rows(), cols = grid.columns();
+  const int band =
+      resampler.averaging()
+          ? static_cast<int>(std::clamp<size_t>(kBandValues / cols, 1, static_cast<size_t>(rows)))
+          : rows;
+  thread_local std::vector<float> values;
+  resampler.Begin();
+  const bool convert = transform.unit.factor != 1 || transform.unit.offset != 0;
+  for (int first = 0; first < rows; first += band) {
+    const int count = std::min(band, rows - first);
+    if (!grid.ReadRows(step, first, count, &values, error)) return false;
+    if (convert || transform.seaDepth || sea) {
+      const uint8_t* seaRows = sea ? sea->data() + static_cast<size_t>(first) * cols : nullptr;
+      const double factor = transform.unit.factor, offset = transform.unit.offset;
+      for (size_t i = 0; i < values.size(); ++i) {
+        float v = static_cast<float>(values[i] * factor + offset);
+        if (transform.seaDepth) v = v < 0 ? -v : NAN;
+        if (seaRows && !seaRows[i]) v = NAN;
+        values[i] = v;
+      }
+    }
+    resampler.AddRows(values.data(), first, count);
+  }
+  resampler.Finish(out);
+  return true;
+}
+
+bool MonthlyMeans(NetcdfGrid& grid, const ValueTransform& transform,
+                  const std::vector<uint8_t>* sea, const TargetGrid& target, Progress* progress,
+                  std::vector<std::vector<float>>* monthly, std::string* error, int firstYear,
+                  int lastYear) {
+  std::vector<int> months;
+  int years = 0;
+  if (!grid.MonthOfSteps(&months, &years, error, firstYear, lastYear)) return false;
+  const size_t cells = static_cast<size_t>(target.rows) * target.cols;
+  GridResampler resampler(grid.latitudes(), grid.longitudes(), target);
+  monthly->assign(12, std::vector<float>(cells, 0.0f));
+  std::vector<std::vector<uint16_t>> counts;
+  if (years > 1) counts.assign(12, std::vector<uint16_t>(cells, 0));
+  std::vector<float> values;
+  const int steps = grid.timeSteps();
+  for (int step = 0; step < steps; ++step) {
+    if (months[step] < 0) continue;
+    if (!ResampleStep(grid, step, transform, sea, resampler, &values, error)) return false;
+    std::vector<float>& month = (*monthly)[months[step]];
+    if (years == 1) {
+      month = values;
+    } else {
+      // Sums of a few dozen years of climate values stay exact enough in float.
+      std::vector<uint16_t>& count = counts[months[step]];
+      for (size_t i = 0; i < cells; ++i) {
+        if (std::isnan(values[i])) continue;
+        month[i] += values[i];
+        ++count[i];
+      }
+    }
+    if (progress) progress->Update(step + 1, steps);
+  }
+  if (years > 1) {
+    for (int m = 0; m < 12; ++m)
+      for (size_t i = 0; i < cells; ++i)
+        (*monthly)[m][i] = counts[m][i] ? (*monthly)[m][i] / counts[m][i] : NAN;
+  }
+  return true;
+}
+
+bool ParseYears(const std::string& text, int* firstYear, int* lastYear) {
+  int a = 0, b = 0;
+  char dash = 0, extra = 0;
+  const int fields = std::sscanf(text.c_str(), "%d%c%d%c", &a, &dash, &b, &extra);
+  if (fields == 1) b = a;
+  else if (fields != 3 || dash != '-') return false;
+  if (a < 1 || b < a || b > 9999) return false;
+  *firstYear = a;
+  *lastYear = b;
+  return true;
+}
+
+bool ChooseUnit(const NetcdfGrid& grid, Quantity quantity, const std::string& override,
+                UnitConversion* conversion, std::string* error) {
+  const std::string units = override.empty() ? grid.units() : override;
+  const std::string where =
+      grid.path() + ": variable \"" + grid.variable() + "\": ";
+  if (units.empty()) {
+    *error = where + "has no units attribute; say what it holds with --units (one of " +
+             AcceptedUnits(quantity) + ")";
+    return false;
+  }
+  if (!FindUnitConversion(quantity, units, conversion)) {
+    *error = where + (override.empty() ? "unknown unit \"" : "--units \"") + units +
+             (override.empty() ? "\"" : "\" is not known") + " for a quantity in " +
+             TargetUnitName(quantity) + " (known: " + AcceptedUnits(quantity) +
+             ")" + (override.empty() ? "; if you know what it holds, give --units" : "");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace zonalis::convert
