@@ -7,8 +7,10 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cf_units.h"
@@ -342,11 +344,22 @@ std::string MonthFileName(int month) {
 int WriteWindFiles(const char* command, const WindCounts& counts, const std::string& dir) {
   std::string error;
   if (!PrepareOutputDirectory(dir, &error)) return Fail(command, kExitUsage, error);
+  // The months are encoded side by side, the threads shared out among them.
+  std::vector<int> months;
+  for (int m = 0; m < kWindMonths; ++m)
+    if (counts.HasMonth(m)) months.push_back(m);
+  const unsigned machine = std::max(1u, std::min(12u, std::thread::hardware_concurrency()));
+  const unsigned perMonth = std::max<unsigned>(1, machine / std::max<size_t>(1, months.size()));
+  std::vector<std::future<std::vector<uint8_t>>> encoded;
+  for (int m : months)
+    encoded.push_back(std::async(std::launch::async, [&counts, m, perMonth] {
+      return EncodeWindMonth(counts, m, perMonth);
+    }));
   std::vector<std::unique_ptr<OutputFile>> files;
   std::vector<std::string> lines;
-  for (int m = 0; m < kWindMonths; ++m) {
-    if (!counts.HasMonth(m)) continue;
-    const std::vector<uint8_t> bytes = EncodeWindMonth(counts, m);
+  for (size_t k = 0; k < months.size(); ++k) {
+    const int m = months[k];
+    const std::vector<uint8_t> bytes = encoded[k].get();
     auto file = std::make_unique<OutputFile>(dir, MonthFileName(m));
     if (!file->Open(&error)) return Fail(command, kExitBadData, error);
     if (std::fwrite(bytes.data(), 1, bytes.size(), file->stream()) != bytes.size())

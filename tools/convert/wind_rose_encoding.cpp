@@ -192,10 +192,10 @@ void EncodeWindCell(const uint32_t* counts, const uint64_t* speeds, int sectors,
   std::copy(trial, trial + 2 * sectors, cell->weights.begin());
 }
 
-std::vector<uint8_t> EncodeWindMonth(const WindCounts& counts, int month) {
+std::vector<uint8_t> EncodeWindMonth(const WindCounts& counts, int month, unsigned threads) {
   const WindGridSpec& spec = counts.spec();
   const int sectors = spec.sectors;
-  unsigned threads = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+  if (threads == 0) threads = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
   threads = std::min<unsigned>(threads, static_cast<unsigned>(spec.rows));
   std::vector<std::vector<uint8_t>> parts(threads);
   auto encodeRows = [&](unsigned part) {

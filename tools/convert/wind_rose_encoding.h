@@ -32,8 +32,8 @@ void EncodeWindCell(const uint32_t* counts, const uint64_t* speeds, int sectors,
                     EncodedWindCell* cell);
 
 // The bytes of month's wind file (header and every cell), encoding the rows
-// on several threads.
-std::vector<uint8_t> EncodeWindMonth(const WindCounts& counts, int month);
+// on `threads` threads (0: as many as the machine has, up to 8).
+std::vector<uint8_t> EncodeWindMonth(const WindCounts& counts, int month, unsigned threads = 0);
 
 }  // namespace zonalis::convert
 
