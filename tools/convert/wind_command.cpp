@@ -427,6 +427,20 @@ int RunWind(int argc, char** argv) {
                         &error))
     return Fail(command, kExitUsage, error);
 
+  // Counters are kept per month that has samples: warn before a fine grid
+  // over a whole year outgrows the machine.
+  const double monthBytes =
+      static_cast<double>(spec.cellCount()) *
+      (sizeof(uint32_t) * (kCountSector0 + spec.sectors) + sizeof(uint64_t) * spec.sectors);
+  const double machineBytes =
+      static_cast<double>(sysconf(_SC_PHYS_PAGES)) * static_cast<double>(sysconf(_SC_PAGESIZE));
+  if (machineBytes > 0 && kWindMonths * monthBytes > 0.8 * machineBytes)
+    std::fprintf(stderr,
+                 "zonalis-convert %s: warning: the counts of %d x %d cells take %.0f MB per "
+                 "month counted, %.0f MB for a whole year; this machine has %.0f MB\n",
+                 command, spec.rows, spec.cols, monthBytes / 1e6, kWindMonths * monthBytes / 1e6,
+                 machineBytes / 1e6);
+
   WindCounts counts(spec);
   std::vector<uint8_t> land;
   if (landMask == "builtin") {
