@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -150,8 +151,8 @@ class WindSampler {
   // additions then wait on nothing but each other.
   Sample Classify(float u, float v) const {
     Sample s;
-    // NaN fails both comparisons; the netCDF default fill (about 1e37) and
-    // infinities fail the bound.
+    // NaN fails both comparisons; fill values and infinities fail the
+    // bound.
     const bool valid = (std::fabs(u) < kMissingAbove) & (std::fabs(v) < kMissingAbove);
     // Single precision: a float speed is good to a millionth of a knot,
     // far finer than the thousandths summed, and its root is quicker.
@@ -164,6 +165,46 @@ class WindSampler {
     s.speed =
         sectored ? static_cast<uint32_t>(knots * static_cast<float>(kSpeedUnitsPerKnot) + 0.5f) : 0;
     return s;
+  }
+
+  // Classify for kBlock samples at once, into arrays: written so that the
+  // compiler turns it into vector instructions (fixed count, no branches,
+  // 32-bit lanes throughout).
+  static constexpr int kBlock = 16;
+  void ClassifyBlock(const float* __restrict u, const float* __restrict v,
+                     int32_t* __restrict speed, int32_t* __restrict sector,
+                     int32_t* __restrict valid, int32_t* __restrict gale,
+                     int32_t* __restrict sectored) const {
+    const float knotsPerUnit = m_knotsPerUnit, galeKnots = m_gale, calmKnots = m_calm;
+    const float t0 = m_tangents[0], t1 = m_tangents[1], t2 = m_tangents[2], t3 = m_tangents[3];
+    const int32_t half = m_sectors / 2, mask = m_sectors - 1;
+    const float units = static_cast<float>(kSpeedUnitsPerKnot);
+    for (int i = 0; i < kBlock; ++i) {
+      const float x = u[i], y = v[i];
+      const float a = std::fabs(x), b = std::fabs(y);
+      // NaN fails both comparisons; fill values and infinities the bound.
+      const int32_t ok =
+          static_cast<int32_t>(a < kMissingAbove) & static_cast<int32_t>(b < kMissingAbove);
+      // Missing values go on as zeros, so nothing below overflows.
+      const float as = KeepIf(a, ok), bs = KeepIf(b, ok);
+      // Single precision: a float speed is good to a millionth of a knot,
+      // far finer than the thousandths summed.
+      const float knots = std::sqrt(as * as + bs * bs) * knotsPerUnit;
+      const int32_t inSector = ok & static_cast<int32_t>(knots >= calmKnots);
+      // Sectors from the horizontal axis within the quadrant (unused
+      // tangents are infinite), then the quadrant: mirrored (negated) when
+      // exactly one component is negative.
+      const int32_t k = static_cast<int32_t>(bs > t0 * as) + static_cast<int32_t>(bs > t1 * as) +
+                        static_cast<int32_t>(bs > t2 * as) + static_cast<int32_t>(bs > t3 * as);
+      const int32_t west = static_cast<int32_t>(x < 0);
+      const int32_t flip = west ^ static_cast<int32_t>(y < 0);
+      const int32_t s = (west * half + ((k ^ -flip) + flip)) & mask;
+      valid[i] = ok;
+      gale[i] = ok & static_cast<int32_t>(knots >= galeKnots);
+      sectored[i] = inSector;
+      sector[i] = s & -inSector;
+      speed[i] = static_cast<int32_t>(knots * units + 0.5f) & -inSector;
+    }
   }
 
   // Adds one sample to a cell's counters; false (nothing added) for a
@@ -179,7 +220,18 @@ class WindSampler {
   }
 
  private:
-  static constexpr float kMissingAbove = 1e30f;
+  // x where keep is 1, +0 where it is 0; by bits, so NaN goes too.
+  static float KeepIf(float x, int32_t keep) {
+    uint32_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    bits &= static_cast<uint32_t>(-keep);
+    std::memcpy(&x, &bits, sizeof bits);
+    return x;
+  }
+  // Beyond this (in the source's unit, m/s in practice) a value is no wind
+  // but a fill value: the netCDF default fill is about 1e37. The bound also
+  // keeps every speed in thousandths of a knot within 32 bits.
+  static constexpr float kMissingAbove = 1e5f;
   // Sectors per quadrant of the largest sector count (16).
   static constexpr int kMaxQuarter = 4;
   int m_sectors;  // 8 or 16: a power of two

@@ -1,6 +1,7 @@
 #include "wind_step_counter.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace zonalis::convert {
 
@@ -94,11 +95,14 @@ void WindStepCounter::CountPart(unsigned part) {
   // A copy of its own: its members then stay in registers, where stores
   // to the counters could otherwise alias them.
   const WindSampler sampler = *m_sampler;
-  // Samples are classified a block at a time, then added: the square root
-  // and the sector search of one sample never wait for the additions of
-  // the one before, which often goes to the same cell.
+  // Samples are gathered and classified a block at a time (in vector
+  // instructions), then added: the square root and the sector search of
+  // one sample never wait for the additions of the one before, which often
+  // goes to the same cell.
   constexpr size_t kBlock = 256;
-  WindSampler::Sample samples[kBlock];
+  static_assert(kBlock % WindSampler::kBlock == 0, "whole vector blocks");
+  alignas(64) float ub[kBlock], vb[kBlock];
+  alignas(64) int32_t speed[kBlock], sector[kBlock], valid[kBlock], gale[kBlock], sectored[kBlock];
   uint64_t counted = 0, points = 0;
   for (int s = 0; s < m_steps; ++s) {
     const float* u = m_u + m_stepSize * s;
@@ -107,12 +111,26 @@ void WindStepCounter::CountPart(unsigned part) {
     for (size_t begin = 0; begin < pairs.size(); begin += kBlock) {
       const size_t n = std::min(kBlock, pairs.size() - begin);
       const WindSourcePair* block = pairs.data() + begin;
-      for (size_t i = 0; i < n; ++i)
-        samples[i] = sampler.Classify(u[block[i].source], v[block[i].source]);
+      for (size_t i = 0; i < n; ++i) {
+        ub[i] = u[block[i].source];
+        vb[i] = v[block[i].source];
+      }
+      // The tail of the last block reads as missing.
+      for (size_t i = n; i < kBlock; ++i) ub[i] = vb[i] = NAN;
+      const size_t used = (n + WindSampler::kBlock - 1) / WindSampler::kBlock * WindSampler::kBlock;
+      for (size_t i = 0; i < used; i += WindSampler::kBlock)
+        sampler.ClassifyBlock(ub + i, vb + i, speed + i, sector + i, valid + i, gale + i,
+                              sectored + i);
       for (size_t i = 0; i < n; ++i) {
         const WindSourcePair& p = block[i];
-        const bool ok = WindSampler::Add(samples[i], m_counts->Counts(month, p.cell),
-                                         m_counts->Speeds(month, p.cell));
+        uint32_t* c = m_counts->Counts(month, p.cell);
+        uint64_t* sp = m_counts->Speeds(month, p.cell);
+        const uint32_t ok = static_cast<uint32_t>(valid[i]);
+        c[kCountSamples] += ok;
+        c[kCountGales] += static_cast<uint32_t>(gale[i]);
+        c[kCountCalms] += ok & !sectored[i];
+        c[kCountSector0 + sector[i]] += static_cast<uint32_t>(sectored[i]);
+        sp[sector[i]] += static_cast<uint32_t>(speed[i]);
         counted += ok & p.first;
         points += p.first;
       }
