@@ -526,6 +526,55 @@ TEST_F(ConvertWindTest, BadInputIsAnErrorAndChangesNothing) {
   }
 }
 
+// The vectorised classification of samples against the plain one, on
+// random winds and the awkward values: axes, zero, negative zero, sector
+// boundaries, thresholds, NaN, fill values, infinities.
+TEST_F(ConvertWindTest, BlockClassificationMatchesThePlainOne) {
+  std::mt19937 random(5);
+  std::uniform_real_distribution<float> component(-40, 40);
+  const float nan = NAN, inf = INFINITY;
+  for (int sectors : {8, 16}) {
+    WindGridSpec spec;
+    std::string error;
+    ASSERT_TRUE(MakeWindGridSpec(2, sectors, 34, 1, &spec, &error)) << error;
+    const WindSampler sampler(spec, 3600.0 / 1852.0);
+    std::vector<float> u = {0,    -0.0f, 5, -5, 0,      0,    nan,    1,       -9.96921e36f, inf,
+                            -inf, 1e6f,  3, 3,  17.49f, 0.5f, 0.514f, -0.514f, 12,           -7};
+    std::vector<float> v = {0, 0, 0, 0, 5, -5, 1, nan, 1, 1, 1, 1, 3, -3, 0, 0.5f, 0, 0, 12, 7};
+    for (int i = 0; i < 20; ++i) {
+      // On an 8-sector boundary (22.5 degrees) and on a 16-sector one.
+      const double angle = (i % 2 ? 22.5 : 11.25) * M_PI / 180 + i * M_PI / 2;
+      u.push_back(static_cast<float>(10 * std::cos(angle)));
+      v.push_back(static_cast<float>(10 * std::sin(angle)));
+    }
+    while (u.size() % WindSampler::kBlock || u.size() < 2000) {
+      u.push_back(component(random));
+      v.push_back(component(random));
+    }
+    std::vector<int32_t> speed(u.size()), sector(u.size()), valid(u.size()), gale(u.size()),
+        sectored(u.size());
+    for (size_t i = 0; i < u.size(); i += WindSampler::kBlock)
+      sampler.ClassifyBlock(&u[i], &v[i], &speed[i], &sector[i], &valid[i], &gale[i], &sectored[i]);
+    for (size_t i = 0; i < u.size(); ++i) {
+      const WindSampler::Sample s = sampler.Classify(u[i], v[i]);
+      SCOPED_TRACE(std::to_string(sectors) + " sectors, sample " + std::to_string(i) + ": " +
+                   std::to_string(u[i]) + ", " + std::to_string(v[i]));
+      EXPECT_EQ(valid[i], s.valid);
+      EXPECT_EQ(gale[i], s.gale);
+      EXPECT_EQ(sectored[i], s.sectored);
+      EXPECT_EQ(sector[i], s.sector);
+      EXPECT_EQ(static_cast<uint32_t>(speed[i]), s.speed);
+    }
+    // The axes land on their sectors: east 0, north D/4, west D/2, south 3D/4.
+    EXPECT_EQ(sampler.Classify(5, 0).sector, 0);
+    EXPECT_EQ(sampler.Classify(0, 5).sector, sectors / 4);
+    EXPECT_EQ(sampler.Classify(-5, 0).sector, sectors / 2);
+    EXPECT_EQ(sampler.Classify(0, -5).sector, 3 * sectors / 4);
+    EXPECT_EQ(sampler.Classify(nan, 1).valid, 0);
+    EXPECT_EQ(sampler.Classify(0.5f, 0).sectored, 0);  // 0.97 kn: calm
+  }
+}
+
 // The encoding itself, on counts no fixture needs to produce: the rose read
 // back through the plug-in's cell arithmetic is as close to the counted
 // mean as the plain largest scale gives, or closer, and within the format's

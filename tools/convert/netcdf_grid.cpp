@@ -716,6 +716,25 @@ void NetcdfGrid::MaskMissingFloats(float* values, size_t count) const {
   mask(values + i, count - i);
 }
 
+bool NetcdfGrid::MissingOnlyBeyond(double bound) const {
+  if (m_type != NC_FLOAT || m_unsigned || m_scale != 1 || m_offset != 0 || m_hasValidMin ||
+      m_hasValidMax)
+    return false;
+  for (double m : m_missing)
+    if (!std::isnan(m) && !(std::fabs(static_cast<float>(m)) >= static_cast<float>(bound)))
+      return false;
+  return true;
+}
+
+bool NetcdfGrid::ReadStepsAsStored(int firstStep, int stepCount, double bound,
+                                   std::vector<float>* out, std::string* error) {
+  if (!MissingOnlyBeyond(bound)) return ReadSteps(firstStep, stepCount, out, error);
+  m_skipMask = true;
+  const bool ok = ReadSteps(firstStep, stepCount, out, error);
+  m_skipMask = false;
+  return ok;
+}
+
 bool NetcdfGrid::ReadSteps(int firstStep, int stepCount, std::vector<float>* out,
                            std::string* error) {
   if (firstStep < 0 || stepCount < 0 || firstStep + stepCount > m_timeSteps)
@@ -738,7 +757,7 @@ bool NetcdfGrid::ReadSteps(int firstStep, int stepCount, std::vector<float>* out
     out->resize(stepSize * stepCount);
     const int status = nc_get_vara_float(m_ncid, m_varid, start, count, out->data());
     if (status != NC_NOERR) return Fail(error, std::string("read failed: ") + nc_strerror(status));
-    MaskMissingFloats(out->data(), out->size());
+    if (!m_skipMask) MaskMissingFloats(out->data(), out->size());
     return true;
   }
   out->resize(stepSize * stepCount);

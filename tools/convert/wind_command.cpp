@@ -309,7 +309,11 @@ bool CountInputs(std::vector<WindInput>& inputs, WindCounts* counts, std::string
         static_cast<int>(std::max<size_t>(1, kBatchValues / std::max<size_t>(1, stepSize)));
     auto read = [&](int first, int b) {
       const int n = std::min(batch, steps - first);
-      if (!ug.ReadSteps(first, n, &u[b], error) || !vg.ReadSteps(first, n, &v[b], error))
+      // The sampler skips NaN and values beyond its bound itself; when those
+      // are all the missing values there are, the reader need not mark them.
+      const double bound = sampler.missingAbove();
+      if (!ug.ReadStepsAsStored(first, n, bound, &u[b], error) ||
+          !vg.ReadStepsAsStored(first, n, bound, &v[b], error))
         return false;
       months[b].resize(n);
       for (int i = 0; i < n; ++i) {

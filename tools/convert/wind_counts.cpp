@@ -375,6 +375,7 @@ size_t WindCounts::Bytes() const {
 WindSampler::WindSampler(const WindGridSpec& spec, double knotsPerUnit)
     : m_sectors(spec.sectors),
       m_knotsPerUnit(static_cast<float>(knotsPerUnit)),
+      m_missingAbove(static_cast<float>(kMissingAboveKnots / knotsPerUnit)),
       m_gale(CeilFloat(spec.galeKnots)),
       m_calm(CeilFloat(spec.calmKnots)) {
   // The boundaries between the sectors of one quadrant, as tangents of the

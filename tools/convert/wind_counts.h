@@ -146,14 +146,13 @@ class WindSampler {
     uint8_t sectored;  // 1 when counted in a sector (valid and not calm)
   };
 
-  // Classifies one sample without branches, so that a run of samples can
-  // be classified apart from (and faster than) adding them up: the
-  // additions then wait on nothing but each other.
+  // Classifies one sample: the plain form of ClassifyBlock, which must
+  // agree with it on every input.
   Sample Classify(float u, float v) const {
     Sample s;
     // NaN fails both comparisons; fill values and infinities fail the
     // bound.
-    const bool valid = (std::fabs(u) < kMissingAbove) & (std::fabs(v) < kMissingAbove);
+    const bool valid = (std::fabs(u) < m_missingAbove) & (std::fabs(v) < m_missingAbove);
     // Single precision: a float speed is good to a millionth of a knot,
     // far finer than the thousandths summed, and its root is quicker.
     const float knots = valid ? std::sqrt(u * u + v * v) * m_knotsPerUnit : 0.0f;
@@ -176,6 +175,7 @@ class WindSampler {
                      int32_t* __restrict valid, int32_t* __restrict gale,
                      int32_t* __restrict sectored) const {
     const float knotsPerUnit = m_knotsPerUnit, galeKnots = m_gale, calmKnots = m_calm;
+    const float missingAbove = m_missingAbove;
     const float t0 = m_tangents[0], t1 = m_tangents[1], t2 = m_tangents[2], t3 = m_tangents[3];
     const int32_t half = m_sectors / 2, mask = m_sectors - 1;
     const float units = static_cast<float>(kSpeedUnitsPerKnot);
@@ -184,7 +184,7 @@ class WindSampler {
       const float a = std::fabs(x), b = std::fabs(y);
       // NaN fails both comparisons; fill values and infinities the bound.
       const int32_t ok =
-          static_cast<int32_t>(a < kMissingAbove) & static_cast<int32_t>(b < kMissingAbove);
+          static_cast<int32_t>(a < missingAbove) & static_cast<int32_t>(b < missingAbove);
       // Missing values go on as zeros, so nothing below overflows.
       const float as = KeepIf(a, ok), bs = KeepIf(b, ok);
       // Single precision: a float speed is good to a millionth of a knot,
@@ -207,18 +207,6 @@ class WindSampler {
     }
   }
 
-  // Adds one sample to a cell's counters; false (nothing added) for a
-  // missing value.
-  static bool Add(const Sample& s, uint32_t* counts, uint64_t* speeds) {
-    if (!s.valid) return false;
-    ++counts[kCountSamples];
-    counts[kCountGales] += s.gale;
-    counts[kCountCalms] += !s.sectored;
-    counts[kCountSector0 + s.sector] += s.sectored;
-    speeds[s.sector] += s.speed;
-    return true;
-  }
-
  private:
   // x where keep is 1, +0 where it is 0; by bits, so NaN goes too.
   static float KeepIf(float x, int32_t keep) {
@@ -228,15 +216,23 @@ class WindSampler {
     std::memcpy(&x, &bits, sizeof bits);
     return x;
   }
-  // Beyond this (in the source's unit, m/s in practice) a value is no wind
-  // but a fill value: the netCDF default fill is about 1e37. The bound also
-  // keeps every speed in thousandths of a knot within 32 bits.
-  static constexpr float kMissingAbove = 1e5f;
+  // A component beyond this many knots is no wind but a fill value (the
+  // netCDF default fill is about 1e37, others 32766 or -9999 m/s would
+  // need it too): skipped like NaN. The bound also keeps every speed in
+  // thousandths of a knot well within 32 bits.
+  static constexpr double kMissingAboveKnots = 2000;
+
+ public:
+  // The bound in the source's unit: values at or beyond it are missing.
+  float missingAbove() const { return m_missingAbove; }
+
+ private:
   // Sectors per quadrant of the largest sector count (16).
   static constexpr int kMaxQuarter = 4;
   int m_sectors;  // 8 or 16: a power of two
   float m_tangents[kMaxQuarter];
   float m_knotsPerUnit;
+  float m_missingAbove;
   // The thresholds as the float speeds compare with them: the smallest
   // float at or above each.
   float m_gale;
