@@ -63,7 +63,8 @@ const char kMergeUsage[] =
     "their inputs writes. All partial files must share the grid, the sector\n"
     "count, the gale and calm thresholds and the land mask.\n";
 
-// The thresholds of the Beaufort scale the defaults stand for.
+// Defaults: 2-degree cells of 8 sectors; gale from Beaufort 8, calm below
+// Beaufort 1.
 constexpr double kDefaultCellDegrees = 2;
 constexpr int kDefaultSectors = 8;
 constexpr double kDefaultGaleKnots = 34;  // force 8
@@ -445,6 +446,17 @@ int RunWind(int argc, char** argv) {
                  command, spec.rows, spec.cols, monthBytes / 1e6, kWindMonths * monthBytes / 1e6,
                  machineBytes / 1e6);
 
+  // Where the result goes is checked before hours of counting, not after.
+  std::string partialDir, partialName;
+  if (!partial.empty()) {
+    const size_t slash = partial.find_last_of('/');
+    partialDir = slash == std::string::npos ? "." : partial.substr(0, slash + 1);
+    partialName = slash == std::string::npos ? partial : partial.substr(slash + 1);
+    if (partialName.empty()) return Fail(command, kExitUsage, "--partial needs a file name");
+  }
+  if (!PrepareOutputDirectory(partial.empty() ? args.outDir : partialDir, &error))
+    return Fail(command, kExitUsage, error);
+
   WindCounts counts(spec);
   std::vector<uint8_t> land;
   if (landMask == "builtin") {
@@ -466,12 +478,7 @@ int RunWind(int argc, char** argv) {
   inputs.clear();
 
   if (!partial.empty()) {
-    const size_t slash = partial.find_last_of('/');
-    const std::string dir = slash == std::string::npos ? "." : partial.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? partial : partial.substr(slash + 1);
-    if (name.empty()) return Fail(command, kExitUsage, "--partial needs a file name");
-    if (!PrepareOutputDirectory(dir, &error)) return Fail(command, kExitUsage, error);
-    OutputFile file(dir, name);
+    OutputFile file(partialDir, partialName);
     if (!file.Open(&error) || !counts.WritePartial(fileno(file.stream()), partial, &error) ||
         !file.Commit(&error))
       return Fail(command, kExitBadData, error);
