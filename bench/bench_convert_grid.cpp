@@ -4,8 +4,10 @@
 // run on the same file. The counters give each side's median and their
 // ratio.
 #include <benchmark/benchmark.h>
-#include <netcdf.h>
 #include <fcntl.h>
+#include <netcdf.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -183,6 +185,57 @@ BENCHMARK(BM_ConvertAgainstRead)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(15);
+
+// Peak resident memory (kB) of the built tool converting the file, and of
+// the same tool only printing its help (libraries and start-up), each in a
+// child process of its own.
+long ChildPeakKilobytes(const std::vector<std::string>& args) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  struct rusage usage {};
+  if (pid < 0 || wait4(pid, &status, 0, &usage) < 0 || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0)
+    return -1;
+  return usage.ru_maxrss;
+}
+
+void BM_ConvertPeakMemory(benchmark::State& state) {
+  const fs::path tool =
+      fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "tools" / "zonalis-convert";
+  const Layout layout = static_cast<Layout>(state.range(0));
+  const std::string path = MakeSource(WorkDir(), layout);
+  const std::string out = (WorkDir() / "out_memory").string();
+  state.SetLabel(kLayoutNames[layout]);
+  long convert = 0, idle = 0;
+  for (auto _ : state) {
+    convert =
+        ChildPeakKilobytes({tool.string(), "grid", "SeaSurfaceTemperature", path, "--out", out});
+    idle = ChildPeakKilobytes({tool.string(), "grid", "--help"});
+  }
+  if (convert < 0 || idle < 0) {
+    state.SkipWithError("cannot run zonalis-convert beside this program");
+    return;
+  }
+  // One step of the source as floats, and the twelve target months.
+  state.counters["step_kB"] = kLat * kLon * 4 / 1024.0;
+  state.counters["target_kB"] = 12 * 180 * 360 * 4 / 1024.0;
+  state.counters["peak_above_start_kB"] = static_cast<double>(convert - idle);
+}
+BENCHMARK(BM_ConvertPeakMemory)
+    ->Arg(kDeflated)
+    ->Arg(kClassic)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

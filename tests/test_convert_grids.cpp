@@ -83,11 +83,12 @@ struct Source {
   std::string timeUnits = "days since 1800-1-1 00:00:00";  // "" = no units attribute
   std::vector<double> times;                               // empty: 0, 1, ...
   std::string var = "v";
-  std::string type = "float";  // or "short", "byte", "double"
-  std::string units;           // "" = no units attribute
+  std::string type = "float";    // or "short", "byte", "double"
+  std::string units;             // "" = no units attribute
   double scale = 1, offset = 0;  // packing, written when not 1 / 0
   std::string fill;              // _FillValue in CDL, "" for none
   std::string extra;             // more CDL attribute lines
+  bool lonFirst = false;         // dimensions (time, lon, lat)
   // Physical value in the variable's unit at a point and step; NaN = missing.
   std::function<double(double lat, double lon, int step)> value;
 };
@@ -102,8 +103,8 @@ std::string Number(double v) {
 std::string Cdl(const Source& s) {
   const int steps = s.hasTime ? (s.times.empty() ? 12 : static_cast<int>(s.times.size())) : 1;
   std::ostringstream cdl;
-  cdl << "netcdf fixture {\ndimensions:\n  lat = " << s.lats.size() << " ;\n  lon = "
-      << s.lons.size() << " ;\n";
+  cdl << "netcdf fixture {\ndimensions:\n  lat = " << s.lats.size()
+      << " ;\n  lon = " << s.lons.size() << " ;\n";
   if (s.hasTime) cdl << "  time = " << steps << " ;\n";
   cdl << "variables:\n  double lat(lat) ;\n    lat:units = \"degrees_north\" ;\n"
       << "  double lon(lon) ;\n    lon:units = \"degrees_east\" ;\n";
@@ -111,8 +112,8 @@ std::string Cdl(const Source& s) {
     cdl << "  double time(time) ;\n";
     if (!s.timeUnits.empty()) cdl << "    time:units = \"" << s.timeUnits << "\" ;\n";
   }
-  cdl << "  " << s.type << " " << s.var << (s.hasTime ? "(time, lat, lon)" : "(lat, lon)")
-      << " ;\n";
+  const std::string space = s.lonFirst ? "lon, lat" : "lat, lon";
+  cdl << "  " << s.type << " " << s.var << "(" << (s.hasTime ? "time, " : "") << space << ") ;\n";
   if (!s.units.empty()) cdl << "    " << s.var << ":units = \"" << s.units << "\" ;\n";
   const std::string suffix = s.type == "short" ? "s" : s.type == "byte" ? "b" : "";
   if (s.scale != 1 || s.offset != 0)
@@ -131,8 +132,12 @@ std::string Cdl(const Source& s) {
   cdl << " ;\n  " << s.var << " = ";
   bool first = true;
   for (int t = 0; t < steps; ++t) {
-    for (double lat : s.lats) {
-      for (double lon : s.lons) {
+    const size_t outer = s.lonFirst ? s.lons.size() : s.lats.size();
+    const size_t inner = s.lonFirst ? s.lats.size() : s.lons.size();
+    for (size_t a = 0; a < outer; ++a) {
+      for (size_t b = 0; b < inner; ++b) {
+        const double lat = s.lonFirst ? s.lats[b] : s.lats[a];
+        const double lon = s.lonFirst ? s.lons[a] : s.lons[b];
         const double v = s.value(lat, lon, t);
         cdl << (first ? "" : ", ");
         first = false;
@@ -213,8 +218,8 @@ struct GridCase {
 };
 
 // Positions away from the seam at 0/360 and the poles, between and on cells.
-const double kPositions[][2] = {{40, 60}, {-35.3, 150.7}, {10.25, 200.5}, {-60, 280},
-                                {0.5, 100.25}, {65.9, 30.1}, {-12, 330.4}};
+const double kPositions[][2] = {{40, 60},      {-35.3, 150.7}, {10.25, 200.5}, {-60, 280},
+                                {0.5, 100.25}, {65.9, 30.1},   {-12, 330.4}};
 
 TEST_F(ConvertGrids, EveryQuantityComesBackThroughTheLookupInItsBaseUnit) {
   std::vector<GridCase> cases;
@@ -229,9 +234,14 @@ TEST_F(ConvertGrids, EveryQuantityComesBackThroughTheLookupInItsBaseUnit) {
     s.value = [](double lat, double lon, int t) {
       return 100 * Field(1000, 0.1, 0.02, 1, lat, lon, t);
     };
-    cases.push_back({"slp", "SeaLevelPressure", SEALEVELPRESSURE_DATA, s, {},
-                     [](double lat, double lon, int m) { return Field(1000, 0.1, 0.02, 1, lat, lon, m); },
-                     0.006});
+    cases.push_back(
+        {"slp",
+         "SeaLevelPressure",
+         SEALEVELPRESSURE_DATA,
+         s,
+         {},
+         [](double lat, double lon, int m) { return Field(1000, 0.1, 0.02, 1, lat, lon, m); },
+         0.006});
   }
   {
     // 2 degrees, latitudes ascending, longitudes -179..179, packed shorts
@@ -246,9 +256,14 @@ TEST_F(ConvertGrids, EveryQuantityComesBackThroughTheLookupInItsBaseUnit) {
     s.offset = 10;
     s.fill = "32767";
     s.value = [](double lat, double lon, int t) { return Field(15, 0.1, 0.01, 0.5, lat, lon, t); };
-    cases.push_back({"sst", "SeaSurfaceTemperature", SEASURFACETEMPERATURE_DATA, s, {},
-                     [](double lat, double lon, int m) { return Field(15, 0.1, 0.01, 0.5, lat, lon, m); },
-                     0.11});
+    cases.push_back(
+        {"sst",
+         "SeaSurfaceTemperature",
+         SEASURFACETEMPERATURE_DATA,
+         s,
+         {},
+         [](double lat, double lon, int m) { return Field(15, 0.1, 0.01, 0.5, lat, lon, m); },
+         0.11});
   }
   {
     // Kelvin, a climatological month axis without time units.
@@ -260,9 +275,14 @@ TEST_F(ConvertGrids, EveryQuantityComesBackThroughTheLookupInItsBaseUnit) {
     s.value = [](double lat, double lon, int t) {
       return 273.15 + Field(5, -0.2, 0.01, 0.5, lat, lon, t);
     };
-    cases.push_back({"air", "AirTemperature", AIRTEMPERATURE_DATA, s, {},
-                     [](double lat, double lon, int m) { return Field(5, -0.2, 0.01, 0.5, lat, lon, m); },
-                     0.17});
+    cases.push_back(
+        {"air",
+         "AirTemperature",
+         AIRTEMPERATURE_DATA,
+         s,
+         {},
+         [](double lat, double lon, int m) { return Field(5, -0.2, 0.01, 0.5, lat, lon, m); },
+         0.17});
   }
   {
     // ICOADS-like 2 degrees centred on odd degrees, in okta, three years of
@@ -276,9 +296,14 @@ TEST_F(ConvertGrids, EveryQuantityComesBackThroughTheLookupInItsBaseUnit) {
       const int year = t / 12, month = t % 12;
       return (Field(50, 0.2, 0.05, 1, lat, lon, month) + (year - 1) * 6.0) / 12.5;
     };
-    cases.push_back({"cloud", "CloudCover", CLOUDCOVER_DATA, s, {},
-                     [](double lat, double lon, int m) { return Field(50, 0.2, 0.05, 1, lat, lon, m); },
-                     0.26});
+    cases.push_back(
+        {"cloud",
+         "CloudCover",
+         CLOUDCOVER_DATA,
+         s,
+         {},
+         [](double lat, double lon, int m) { return Field(50, 0.2, 0.05, 1, lat, lon, m); },
+         0.26});
   }
   {
     // GPCP-like 2.5 degrees, latitudes ascending from -88.75, in kg m-2 s-1.
@@ -290,9 +315,14 @@ TEST_F(ConvertGrids, EveryQuantityComesBackThroughTheLookupInItsBaseUnit) {
     s.value = [](double lat, double lon, int t) {
       return Field(5, 0.03, 0.01, 0.2, lat, lon, t) / 86400;
     };
-    cases.push_back({"precip", "Precipitation", PRECIPITATION_DATA, s, {},
-                     [](double lat, double lon, int m) { return Field(5, 0.03, 0.01, 0.2, lat, lon, m); },
-                     0.11});
+    cases.push_back(
+        {"precip",
+         "Precipitation",
+         PRECIPITATION_DATA,
+         s,
+         {},
+         [](double lat, double lon, int m) { return Field(5, 0.03, 0.01, 0.2, lat, lon, m); },
+         0.11});
   }
   {
     // -180..177.5 longitudes, a fraction in packed bytes whose unit only
@@ -307,9 +337,40 @@ TEST_F(ConvertGrids, EveryQuantityComesBackThroughTheLookupInItsBaseUnit) {
     s.value = [](double lat, double lon, int t) {
       return Field(70, 0.1, 0.02, 1, lat, lon, t) / 100;
     };
-    cases.push_back({"rhum", "RelativeHumidity", RELATIVEHUMIDITY_DATA, s, {"--units", "fraction"},
-                     [](double lat, double lon, int m) { return Field(70, 0.1, 0.02, 1, lat, lon, m); },
-                     0.26});
+    cases.push_back(
+        {"rhum",
+         "RelativeHumidity",
+         RELATIVEHUMIDITY_DATA,
+         s,
+         {"--units", "fraction"},
+         [](double lat, double lon, int m) { return Field(70, 0.1, 0.02, 1, lat, lon, m); },
+         0.26});
+  }
+  {
+    // Longitude before latitude in the file, unsigned packed bytes with a
+    // fill value, percent.
+    Source s;
+    s.lats = Range(-88.75, 2.5, 72);
+    s.lons = Range(-178.75, 2.5, 144);
+    s.times = LongTermMeanTimes();
+    s.lonFirst = true;
+    s.type = "byte";
+    s.units = "%";
+    s.scale = 0.5;
+    s.offset = 0;
+    s.fill = "-1";
+    s.extra = "    v:_Unsigned = \"true\" ;\n";
+    s.value = [](double lat, double lon, int t) {
+      return lat > 80 ? NAN : Field(70, 0.1, 0.02, 1, lat, lon, t);
+    };
+    cases.push_back(
+        {"rhum bytes",
+         "RelativeHumidity",
+         RELATIVEHUMIDITY_DATA,
+         s,
+         {},
+         [](double lat, double lon, int m) { return Field(70, 0.1, 0.02, 1, lat, lon, m); },
+         0.26 + 0.25});
   }
   for (const GridCase& c : cases) {
     SCOPED_TRACE(c.label);
@@ -353,20 +414,36 @@ TEST_F(ConvertGrids, FinerSourcesAverageTheSeaCellsInsideEachTargetCell) {
   mask.value = [](double, double lon, int) { return lon < 30 ? 1.0 : 0.0; };
   const std::string maskFile = Write("lsmask.nc", mask);
   const std::string out = m_scratch / "out";
-  RunResult r = RunConvert({"grid", "SeaSurfaceTemperature", file, "--mask", maskFile, "--out", out},
-                    m_scratch.path());
+  RunResult r = RunConvert(
+      {"grid", "SeaSurfaceTemperature", file, "--mask", maskFile, "--out", out}, m_scratch.path());
   ASSERT_EQ(r.status, 0) << r.err;
   // Sea only in 20 x 10 one-degree cells of the patch, each month.
   EXPECT_NE(r.out.find(" 2400 of 777600 cells with data"), std::string::npos) << r.out;
   ASSERT_TRUE(m_store->LoadScalarGrid(SEASURFACETEMPERATURE_DATA,
                                       wxString::FromUTF8(out + "/seasurfacetemperature")));
   const wxDateTime july(15, wxDateTime::Jul, 2020, 12);
-  EXPECT_NEAR(m_store->LookupValue(ValueKind::Magnitude, SEASURFACETEMPERATURE_DATA, 0.5, 25.5, &july),
-              26.0, 1e-6);
+  EXPECT_NEAR(
+      m_store->LookupValue(ValueKind::Magnitude, SEASURFACETEMPERATURE_DATA, 0.5, 25.5, &july),
+      26.0, 1e-6);
   EXPECT_TRUE(std::isnan(
       m_store->LookupValue(ValueKind::Magnitude, SEASURFACETEMPERATURE_DATA, 0.5, 35.5, &july)));
   EXPECT_TRUE(std::isnan(
       m_store->LookupValue(ValueKind::Magnitude, SEASURFACETEMPERATURE_DATA, 30.5, 25.5, &july)));
+
+  // The same patch with land as fill values and no mask.
+  Source filled = sst;
+  filled.value = [](double, double lon, int t) { return lon < 30 ? 20.0 + t : NAN; };
+  const std::string filledFile = Write("oisst_filled.nc", filled);
+  r = RunConvert({"grid", "SeaSurfaceTemperature", filledFile, "--out", out}, m_scratch.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find(" 2400 of 777600 cells with data"), std::string::npos) << r.out;
+  ASSERT_TRUE(m_store->LoadScalarGrid(SEASURFACETEMPERATURE_DATA,
+                                      wxString::FromUTF8(out + "/seasurfacetemperature")));
+  EXPECT_NEAR(
+      m_store->LookupValue(ValueKind::Magnitude, SEASURFACETEMPERATURE_DATA, -5.5, 29.5, &july),
+      26.0, 1e-6);
+  EXPECT_TRUE(std::isnan(
+      m_store->LookupValue(ValueKind::Magnitude, SEASURFACETEMPERATURE_DATA, -5.5, 30.5, &july)));
 
   // ETOPO-like elevation at 0.25 degrees: a one-degree cell half at -3000 m
   // and half at -5000 m has a mean depth of 4000 m (a level of the table);
@@ -375,10 +452,10 @@ TEST_F(ConvertGrids, FinerSourcesAverageTheSeaCellsInsideEachTargetCell) {
   etopo.hasTime = false;
   etopo.var = "z";
   etopo.units = "meters";
-  etopo.lats = Range(40.125, 0.25, 20);   // 40 .. 45
-  etopo.lons = Range(-9.875, 0.25, 40);   // -10 .. 0
+  etopo.lats = Range(40.125, 0.25, 20);  // 40 .. 45
+  etopo.lons = Range(-9.875, 0.25, 40);  // -10 .. 0
   etopo.value = [](double lat, double lon, int) {
-    if (lon > -3) return 250.0;                         // land
+    if (lon > -3) return 250.0;                             // land
     if (lat < 41.5) return lon < -9.5 ? -3000.0 : -5000.0;  // row at 41 N
     return -1000.0;
   };
@@ -407,7 +484,8 @@ TEST_F(ConvertGrids, ValuesBeyondTheFileRangeAreClampedAndCounted) {
   RunResult r = RunConvert({"grid", "AirTemperature", file, "--out", out}, m_scratch.path());
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out.find(" 0 clamped"), std::string::npos) << r.out;
-  ASSERT_TRUE(m_store->LoadScalarGrid(AIRTEMPERATURE_DATA, wxString::FromUTF8(out + "/airtemperature")));
+  ASSERT_TRUE(
+      m_store->LoadScalarGrid(AIRTEMPERATURE_DATA, wxString::FromUTF8(out + "/airtemperature")));
   const wxDateTime january(15, wxDateTime::Jan, 2020, 12);
   EXPECT_NEAR(m_store->LookupValue(ValueKind::Magnitude, AIRTEMPERATURE_DATA, -75, 100, &january),
               -127.0 / 3, 1e-9);
@@ -551,8 +629,9 @@ TEST_F(ConvertGrids, BadInputFailsWithoutTouchingTheOutput) {
     std::string cdl = Cdl(levels);
     // A second variable with three levels.
     cdl.replace(cdl.find("  time = 12 ;\n"), 14, "  time = 12 ;\n  level = 3 ;\n");
-    cdl.insert(cdl.find("data:"), "  float deep(time, level, lat, lon) ;\n    deep:units = \"mb\" ;\n"
-                                  "  float line(lat) ;\n    line:units = \"mb\" ;\n");
+    cdl.insert(cdl.find("data:"),
+               "  float deep(time, level, lat, lon) ;\n    deep:units = \"mb\" ;\n"
+               "  float line(lat) ;\n    line:units = \"mb\" ;\n");
     ASSERT_TRUE(WriteNetcdf(levelsFile, cdl));
   }
   Source wiggly = base();
@@ -580,29 +659,65 @@ TEST_F(ConvertGrids, BadInputFailsWithoutTouchingTheOutput) {
   };
   const std::vector<BadCase> cases = {
       {"not netCDF", notNetcdf, {"SeaLevelPressure"}, 1, {"text.nc", "not a readable netCDF"}},
-      {"missing variable", Write("ok.nc", base()), {"SeaLevelPressure", "--var", "pres"}, 1,
+      {"missing variable",
+       Write("ok.nc", base()),
+       {"SeaLevelPressure", "--var", "pres"},
+       1,
        {"ok.nc", "\"pres\"", "not in the file"}},
-      {"extra dimension", levelsFile, {"SeaLevelPressure", "--var", "deep"}, 1,
+      {"extra dimension",
+       levelsFile,
+       {"SeaLevelPressure", "--var", "deep"},
+       1,
        {"levels.nc", "\"deep\"", "\"level\" of 3"}},
-      {"one dimension", levelsFile, {"SeaLevelPressure", "--var", "line"}, 1,
+      {"one dimension",
+       levelsFile,
+       {"SeaLevelPressure", "--var", "line"},
+       1,
        {"\"line\"", "latitude and a longitude"}},
-      {"not monotonic", Write("wiggly.nc", wiggly), {"SeaLevelPressure"}, 1,
+      {"not monotonic",
+       Write("wiggly.nc", wiggly),
+       {"SeaLevelPressure"},
+       1,
        {"wiggly.nc", "\"slp\"", "\"lat\" is not monotonic"}},
-      {"13 steps", Write("thirteen.nc", thirteen), {"SeaLevelPressure"}, 1,
+      {"13 steps",
+       Write("thirteen.nc", thirteen),
+       {"SeaLevelPressure"},
+       1,
        {"thirteen.nc", "\"slp\"", "13 steps", "neither 12 months nor whole years"}},
-      {"uneven years", Write("uneven.nc", uneven), {"SeaLevelPressure"}, 1,
+      {"uneven years",
+       Write("uneven.nc", uneven),
+       {"SeaLevelPressure"},
+       1,
        {"uneven.nc", "24 steps", "neither 12 months nor whole years"}},
-      {"unknown unit", Write("furlongs.nc", unknownUnit), {"SeaLevelPressure"}, 1,
+      {"unknown unit",
+       Write("furlongs.nc", unknownUnit),
+       {"SeaLevelPressure"},
+       1,
        {"furlongs.nc", "\"slp\"", "unknown unit \"furlongs\"", "--units"}},
-      {"no unit", Write("nounit.nc", noUnit), {"SeaLevelPressure"}, 1,
+      {"no unit",
+       Write("nounit.nc", noUnit),
+       {"SeaLevelPressure"},
+       1,
        {"nounit.nc", "no units attribute"}},
-      {"bad --units", Write("nounit2.nc", noUnit), {"SeaLevelPressure", "--units", "okta"}, 1,
+      {"bad --units",
+       Write("nounit2.nc", noUnit),
+       {"SeaLevelPressure", "--units", "okta"},
+       1,
        {"--units \"okta\" is not known"}},
-      {"time units", Write("badtime.nc", badTime), {"SeaLevelPressure"}, 1,
+      {"time units",
+       Write("badtime.nc", badTime),
+       {"SeaLevelPressure"},
+       1,
        {"\"slp\"", "fortnights since"}},
-      {"no time axis", Write("flat.nc", flat), {"SeaLevelPressure"}, 1,
+      {"no time axis",
+       Write("flat.nc", flat),
+       {"SeaLevelPressure"},
+       1,
        {"flat.nc", "no time axis of monthly values"}},
-      {"depth over months", Write("ok2.nc", base()), {"Depth", "--var", "slp", "--units", "m"}, 1,
+      {"depth over months",
+       Write("ok2.nc", base()),
+       {"Depth", "--var", "slp", "--units", "m"},
+       1,
        {"12 time steps", "single grid"}},
       {"unknown name", notNetcdf, {"Rainfall"}, 2, {"unknown grid \"Rainfall\""}},
       {"missing file", m_scratch / "absent.nc", {"SeaLevelPressure"}, 2, {"cannot read"}},
@@ -617,14 +732,15 @@ TEST_F(ConvertGrids, BadInputFailsWithoutTouchingTheOutput) {
     args.insert(args.end(), c.args.begin() + 1, c.args.end());
     RunResult r = RunConvert(args, m_scratch.path());
     EXPECT_EQ(r.status, c.status) << r.err;
-    for (const std::string& part : c.message) EXPECT_NE(r.err.find(part), std::string::npos) << r.err;
+    for (const std::string& part : c.message)
+      EXPECT_NE(r.err.find(part), std::string::npos) << r.err;
     EXPECT_EQ(ReadAll(out + "/sealevelpressure"), "previous");
     EXPECT_EQ(ReadAll(out + "/seadepth"), "previous");
   }
   // The same file with --units for the unknown unit converts.
-  RunResult r = RunConvert({"grid", "SeaLevelPressure", m_scratch / "furlongs.nc", "--units", "hPa",
-                     "--out", out},
-                    m_scratch.path());
+  RunResult r = RunConvert(
+      {"grid", "SeaLevelPressure", m_scratch / "furlongs.nc", "--units", "hPa", "--out", out},
+      m_scratch.path());
   EXPECT_EQ(r.status, 0) << r.err;
 
   // The mask must lie on the source's grid.
@@ -633,9 +749,9 @@ TEST_F(ConvertGrids, BadInputFailsWithoutTouchingTheOutput) {
   coarse.lats = Range(90, -5, 37);
   coarse.lons = Range(0, 5, 72);
   coarse.var = "mask";
-  r = RunConvert({"grid", "SeaLevelPressure", m_scratch / "ok.nc", "--mask", Write("coarse.nc", coarse),
-           "--out", out},
-          m_scratch.path());
+  r = RunConvert({"grid", "SeaLevelPressure", m_scratch / "ok.nc", "--mask",
+                  Write("coarse.nc", coarse), "--out", out},
+                 m_scratch.path());
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("is not the grid of"), std::string::npos) << r.err;
 
@@ -652,7 +768,7 @@ TEST_F(ConvertGrids, BadInputFailsWithoutTouchingTheOutput) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("no eastward current variable"), std::string::npos) << r.err;
   r = RunConvert({"current", m_scratch / "ok.nc", "--u", "slp", "--v", "slp", "--out", out},
-          m_scratch.path());
+                 m_scratch.path());
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("unknown unit \"mb\""), std::string::npos) << r.err;
   EXPECT_EQ(ReadAll(out + "/current01"), "previous");
@@ -669,7 +785,8 @@ TEST(ConvertGridsPartial, ASourceOverPartOfTheGlobeLeavesTheRestMissing) {
   s.value = [](double, double, int) { return 1020.0; };
   const std::string file = scratch / "atlantic.nc";
   ASSERT_TRUE(WriteNetcdf(file, Cdl(s)));
-  RunResult r = RunConvert({"grid", "SeaLevelPressure", file, "--out", scratch / "out"}, scratch.path());
+  RunResult r =
+      RunConvert({"grid", "SeaLevelPressure", file, "--out", scratch / "out"}, scratch.path());
   ASSERT_EQ(r.status, 0) << r.err;
   // 2-degree cells centred on odd latitudes 31..49 (plus 29 and 51 within
   // half a source cell of the edge) and columns at 1.5 + 2k in 298.5..338.5
@@ -680,7 +797,8 @@ TEST(ConvertGridsPartial, ASourceOverPartOfTheGlobeLeavesTheRestMissing) {
   long long withData = 0;
   for (int m = 0; m < 12; ++m)
     for (int row = 0; row < 90; ++row)
-      for (int col = 0; col < 180; ++col) withData += store->m_seaLevelPressure[m][row][col] != GRID_MISSING;
+      for (int col = 0; col < 180; ++col)
+        withData += store->m_seaLevelPressure[m][row][col] != GRID_MISSING;
   EXPECT_NE(r.out.find(" " + std::to_string(withData) + " of 194400 cells with data"),
             std::string::npos)
       << r.out;
@@ -744,16 +862,23 @@ TEST(ConvertGridsUnits, SpellingsConvertIntoTheFilesUnits) {
     double in, out;
   };
   const UnitCase cases[] = {
-      {Quantity::kTemperature, "K", 273.15, 0},     {Quantity::kTemperature, "degK", 300, 26.85},
-      {Quantity::kTemperature, "degC", 12, 12},     {Quantity::kTemperature, "degrees C", 12, 12},
-      {Quantity::kPressure, "Pa", 101325, 1013.25}, {Quantity::kPressure, "hPa", 990, 990},
-      {Quantity::kPressure, "millibars", 990, 990}, {Quantity::kPercent, "okta", 8, 100},
-      {Quantity::kPercent, "fraction", 0.25, 25},   {Quantity::kPercent, "%", 40, 40},
+      {Quantity::kTemperature, "K", 273.15, 0},
+      {Quantity::kTemperature, "degK", 300, 26.85},
+      {Quantity::kTemperature, "degC", 12, 12},
+      {Quantity::kTemperature, "degrees C", 12, 12},
+      {Quantity::kPressure, "Pa", 101325, 1013.25},
+      {Quantity::kPressure, "hPa", 990, 990},
+      {Quantity::kPressure, "millibars", 990, 990},
+      {Quantity::kPercent, "okta", 8, 100},
+      {Quantity::kPercent, "fraction", 0.25, 25},
+      {Quantity::kPercent, "%", 40, 40},
       {Quantity::kPrecipitation, "kg m-2 s-1", 1.0 / 86400, 1},
       {Quantity::kPrecipitation, "kg m^-2 s^-1", 2.0 / 86400, 2},
       {Quantity::kPrecipitation, "mm/day", 3, 3},
-      {Quantity::kSpeed, "m s-1", 1852.0 / 3600, 1}, {Quantity::kSpeed, "m s**-1", 1852.0 / 360, 10},
-      {Quantity::kSpeed, "m/s", 1852.0 / 3600, 1},  {Quantity::kSpeed, "cm/s", 185.2 / 3.6, 1},
+      {Quantity::kSpeed, "m s-1", 1852.0 / 3600, 1},
+      {Quantity::kSpeed, "m s**-1", 1852.0 / 360, 10},
+      {Quantity::kSpeed, "m/s", 1852.0 / 3600, 1},
+      {Quantity::kSpeed, "cm/s", 185.2 / 3.6, 1},
       {Quantity::kLength, "meters", -20, -20},
   };
   for (const UnitCase& c : cases) {

@@ -56,7 +56,7 @@ const UnitDefinition* FindUnit(UnitFamily family, int unit) {
 }  // namespace
 
 const UnitDefinition* const UnitNames[UNIT_FAMILY_COUNT] = {
-    kSpeedUnits,   kPressureUnits, kLengthUnits,       kTemperatureUnits,
+    kSpeedUnits,   kPressureUnits, kLengthUnits,        kTemperatureUnits,
     kPercentUnits, kUnknownUnits,  kPrecipitationUnits,
 };
 

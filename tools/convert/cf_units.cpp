@@ -28,7 +28,10 @@ const UnitSpelling kSpellings[] = {
     {Quantity::kTemperature, "celsius", 1, 0},
     {Quantity::kTemperature, "degree_celsius", 1, 0},
     {Quantity::kTemperature, "degrees_celsius", 1, 0},
-    {Quantity::kTemperature, "\xc2\xb0" "c", 1, 0},
+    {Quantity::kTemperature,
+     "\xc2\xb0"
+     "c",
+     1, 0},
     {Quantity::kTemperature, "k", 1, -273.15},
     {Quantity::kTemperature, "degk", 1, -273.15},
     {Quantity::kTemperature, "deg_k", 1, -273.15},
@@ -115,12 +118,18 @@ bool FindUnitConversion(Quantity quantity, const std::string& units, UnitConvers
 
 const char* TargetUnitName(Quantity quantity) {
   switch (quantity) {
-    case Quantity::kTemperature: return "degC";
-    case Quantity::kPressure: return "mb";
-    case Quantity::kPercent: return "percent";
-    case Quantity::kPrecipitation: return "mm/day";
-    case Quantity::kSpeed: return "knots";
-    case Quantity::kLength: return "m";
+    case Quantity::kTemperature:
+      return "degC";
+    case Quantity::kPressure:
+      return "mb";
+    case Quantity::kPercent:
+      return "percent";
+    case Quantity::kPrecipitation:
+      return "mm/day";
+    case Quantity::kSpeed:
+      return "knots";
+    case Quantity::kLength:
+      return "m";
   }
   return "";
 }
@@ -128,12 +137,18 @@ const char* TargetUnitName(Quantity quantity) {
 std::string AcceptedUnits(Quantity quantity) {
   // The usual spellings only; the table accepts more.
   switch (quantity) {
-    case Quantity::kTemperature: return "K, degK, degC, celsius";
-    case Quantity::kPressure: return "Pa, hPa, mb, millibars";
-    case Quantity::kPercent: return "%, percent, okta, fraction";
-    case Quantity::kPrecipitation: return "mm/day, kg m-2 s-1";
-    case Quantity::kSpeed: return "m s-1, m/s, cm/s, knots";
-    case Quantity::kLength: return "m, meters";
+    case Quantity::kTemperature:
+      return "K, degK, degC, celsius";
+    case Quantity::kPressure:
+      return "Pa, hPa, mb, millibars";
+    case Quantity::kPercent:
+      return "%, percent, okta, fraction";
+    case Quantity::kPrecipitation:
+      return "mm/day, kg m-2 s-1";
+    case Quantity::kSpeed:
+      return "m s-1, m/s, cm/s, knots";
+    case Quantity::kLength:
+      return "m, meters";
   }
   return "";
 }

@@ -153,8 +153,7 @@ int Run(int argc, char** argv) {
     Progress progress(kCommand, path);
     if (!MonthlyMeans(uGrid, uTransform, seaMask, target, &progress, &u, &error, firstYear,
                       lastYear) ||
-        !MonthlyMeans(vGrid, vTransform, seaMask, target, nullptr, &v, &error, firstYear,
-                      lastYear))
+        !MonthlyMeans(vGrid, vTransform, seaMask, target, nullptr, &v, &error, firstYear, lastYear))
       return Fail(kCommand, kExitBadData, error);
   }
 
@@ -191,8 +190,8 @@ int Run(int argc, char** argv) {
     std::snprintf(summary, sizeof summary,
                   "%s: current from %s:%s,%s, %ld x %ld, divisor %d, %lld of %lld values with "
                   "data, %lld clamped",
-                  files.back()->finalPath().c_str(), path.c_str(), uVar.c_str(), vVar.c_str(),
-                  rows, cols, divisor, withData, static_cast<long long>(2 * cells), clamped);
+                  files.back()->finalPath().c_str(), path.c_str(), uVar.c_str(), vVar.c_str(), rows,
+                  cols, divisor, withData, static_cast<long long>(2 * cells), clamped);
     summaries.push_back(summary);
   }
   std::vector<OutputFile*> all;

@@ -133,26 +133,36 @@ struct EncodeCounts {
 // Writes the file values of one grid of physical values at out, which has
 // room for them; returns the end.
 unsigned char* Encode(const GridProduct& product, const ScalarGridSpec& spec,
-                      const std::vector<float>& values, unsigned char* out,
-                      EncodeCounts* counts) {
+                      const std::vector<float>& values, unsigned char* out, EncodeCounts* counts) {
   double low, high;
   switch (spec.fileValue) {
-    case ScalarFileValue::Int16LE: low = -32768, high = 32766; break;
-    case ScalarFileValue::Int8: low = -127, high = 127; break;
-    default: low = 0, high = 254; break;
+    case ScalarFileValue::Int16LE:
+      low = -32768, high = 32766;
+      break;
+    case ScalarFileValue::Int8:
+      low = -127, high = 127;
+      break;
+    default:
+      low = 0, high = 254;
+      break;
   }
   const bool wide = spec.fileValue == ScalarFileValue::Int16LE;
   const bool depth = product.type == SEADEPTH_DATA;
+  const int missingCode = spec.missingCode;
+  const double base = product.base, perUnit = product.perUnit;
+  // Local counts: the output bytes may alias anything, so counters behind a
+  // pointer would be reloaded and stored for every value.
+  long long withData = 0, clamped = 0;
   for (float v : values) {
-    int f = spec.missingCode;
+    int f = missingCode;
     if (v == v) {
-      ++counts->withData;
+      ++withData;
       if (depth) {
         f = NearestDepthLevel(v);
       } else {
         // Rounded to nearest, halves away from zero, after clamping.
-        double x = (v - product.base) * product.perUnit;
-        if (x < low - 0.5 || x >= high + 0.5) ++counts->clamped;
+        double x = (v - base) * perUnit;
+        clamped += (x < low - 0.5) | (x >= high + 0.5);
         x = x < low ? low : (x > high ? high : x);
         f = static_cast<int>(x + (x < 0 ? -0.5 : 0.5));
       }
@@ -160,6 +170,8 @@ unsigned char* Encode(const GridProduct& product, const ScalarGridSpec& spec,
     *out++ = static_cast<unsigned char>(f & 0xFF);
     if (wide) *out++ = static_cast<unsigned char>((f >> 8) & 0xFF);
   }
+  counts->withData += withData;
+  counts->clamped += clamped;
   return out;
 }
 
@@ -218,13 +230,12 @@ int Run(int argc, char** argv) {
     if (spec.months == 1) {
       if (grid.timeSteps() != 1)
         return Fail(kCommand, kExitBadData,
-                    path + ": variable \"" + var + "\": has " +
-                        std::to_string(grid.timeSteps()) + " time steps; " + product->name +
-                        " needs a single grid");
+                    path + ": variable \"" + var + "\": has " + std::to_string(grid.timeSteps()) +
+                        " time steps; " + product->name + " needs a single grid");
       GridResampler resampler(grid.latitudes(), grid.longitudes(), target);
       months.resize(1);
       if (!ResampleStep(grid, 0, transform, sea.empty() ? nullptr : &sea, resampler, &months[0],
-                        &error))
+                        &error, &progress))
         return Fail(kCommand, kExitBadData, error);
     } else if (!MonthlyMeans(grid, transform, sea.empty() ? nullptr : &sea, target, &progress,
                              &months, &error, firstYear, lastYear)) {
@@ -243,10 +254,10 @@ int Run(int argc, char** argv) {
       !out.Commit(&error))
     return Fail(kCommand, kExitBadData, error.empty() ? "write failed: " + out.finalPath() : error);
   const long long total = static_cast<long long>(months.size()) * spec.rows * spec.cols;
-  std::printf("%s: %s from %s:%s, %d month%s of %d x %d, %lld of %lld cells with data, %lld clamped\n",
-              out.finalPath().c_str(), product->name, path.c_str(), var.c_str(), spec.months,
-              spec.months == 1 ? "" : "s", spec.rows, spec.cols, counts.withData, total,
-              counts.clamped);
+  std::printf(
+      "%s: %s from %s:%s, %d month%s of %d x %d, %lld of %lld cells with data, %lld clamped\n",
+      out.finalPath().c_str(), product->name, path.c_str(), var.c_str(), spec.months,
+      spec.months == 1 ? "" : "s", spec.rows, spec.cols, counts.withData, total, counts.clamped);
   return kExitOk;
 }
 

@@ -108,8 +108,8 @@ GridResampler::GridResampler(const NetcdfAxis& latitudes, const NetcdfAxis& long
   const std::vector<double> lats = Ascending(latitudes);
   const std::vector<double> lons = Ascending(longitudes);
   const double lonSpan = lons.back() - lons.front();
-  const bool wrap = m_sourceCols > 1 &&
-                    lonSpan + MeanSpacing(lons) >= 360 - 1e-3 * MeanSpacing(lons);
+  const bool wrap =
+      m_sourceCols > 1 && lonSpan + MeanSpacing(lons) >= 360 - 1e-3 * MeanSpacing(lons);
   auto toFile = [](Bracket b, const NetcdfAxis& axis) {
     if (b.i0 >= 0 && !axis.ascending) {
       const int n = static_cast<int>(axis.values.size());
@@ -187,6 +187,11 @@ void GridResampler::FlushRow() {
 }
 
 void GridResampler::AddRows(const float* values, int firstRow, int rowCount) {
+  AddRows(values, firstRow, rowCount, NAN, NAN);
+}
+
+void GridResampler::AddRows(const float* values, int firstRow, int rowCount, float fillA,
+                            float fillB) {
   if (!m_averaging) {
     m_step = values;  // the whole step; interpolated in Finish
     return;
@@ -209,16 +214,20 @@ void GridResampler::AddRows(const float* values, int firstRow, int rowCount) {
     int j = 0;
 #if defined(__SSE2__)
     const __m128 wv = _mm_set1_ps(w);
+    const __m128 fa = _mm_set1_ps(fillA), fb = _mm_set1_ps(fillB);
     for (; j + 4 <= n; j += 4) {
       const __m128 v = _mm_loadu_ps(in + j);
-      const __m128 valid = _mm_cmpord_ps(v, v);
-      _mm_storeu_ps(sum + j, _mm_add_ps(_mm_loadu_ps(sum + j), _mm_and_ps(valid, _mm_mul_ps(v, wv))));
+      // Ordered and unequal to both fills (a NaN fill equals nothing).
+      const __m128 valid =
+          _mm_andnot_ps(_mm_or_ps(_mm_cmpeq_ps(v, fa), _mm_cmpeq_ps(v, fb)), _mm_cmpord_ps(v, v));
+      _mm_storeu_ps(sum + j,
+                    _mm_add_ps(_mm_loadu_ps(sum + j), _mm_and_ps(valid, _mm_mul_ps(v, wv))));
       _mm_storeu_ps(weight + j, _mm_add_ps(_mm_loadu_ps(weight + j), _mm_and_ps(valid, wv)));
     }
 #endif
     for (; j < n; ++j) {
       const float v = in[j];
-      const bool valid = v == v;
+      const bool valid = (v == v) & (v != fillA) & (v != fillB);
       sum[j] += valid ? w * v : 0.0f;
       weight[j] += valid ? w : 0.0f;
     }

@@ -43,6 +43,9 @@ class GridResampler {
   // Source rows [firstRow, firstRow + rowCount), row-major in file order,
   // NaN where missing. Without averaging, the whole step in one call.
   void AddRows(const float* values, int firstRow, int rowCount);
+  // The same where two more values (fillA, fillB; NaN for none) mean "no
+  // data", so a reader need not turn them into NaN first. Averaging only.
+  void AddRows(const float* values, int firstRow, int rowCount, float fillA, float fillB);
   // The target values of the step, rows x cols, NaN where no valid source
   // value reaches.
   void Finish(std::vector<float>* out);

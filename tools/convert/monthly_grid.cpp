@@ -22,13 +22,13 @@ bool FileExists(const std::string& path) {
 }
 }  // namespace
 
-bool LoadSeaMask(const std::string& spec, const NetcdfGrid& source, std::vector<uint8_t>* sea,
+bool LoadSeaMask(const std::string& argument, const NetcdfGrid& source, std::vector<uint8_t>* sea,
                  std::string* error) {
-  std::string path = spec, var;
-  const size_t colon = spec.rfind(':');
-  if (!FileExists(spec) && colon != std::string::npos && colon > 0) {
-    path = spec.substr(0, colon);
-    var = spec.substr(colon + 1);
+  std::string path = argument, var;
+  const size_t colon = argument.rfind(':');
+  if (!FileExists(argument) && colon != std::string::npos && colon > 0) {
+    path = argument.substr(0, colon);
+    var = argument.substr(colon + 1);
   }
   NetcdfGrid mask;
   if (!mask.Open(path, error)) return false;
@@ -46,16 +46,14 @@ bool LoadSeaMask(const std::string& spec, const NetcdfGrid& source, std::vector<
   auto same = [](const NetcdfAxis& a, const NetcdfAxis& b) {
     if (a.values.size() != b.values.size()) return false;
     for (size_t i = 0; i < a.values.size(); ++i)
-      if (std::fabs(NormalizeLongitude(a.values[i] - b.values[i] + 180) - 180) > 1e-4)
-        return false;
+      if (std::fabs(NormalizeLongitude(a.values[i] - b.values[i] + 180) - 180) > 1e-4) return false;
     return true;
   };
   if (!same(mask.latitudes(), source.latitudes()) ||
       !same(mask.longitudes(), source.longitudes())) {
-    *error = path + ": variable \"" + var + "\": the mask's grid (" +
-             std::to_string(mask.rows()) + " x " + std::to_string(mask.columns()) +
-             ") is not the grid of " + source.path() + " (" + std::to_string(source.rows()) +
-             " x " + std::to_string(source.columns()) + ")";
+    *error = path + ": variable \"" + var + "\": the mask's grid (" + std::to_string(mask.rows()) +
+             " x " + std::to_string(mask.columns()) + ") is not the grid of " + source.path() +
+             " (" + std::to_string(source.rows()) + " x " + std::to_string(source.columns()) + ")";
     return false;
   }
   std::vector<float> values;
@@ -67,7 +65,7 @@ bool LoadSeaMask(const std::string& spec, const NetcdfGrid& source, std::vector<
 
 bool ResampleStep(NetcdfGrid& grid, int step, const ValueTransform& transform,
                   const std::vector<uint8_t>* sea, GridResampler& resampler,
-                  std::vector<float>* out, std::string* error) {
+                  std::vector<float>* out, std::string* error, Progress* progress) {
   const int rows = grid.rows(), cols = grid.columns();
   const int band =
       resampler.averaging()
@@ -78,8 +76,12 @@ bool ResampleStep(NetcdfGrid& grid, int step, const ValueTransform& transform,
   const bool convert = transform.unit.factor != 1 || transform.unit.offset != 0;
   for (int first = 0; first < rows; first += band) {
     const int count = std::min(band, rows - first);
-    if (!grid.ReadRows(step, first, count, &values, error)) return false;
-    if (convert || transform.seaDepth || sea) {
+    const bool direct = resampler.averaging() && !convert && !transform.seaDepth && !sea;
+    NetcdfGrid::FillValues fills;
+    if (direct ? !grid.ReadRowsKeepingFills(step, first, count, &values, &fills, error)
+               : !grid.ReadRows(step, first, count, &values, error))
+      return false;
+    if (!direct && (convert || transform.seaDepth || sea)) {
       const uint8_t* seaRows = sea ? sea->data() + static_cast<size_t>(first) * cols : nullptr;
       const double factor = transform.unit.factor, offset = transform.unit.offset;
       for (size_t i = 0; i < values.size(); ++i) {
@@ -89,7 +91,8 @@ bool ResampleStep(NetcdfGrid& grid, int step, const ValueTransform& transform,
         values[i] = v;
       }
     }
-    resampler.AddRows(values.data(), first, count);
+    resampler.AddRows(values.data(), first, count, fills.a, fills.b);
+    if (progress) progress->Update(first + count, rows);
   }
   resampler.Finish(out);
   return true;
@@ -114,7 +117,7 @@ bool MonthlyMeans(NetcdfGrid& grid, const ValueTransform& transform,
     if (!ResampleStep(grid, step, transform, sea, resampler, &values, error)) return false;
     std::vector<float>& month = (*monthly)[months[step]];
     if (years == 1) {
-      month = values;
+      month.swap(values);  // Finish refills values for the next step
     } else {
       // Sums of a few dozen years of climate values stay exact enough in float.
       std::vector<uint16_t>& count = counts[months[step]];
@@ -138,8 +141,10 @@ bool ParseYears(const std::string& text, int* firstYear, int* lastYear) {
   int a = 0, b = 0;
   char dash = 0, extra = 0;
   const int fields = std::sscanf(text.c_str(), "%d%c%d%c", &a, &dash, &b, &extra);
-  if (fields == 1) b = a;
-  else if (fields != 3 || dash != '-') return false;
+  if (fields == 1)
+    b = a;
+  else if (fields != 3 || dash != '-')
+    return false;
   if (a < 1 || b < a || b > 9999) return false;
   *firstYear = a;
   *lastYear = b;
@@ -149,8 +154,7 @@ bool ParseYears(const std::string& text, int* firstYear, int* lastYear) {
 bool ChooseUnit(const NetcdfGrid& grid, Quantity quantity, const std::string& override,
                 UnitConversion* conversion, std::string* error) {
   const std::string units = override.empty() ? grid.units() : override;
-  const std::string where =
-      grid.path() + ": variable \"" + grid.variable() + "\": ";
+  const std::string where = grid.path() + ": variable \"" + grid.variable() + "\": ";
   if (units.empty()) {
     *error = where + "has no units attribute; say what it holds with --units (one of " +
              AcceptedUnits(quantity) + ")";
@@ -159,8 +163,8 @@ bool ChooseUnit(const NetcdfGrid& grid, Quantity quantity, const std::string& ov
   if (!FindUnitConversion(quantity, units, conversion)) {
     *error = where + (override.empty() ? "unknown unit \"" : "--units \"") + units +
              (override.empty() ? "\"" : "\" is not known") + " for a quantity in " +
-             TargetUnitName(quantity) + " (known: " + AcceptedUnits(quantity) +
-             ")" + (override.empty() ? "; if you know what it holds, give --units" : "");
+             TargetUnitName(quantity) + " (known: " + AcceptedUnits(quantity) + ")" +
+             (override.empty() ? "; if you know what it holds, give --units" : "");
     return false;
   }
   return true;

@@ -28,13 +28,14 @@ struct ValueTransform {
 // variable is non-zero (sea). VAR defaults to the file's only grid variable
 // or one named "mask", "lsmask" or "land_sea_mask". False with *error when
 // the grid differs from the source's.
-bool LoadSeaMask(const std::string& spec, const NetcdfGrid& source, std::vector<uint8_t>* sea,
+bool LoadSeaMask(const std::string& argument, const NetcdfGrid& source, std::vector<uint8_t>* sea,
                  std::string* error);
 
-// One step of grid's selected variable onto the resampler's target.
+// One step of grid's selected variable onto the resampler's target;
+// progress (may be null) follows the bands of a large single grid.
 bool ResampleStep(NetcdfGrid& grid, int step, const ValueTransform& transform,
                   const std::vector<uint8_t>* sea, GridResampler& resampler,
-                  std::vector<float>* out, std::string* error);
+                  std::vector<float>* out, std::string* error, Progress* progress = nullptr);
 
 // Every step, averaged per calendar month (months from MonthOfSteps) over
 // the years where the target cell has a value. monthly[m] is the target grid
@@ -42,8 +43,8 @@ bool ResampleStep(NetcdfGrid& grid, int step, const ValueTransform& transform,
 // firstYear..lastYear (0, 0: all) chooses the years averaged.
 bool MonthlyMeans(NetcdfGrid& grid, const ValueTransform& transform,
                   const std::vector<uint8_t>* sea, const TargetGrid& target, Progress* progress,
-                  std::vector<std::vector<float>>* monthly, std::string* error,
-                  int firstYear = 0, int lastYear = 0);
+                  std::vector<std::vector<float>>* monthly, std::string* error, int firstYear = 0,
+                  int lastYear = 0);
 
 // "1991-2020" or "2005" into a year range; false when it is neither.
 bool ParseYears(const std::string& text, int* firstYear, int* lastYear);

@@ -62,23 +62,35 @@ bool IsNumeric(nc_type type) { return type >= NC_BYTE && type <= NC_UINT64 && ty
 // Bits of the signed integer types that _Unsigned can turn unsigned.
 int SignedBits(nc_type type) {
   switch (type) {
-    case NC_BYTE: return 8;
-    case NC_SHORT: return 16;
-    case NC_INT: return 32;
-    default: return 0;
+    case NC_BYTE:
+      return 8;
+    case NC_SHORT:
+      return 16;
+    case NC_INT:
+      return 32;
+    default:
+      return 0;
   }
 }
 
 double DefaultFill(nc_type type) {
   switch (type) {
-    case NC_SHORT: return NC_FILL_SHORT;
-    case NC_INT: return NC_FILL_INT;
-    case NC_FLOAT: return NC_FILL_FLOAT;
-    case NC_DOUBLE: return NC_FILL_DOUBLE;
-    case NC_UBYTE: return NC_FILL_UBYTE;
-    case NC_USHORT: return NC_FILL_USHORT;
-    case NC_UINT: return NC_FILL_UINT;
-    default: return NAN;  // bytes have no default fill; 64-bit fills are not exact in double
+    case NC_SHORT:
+      return NC_FILL_SHORT;
+    case NC_INT:
+      return NC_FILL_INT;
+    case NC_FLOAT:
+      return NC_FILL_FLOAT;
+    case NC_DOUBLE:
+      return NC_FILL_DOUBLE;
+    case NC_UBYTE:
+      return NC_FILL_UBYTE;
+    case NC_USHORT:
+      return NC_FILL_USHORT;
+    case NC_UINT:
+      return NC_FILL_UINT;
+    default:
+      return NAN;  // bytes have no default fill; 64-bit fills are not exact in double
   }
 }
 
@@ -147,11 +159,16 @@ long DayNumber(const CivilTime& t, CfTimeUnits::Calendar calendar) {
       if (t.year > 1582 || (t.year == 1582 && (t.month > 10 || (t.month == 10 && t.day >= 15))))
         return GregorianDay(t.year, t.month, t.day);
       return JulianDay(t.year, t.month, t.day);
-    case CfTimeUnits::kProlepticGregorian: return GregorianDay(t.year, t.month, t.day);
-    case CfTimeUnits::kJulian: return JulianDay(t.year, t.month, t.day);
-    case CfTimeUnits::kNoLeap: return 365L * t.year + kCumulativeDays[t.month - 1] + t.day - 1;
-    case CfTimeUnits::kAllLeap: return 366L * t.year + kCumulativeLeapDays[t.month - 1] + t.day - 1;
-    case CfTimeUnits::k360Day: return 360L * t.year + 30L * (t.month - 1) + t.day - 1;
+    case CfTimeUnits::kProlepticGregorian:
+      return GregorianDay(t.year, t.month, t.day);
+    case CfTimeUnits::kJulian:
+      return JulianDay(t.year, t.month, t.day);
+    case CfTimeUnits::kNoLeap:
+      return 365L * t.year + kCumulativeDays[t.month - 1] + t.day - 1;
+    case CfTimeUnits::kAllLeap:
+      return 366L * t.year + kCumulativeLeapDays[t.month - 1] + t.day - 1;
+    case CfTimeUnits::k360Day:
+      return 360L * t.year + 30L * (t.month - 1) + t.day - 1;
   }
   return 0;
 }
@@ -159,11 +176,17 @@ long DayNumber(const CivilTime& t, CfTimeUnits::Calendar calendar) {
 void FromDayNumber(long n, CfTimeUnits::Calendar calendar, CivilTime* t) {
   switch (calendar) {
     case CfTimeUnits::kStandard:
-      if (n >= 2299161) FromGregorianDay(n, t);
-      else FromJulianDay(n, t);
+      if (n >= 2299161)
+        FromGregorianDay(n, t);
+      else
+        FromJulianDay(n, t);
       return;
-    case CfTimeUnits::kProlepticGregorian: FromGregorianDay(n, t); return;
-    case CfTimeUnits::kJulian: FromJulianDay(n, t); return;
+    case CfTimeUnits::kProlepticGregorian:
+      FromGregorianDay(n, t);
+      return;
+    case CfTimeUnits::kJulian:
+      FromJulianDay(n, t);
+      return;
     case CfTimeUnits::kNoLeap:
     case CfTimeUnits::kAllLeap: {
       const long length = calendar == CfTimeUnits::kNoLeap ? 365 : 366;
@@ -257,11 +280,11 @@ bool ParseCfTimeUnits(const std::string& unitsText, const std::string& calendarT
     int months;
   };
   static const UnitName kUnits[] = {
-      {"days", 86400, 0},  {"day", 86400, 0},   {"d", 86400, 0},     {"hours", 3600, 0},
-      {"hour", 3600, 0},   {"hrs", 3600, 0},    {"hr", 3600, 0},     {"h", 3600, 0},
-      {"minutes", 60, 0},  {"minute", 60, 0},   {"mins", 60, 0},     {"min", 60, 0},
-      {"seconds", 1, 0},   {"second", 1, 0},    {"secs", 1, 0},      {"sec", 1, 0},
-      {"s", 1, 0},         {"months", 0, 1},    {"month", 0, 1},     {"years", 0, 12},
+      {"days", 86400, 0}, {"day", 86400, 0}, {"d", 86400, 0}, {"hours", 3600, 0},
+      {"hour", 3600, 0},  {"hrs", 3600, 0},  {"hr", 3600, 0}, {"h", 3600, 0},
+      {"minutes", 60, 0}, {"minute", 60, 0}, {"mins", 60, 0}, {"min", 60, 0},
+      {"seconds", 1, 0},  {"second", 1, 0},  {"secs", 1, 0},  {"sec", 1, 0},
+      {"s", 1, 0},        {"months", 0, 1},  {"month", 0, 1}, {"years", 0, 12},
       {"year", 0, 12},
   };
   bool known = false;
@@ -570,11 +593,10 @@ bool NetcdfGrid::MonthOfSteps(std::vector<int>* months, int* years, std::string*
   if (m_timeDim < 0 || n < 12)
     return Fail(error, "has no time axis of monthly values (" + steps + ")");
   if (n % 12 != 0)
-    return Fail(error, "a time axis of " + steps +
-                           " is neither 12 months nor whole years of monthly values" +
-                           (chosen || !m_timesDecoded
-                                ? ""
-                                : " (--years chooses whole years of a longer series)"));
+    return Fail(
+        error,
+        "a time axis of " + steps + " is neither 12 months nor whole years of monthly values" +
+            (chosen || !m_timesDecoded ? "" : " (--years chooses whole years of a longer series)"));
   if (!m_timesDecoded) {
     if (n != 12)
       return Fail(error, "a time axis of " + steps +
@@ -604,6 +626,17 @@ bool NetcdfGrid::MonthOfSteps(std::vector<int>* months, int* years, std::string*
 
 bool NetcdfGrid::ReadRows(int step, int firstRow, int rowCount, std::vector<float>* out,
                           std::string* error) {
+  return Read(step, firstRow, rowCount, out, nullptr, error);
+}
+
+bool NetcdfGrid::ReadRowsKeepingFills(int step, int firstRow, int rowCount, std::vector<float>* out,
+                                      FillValues* fills, std::string* error) {
+  *fills = FillValues();
+  return Read(step, firstRow, rowCount, out, fills, error);
+}
+
+bool NetcdfGrid::Read(int step, int firstRow, int rowCount, std::vector<float>* out,
+                      FillValues* fills, std::string* error) {
   const int cols = columns();
   if (step < 0 || step >= m_timeSteps || firstRow < 0 || rowCount < 0 ||
       firstRow + rowCount > rows())
@@ -629,6 +662,11 @@ bool NetcdfGrid::ReadRows(int step, int firstRow, int rowCount, std::vector<floa
     if (status != NC_NOERR) return Fail(error, std::string("read failed: ") + nc_strerror(status));
     const float m0 = m_missing.empty() ? NAN : static_cast<float>(m_missing[0]);
     const float m1 = m_missing.size() < 2 ? NAN : static_cast<float>(m_missing[1]);
+    if (fills && !m_hasValidMin && !m_hasValidMax) {
+      fills->a = m0;
+      fills->b = m1;
+      return true;
+    }
     const float lo = m_hasValidMin ? static_cast<float>(m_validMin) : -INFINITY;
     const float hi = m_hasValidMax ? static_cast<float>(m_validMax) : INFINITY;
     float* p = out->data();

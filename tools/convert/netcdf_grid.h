@@ -6,6 +6,7 @@
 #ifndef ZONALIS_TOOLS_CONVERT_NETCDF_GRID_H
 #define ZONALIS_TOOLS_CONVERT_NETCDF_GRID_H
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -25,8 +26,14 @@ struct CfTimeUnits {
   int unitMonths = 0;         // 1 for "months since", 12 for "years since"
   CivilTime epoch;
   double epochZoneSeconds = 0;  // offset of the epoch's zone east of UTC
-  enum Calendar { kStandard, kProlepticGregorian, kJulian, kNoLeap, kAllLeap, k360Day } calendar =
-      kStandard;
+  enum Calendar {
+    kStandard,
+    kProlepticGregorian,
+    kJulian,
+    kNoLeap,
+    kAllLeap,
+    k360Day
+  } calendar = kStandard;
 };
 
 // False when `units` is not "UNIT since DATE" with a known unit or the
@@ -105,8 +112,17 @@ class NetcdfGrid {
   // (fill, missing_value, outside valid_min/valid_max/valid_range, NaN) are
   // NaN; others are unpacked with scale_factor and add_offset. False with
   // *error on a read failure.
-  bool ReadRows(int step, int firstRow, int rowCount, std::vector<float>* out,
-                std::string* error);
+  bool ReadRows(int step, int firstRow, int rowCount, std::vector<float>* out, std::string* error);
+  // Float values that stand for "no data" besides NaN; unused ones are NaN.
+  struct FillValues {
+    float a = NAN, b = NAN;
+  };
+  // ReadRows that may leave the fill values in place where that saves a
+  // pass over the data (a plain float variable without a valid range): then
+  // *fills names them; otherwise every missing value is NaN and *fills holds
+  // NaNs. For callers that test each value anyway.
+  bool ReadRowsKeepingFills(int step, int firstRow, int rowCount, std::vector<float>* out,
+                            FillValues* fills, std::string* error);
   // The whole step: ReadRows(step, 0, rows(), ...).
   bool ReadStep(int step, std::vector<float>* out, std::string* error) {
     return ReadRows(step, 0, rows(), out, error);
@@ -132,6 +148,8 @@ class NetcdfGrid {
   bool ReadAxis(int dim, NetcdfAxis* axis, bool spatial, std::string* error);
   // Float values read as stored: missing ones become NaN.
   void MaskMissingFloats(float* values, size_t count) const;
+  bool Read(int step, int firstRow, int rowCount, std::vector<float>* out, FillValues* fills,
+            std::string* error);
 
   std::string m_path;
   int m_ncid = -1;
