@@ -107,24 +107,35 @@ struct WindFile {
   // Wind at step t, latitude index y, longitude index x.
   std::function<Knots(int t, int y, int x)> wind = [](int, int, int) { return Knots{-15, 0}; };
 
+  // The layout of the real files: names, time type and unit, the attribute
+  // and the value that mark missing samples.
+  std::string latName = "lat", lonName = "lon", timeName = "time", timeType = "double";
+  double timePerHour = 1;  // time values are hours times this
+  std::string missingAttribute = "_FillValue = -9999.f";
+  std::string missingValue = "-9999";
+
   std::string Cdl() const {
-    std::string cdl = "netcdf wind {\ndimensions:\n  time = UNLIMITED ;\n";
-    cdl += "  lat = " + std::to_string(lats.size()) + " ;\n";
-    cdl += "  lon = " + std::to_string(lons.size()) + " ;\n";
+    const std::string lat = latName, lon = lonName, time = timeName;
+    std::string cdl = "netcdf wind {\ndimensions:\n  " + time + " = UNLIMITED ;\n";
+    cdl += "  " + lat + " = " + std::to_string(lats.size()) + " ;\n";
+    cdl += "  " + lon + " = " + std::to_string(lons.size()) + " ;\n";
     if (!vLats.empty()) cdl += "  lat2 = " + std::to_string(vLats.size()) + " ;\n";
-    cdl += "variables:\n  double time(time) ;\n    time:units = \"" + timeUnits + "\" ;\n";
-    cdl += "  float lat(lat) ;\n    lat:units = \"degrees_north\" ;\n";
-    cdl += "  float lon(lon) ;\n    lon:units = \"degrees_east\" ;\n";
+    cdl += "variables:\n  " + timeType + " " + time + "(" + time + ") ;\n    " + time +
+           ":units = \"" + timeUnits + "\" ;\n";
+    cdl += "  float " + lat + "(" + lat + ") ;\n    " + lat + ":units = \"degrees_north\" ;\n";
+    cdl += "  float " + lon + "(" + lon + ") ;\n    " + lon + ":units = \"degrees_east\" ;\n";
     if (!vLats.empty()) cdl += "  float lat2(lat2) ;\n    lat2:units = \"degrees_north\" ;\n";
-    auto declare = [&](const std::string& name, const char* latDim) {
-      cdl += "  float " + name + "(time, " + latDim + ", lon) ;\n    " + name + ":units = \"" +
-             units + "\" ;\n    " + name + ":_FillValue = -9999.f ;\n";
+    auto declare = [&](const std::string& name, const std::string& latDim) {
+      cdl += "  float " + name + "(" + time + ", " + latDim + ", " + lon + ") ;\n    " + name +
+             ":units = \"" + units + "\" ;\n    " + name + ":" + missingAttribute + " ;\n";
     };
-    if (withU) declare(uName, "lat");
-    if (withV) declare(vName, vLats.empty() ? "lat" : "lat2");
+    if (withU) declare(uName, lat);
+    if (withV) declare(vName, vLats.empty() ? lat : "lat2");
     cdl += "data:\n";
-    cdl += "  time = " + List(hours) + " ;\n  lat = " + List(lats) + " ;\n  lon = " + List(lons) +
-           " ;\n";
+    std::vector<double> times;
+    for (double h : hours) times.push_back(h * timePerHour);
+    cdl += "  " + time + " = " + List(times) + " ;\n  " + lat + " = " + List(lats) + " ;\n  " +
+           lon + " = " + List(lons) + " ;\n";
     if (!vLats.empty()) cdl += "  lat2 = " + List(vLats) + " ;\n";
     if (withU) cdl += "  " + uName + " = " + Values(true) + " ;\n";
     if (withV) cdl += "  " + vName + " = " + Values(false) + " ;\n";
@@ -144,7 +155,7 @@ struct WindFile {
   static std::string Number(double v) {
     if (std::isnan(v)) return "-9999";
     char text[32];
-    std::snprintf(text, sizeof text, "%.9g", v);
+    std::snprintf(text, sizeof text, "%.17g", v);
     return text;
   }
   static std::string List(const std::vector<double>& values) {
@@ -160,7 +171,8 @@ struct WindFile {
         for (size_t x = 0; x < lons.size(); ++x) {
           const Knots k = wind(static_cast<int>(t), static_cast<int>(y), static_cast<int>(x));
           const double knots = east ? k.u : k.v;
-          text += (text.empty() ? "" : ", ") + Number(knots * kMetresPerSecondPerKnot);
+          text += (text.empty() ? "" : ", ") +
+                  (std::isnan(knots) ? missingValue : Number(knots * kMetresPerSecondPerKnot));
         }
     return text;
   }
@@ -376,6 +388,80 @@ TEST_F(ConvertWindTest, MonthsLandInTheirOwnFiles) {
   EXPECT_NEAR(Lookup(*store, ValueKind::ReverseDirection, 0, kCellLat, kCellLon), 90, 1e-9);
   EXPECT_NEAR(Lookup(*store, ValueKind::Magnitude, 1, kCellLat, kCellLon), 30, 1e-9);
   EXPECT_NEAR(Lookup(*store, ValueKind::ReverseDirection, 1, kCellLat, kCellLon), 180, 1e-9);
+}
+
+// The two public sources as they are laid out: NCEP/NCAR Reanalysis 1 (u
+// and v in files of their own, latitudes from north to south, hours since
+// 1800, a missing_value) and ERA5 (u10 and v10 in one file, latitude and
+// longitude, valid_time in seconds since 1970, NaN fill).
+TEST_F(ConvertWindTest, ReadsTheLayoutsOfBothSources) {
+  const std::string dir = FreshDir("layouts");
+  const double nan = NAN;
+  auto wind = [nan](int t, int y, int x) {
+    if (t == 1 && y == 0 && x == 0) return Knots{nan, nan};
+    return Knots{-15.0 + 0 * x, 0.0 * y};
+  };
+  {
+    WindFile u, v;
+    for (WindFile* f : {&u, &v}) {
+      f->lats = {17.5, 15, 12.5};
+      f->lons = {327.5, 330, 332.5};
+      // 2021-07-01 00:00 UTC in hours since 1800-01-01.
+      f->hours = {1941600, 1941606};
+      f->timeUnits = "hours since 1800-01-01 00:00:0.0";
+      f->missingAttribute = "missing_value = 32766.f";
+      f->missingValue = "32766";
+      f->wind = wind;
+    }
+    u.withV = false;
+    v.withU = false;
+    const std::string un = u.Write(dir, "uwnd.10m.gauss.2021");
+    const std::string vn = v.Write(dir, "vwnd.10m.gauss.2021");
+    ASSERT_FALSE(un.empty() || vn.empty());
+    RunResult r = Convert({"wind", vn, un, "--land-mask", "none", "--out", dir + "/ncep"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("17 samples counted, 1 skipped"), std::string::npos) << r.out;
+    auto store = Load(dir + "/ncep");
+    ASSERT_TRUE(store->m_windRecords[6]);  // July
+    EXPECT_NEAR(Lookup(*store, ValueKind::Magnitude, 6, 15, 330.5), 15, 1e-9);
+    EXPECT_NEAR(Lookup(*store, ValueKind::ReverseDirection, 6, 15, 330.5), 90, 1e-9);
+  }
+  {
+    WindFile f;
+    f.uName = "u10";
+    f.vName = "v10";
+    f.latName = "latitude";
+    f.lonName = "longitude";
+    f.timeName = "valid_time";
+    f.timeType = "int64";
+    f.timeUnits = "seconds since 1970-01-01";
+    f.timePerHour = 3600;
+    // 2021-12-31 23:00 and 2022-01-01 00:00 UTC.
+    f.hours = {455831, 455832};
+    f.units = "m s**-1";
+    f.missingAttribute = "_FillValue = NaNf";
+    f.missingValue = "NaNf";
+    f.lats = {16, 15.75, 15.5};
+    f.lons = {-29.75, -29.5, -29.25};
+    f.wind = wind;
+    const std::string nc = f.Write(dir, "era5");
+    ASSERT_FALSE(nc.empty());
+    RunResult r = Convert({"wind", nc, "--land-mask", "none", "--out", dir + "/era5"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("17 samples counted, 1 skipped"), std::string::npos) << r.out;
+    auto store = Load(dir + "/era5");
+    ASSERT_TRUE(store->m_windRecords[0]);   // January 2022
+    ASSERT_TRUE(store->m_windRecords[11]);  // December 2021
+    // The cell itself: its neighbours have no data here, and the lookup's
+    // row formula lands a hair off the centre of row 52, so interpolation
+    // would take the empty row below into account.
+    for (int month : {0, 11}) {
+      const WindRecord& record = *store->m_windRecords[month];
+      const WindCell& cell = record.cells[52 * record.cols + 165];
+      EXPECT_NEAR(WindCellValue(cell, ValueKind::Magnitude, 8), 15, 1e-9) << month;
+      EXPECT_NEAR(WindCellValue(cell, ValueKind::ReverseDirection, 8), 90, 1e-9) << month;
+    }
+  }
 }
 
 TEST_F(ConvertWindTest, FinerCellsTakeTheirNearestSourcePoint) {
