@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "data/data_store.h"
+#include "query/lookup.h"
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
@@ -247,6 +248,8 @@ TEST_F(QueryToolTest, SampleSetLoadsEveryQuantity) {
        point["SeaSurfaceTemperature"]["Magnitude"]},
       {{"Cloud", "cover"}, {"percent"}, point["CloudCover"]["Magnitude"]},
       {{"Sea", "depth"}, {"metres"}, point["Depth"]["Magnitude"]},
+      {{"Wind", "gales", "(nearest", "cell)"}, {"percent"}, point["Wind"]["Gale"]},
+      {{"Wind", "calms", "(nearest", "cell)"}, {"percent"}, point["Wind"]["Calm"]},
   };
   for (const Row& row : rows) {
     std::string label;
@@ -519,7 +522,21 @@ TEST_F(QueryToolTest, ValuesAtPositionsAreTheLookupsOwn) {
     for (int type = 0; type < 9; ++type) {
       const json& values = point[names[type]];
       size_t expectedKinds = type == 0 ? 5 : type == 1 ? 4 : 1;
-      EXPECT_EQ(values.size(), expectedKinds) << names[type];
+      // Wind adds the nearest cell's gale and calm percentages.
+      EXPECT_EQ(values.size(), expectedKinds + (type == 0 ? 2 : 0)) << names[type];
+      if (type == 0) {
+        const WindRecord* record = store->m_windRecords[6].get();
+        ASSERT_NE(record, nullptr);
+        const WindCell* cell =
+            record->CellAt(positions[p].first, NormalizeDegrees(positions[p].second));
+        if (!cell || cell->galePercent == 255) {
+          EXPECT_TRUE(values["Gale"].is_null()) << p;
+          EXPECT_TRUE(values["Calm"].is_null()) << p;
+        } else {
+          EXPECT_EQ(values["Gale"].get<int>(), cell->galePercent) << p;
+          EXPECT_EQ(values["Calm"].get<int>(), cell->calmPercent) << p;
+        }
+      }
       for (size_t k = 0; k < expectedKinds; ++k) {
         double expected =
             store->LookupValue(kinds[k].first, type, positions[p].first, positions[p].second);

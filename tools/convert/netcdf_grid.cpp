@@ -726,4 +726,85 @@ bool NetcdfGrid::Read(int step, int firstRow, int rowCount, std::vector<float>* 
   return true;
 }
 
+void NetcdfGrid::MaskMissingFloats(float* values, size_t count) const {
+  const float m0 = m_missing.empty() ? NAN : static_cast<float>(m_missing[0]);
+  const float m1 = m_missing.size() < 2 ? NAN : static_cast<float>(m_missing[1]);
+  const float lo = m_hasValidMin ? static_cast<float>(m_validMin) : -INFINITY;
+  const float hi = m_hasValidMax ? static_cast<float>(m_validMax) : INFINITY;
+  // This pass runs over every value read and must stay well below the cost
+  // of the read: without branches and in blocks of a fixed size, so that
+  // the compiler vectorises it even at -O2.
+  constexpr size_t kBlock = 16;
+  auto mask = [&](float* block, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+      const float v = block[i];
+      const bool missing = (v == m0) | (v == m1) | !((v >= lo) & (v <= hi));
+      block[i] = missing ? NAN : v;
+    }
+  };
+  size_t i = 0;
+  for (; i + kBlock <= count; i += kBlock) {
+    float* block = values + i;
+    for (size_t j = 0; j < kBlock; ++j) {
+      const float v = block[j];
+      const bool missing = (v == m0) | (v == m1) | !((v >= lo) & (v <= hi));
+      block[j] = missing ? NAN : v;
+    }
+  }
+  mask(values + i, count - i);
+}
+
+bool NetcdfGrid::MissingOnlyBeyond(double bound) const {
+  if (m_type != NC_FLOAT || m_unsigned || m_scale != 1 || m_offset != 0 || m_hasValidMin ||
+      m_hasValidMax)
+    return false;
+  for (double m : m_missing)
+    if (!std::isnan(m) && !(std::fabs(static_cast<float>(m)) >= static_cast<float>(bound)))
+      return false;
+  return true;
+}
+
+bool NetcdfGrid::ReadStepsAsStored(int firstStep, int stepCount, double bound,
+                                   std::vector<float>* out, std::string* error) {
+  if (!MissingOnlyBeyond(bound)) return ReadSteps(firstStep, stepCount, out, error);
+  m_skipMask = true;
+  const bool ok = ReadSteps(firstStep, stepCount, out, error);
+  m_skipMask = false;
+  return ok;
+}
+
+bool NetcdfGrid::ReadSteps(int firstStep, int stepCount, std::vector<float>* out,
+                           std::string* error) {
+  if (firstStep < 0 || stepCount < 0 || firstStep + stepCount > m_timeSteps)
+    return Fail(error, "read outside the grid");
+  const size_t stepSize = static_cast<size_t>(rows()) * columns();
+  const bool plain = !m_unsigned && m_missing.size() <= 2 && m_scale == 1 && m_offset == 0;
+  // Time, latitude, longitude in this order (other dimensions have size 1):
+  // the steps lie in the file as the result wants them.
+  const bool stepMajor = m_timeDim >= 0 && m_timeDim < m_latDim && m_latDim < m_lonDim;
+  if (m_type == NC_FLOAT && plain && stepMajor) {
+    size_t start[NC_MAX_VAR_DIMS], count[NC_MAX_VAR_DIMS];
+    for (int d = 0; d < m_ndims; ++d) {
+      start[d] = 0;
+      count[d] = 1;
+    }
+    start[m_timeDim] = static_cast<size_t>(firstStep);
+    count[m_timeDim] = static_cast<size_t>(stepCount);
+    count[m_latDim] = static_cast<size_t>(rows());
+    count[m_lonDim] = static_cast<size_t>(columns());
+    out->resize(stepSize * stepCount);
+    const int status = nc_get_vara_float(m_ncid, m_varid, start, count, out->data());
+    if (status != NC_NOERR) return Fail(error, std::string("read failed: ") + nc_strerror(status));
+    if (!m_skipMask) MaskMissingFloats(out->data(), out->size());
+    return true;
+  }
+  out->resize(stepSize * stepCount);
+  std::vector<float> one;
+  for (int i = 0; i < stepCount; ++i) {
+    if (!ReadStep(firstStep + i, &one, error)) return false;
+    std::copy(one.begin(), one.end(), out->begin() + static_cast<std::ptrdiff_t>(stepSize * i));
+  }
+  return true;
+}
+
 }  // namespace zonalis::convert

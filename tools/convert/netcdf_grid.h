@@ -127,11 +127,27 @@ class NetcdfGrid {
   bool ReadStep(int step, std::vector<float>* out, std::string* error) {
     return ReadRows(step, 0, rows(), out, error);
   }
+  // Steps [firstStep, firstStep + stepCount) one after the other, each as
+  // ReadStep gives it; one read where the file's layout allows, for long
+  // series of small steps.
+  bool ReadSteps(int firstStep, int stepCount, std::vector<float>* out, std::string* error);
+  // True when the variable's values need no unpacking and every value its
+  // missing-value rules mean (fill values, missing_value, the netCDF
+  // default fill) is NaN or at least `bound` in magnitude, with no valid
+  // range: a caller that skips such values itself can then take the steps
+  // as stored (ReadStepsAsStored) and save a pass over them.
+  bool MissingOnlyBeyond(double bound) const;
+  // ReadSteps without turning missing values into NaN; only meaningful when
+  // MissingOnlyBeyond holds for the caller's bound (else it is ReadSteps).
+  bool ReadStepsAsStored(int firstStep, int stepCount, double bound, std::vector<float>* out,
+                         std::string* error);
 
  private:
   struct Packing;
   bool Fail(std::string* error, const std::string& message) const;
   bool ReadAxis(int dim, NetcdfAxis* axis, bool spatial, std::string* error);
+  // Float values read as stored: missing ones become NaN.
+  void MaskMissingFloats(float* values, size_t count) const;
   bool Read(int step, int firstRow, int rowCount, std::vector<float>* out, FillValues* fills,
             std::string* error);
 
@@ -156,6 +172,7 @@ class NetcdfGrid {
   // Some packed files give their valid range in unpacked units, as floats.
   bool m_validUnpacked = false;
   std::vector<double> m_raw;  // one read's raw values, reused
+  bool m_skipMask = false;    // within ReadStepsAsStored
 };
 
 // Longitude brought into [0, 360).

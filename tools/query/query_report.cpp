@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "query/lookup.h"
 #include "query/units.h"
 
 namespace {
@@ -144,6 +145,20 @@ std::string Number(double value) {
   return text;
 }
 
+// The cell the wind atlas draws at a position (the nearest one, not
+// interpolated), null where the month has no record or the cell no data.
+const WindCell* NearestWindCell(const ZonalisDataStore& store, const QueryPosition& p,
+                                const wxDateTime* date) {
+  const int month = !date             ? store.m_selectedMonth
+                    : date->IsValid() ? date->GetTm(wxDateTime::Local).mon
+                                      : -1;
+  if (month < 0 || month >= MONTH_SLOTS) return nullptr;
+  const WindRecord* record = store.m_windRecords[month].get();
+  if (!record) return nullptr;
+  const WindCell* cell = record->CellAt(p.lat, NormalizeDegrees(p.lon));
+  return cell && cell->galePercent != WIND_NO_DATA ? cell : nullptr;
+}
+
 }  // namespace
 
 QueryJson LoadReportJson(const ZonalisDataStore& store) {
@@ -238,6 +253,11 @@ QueryJson PointsJson(const ZonalisDataStore& store, const std::vector<QueryPosit
         double v = store.LookupValue(kAllKinds[k].kind, type, p.lat, p.lon, date);
         values[kAllKinds[k].name] = std::isnan(v) ? QueryJson(nullptr) : QueryJson(v);
       }
+      if (type == WIND_DATA) {
+        const WindCell* cell = NearestWindCell(store, p, date);
+        values["Gale"] = cell ? QueryJson(cell->galePercent) : QueryJson(nullptr);
+        values["Calm"] = cell ? QueryJson(cell->calmPercent) : QueryJson(nullptr);
+      }
       point[Utf8(DataTypeConfigNames[type])] = std::move(values);
     }
     points.push_back(std::move(point));
@@ -309,6 +329,19 @@ void PrintPointsTable(std::FILE* out, const ZonalisDataStore& store, int month,
       const double v = store.LookupValue(row.kind, row.type, p.lat, p.lon, date);
       std::fprintf(out, "  %-26s %12s%s%s\n", row.label, Number(v).c_str(),
                    std::isnan(v) ? "" : " ", std::isnan(v) ? "" : UnitOf(row.type, row.kind));
+    }
+    // The rose the wind atlas draws there: its gales and calms.
+    const WindCell* cell = NearestWindCell(store, p, date);
+    const struct {
+      const char* label;
+      double value;
+    } shares[] = {
+        {"Wind gales (nearest cell)", cell ? double(cell->galePercent) : std::nan("")},
+        {"Wind calms (nearest cell)", cell ? double(cell->calmPercent) : std::nan("")},
+    };
+    for (const auto& share : shares) {
+      std::fprintf(out, "  %-26s %12s%s\n", share.label, Number(share.value).c_str(),
+                   std::isnan(share.value) ? "" : " percent");
     }
   }
 }

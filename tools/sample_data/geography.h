@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "land_mask.h"
+
 class Geography {
  public:
   // Decodes the embedded mask; false (with the reason in error) when the
@@ -29,14 +31,13 @@ class Geography {
  private:
   int RowOf(double lat) const;
   int ColOf(double lon) const;
-  void FillToTheSouthPole();
-  bool Bit(int row, int col) const { return m_land[static_cast<size_t>(row) * m_cols + col] != 0; }
+  bool Bit(int row, int col) const { return m_mask.Bit(row, col); }
   void DeriveFields();
 
   int m_rows = 0;
   int m_cols = 0;
   int m_perDegree = 0;
-  std::vector<uint8_t> m_land;          // m_rows * m_cols, 1 = land
+  zonalis::LandMask m_mask;
   std::vector<float> m_continentality;  // 180 * 360, one per degree
   std::vector<float> m_coastKm;         // m_rows * m_cols
   std::vector<uint16_t> m_westCells;    // m_rows * m_cols

@@ -1,0 +1,727 @@
+// zonalis-convert wind and wind-merge, run as built on netCDF files written
+// here with ncgen, and their wind files read back through the plug-in's own
+// loader and lookup and through zonalis-query.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <wx/log.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "data/data_store.h"
+#include "query/lookup.h"
+#include "wind_counts.h"
+#include "wind_rose_encoding.h"
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+using namespace zonalis::convert;
+
+namespace {
+
+const std::string kConvert = ZONALIS_BINARY_DIR "/tools/zonalis-convert";
+const std::string kQuery = ZONALIS_BINARY_DIR "/tools/zonalis-query";
+constexpr double kMetresPerSecondPerKnot = 1852.0 / 3600.0;
+
+std::string Quote(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+struct RunResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string Scratch() {
+  const char* base = std::getenv("ZONALIS_TEST_TMP");
+  fs::path root = fs::path(base && *base ? base : fs::temp_directory_path().string()) /
+                  ("convert_wind_" + std::to_string(getpid()));
+  fs::create_directories(root);
+  return root.string();
+}
+
+std::string FreshDir(const std::string& name) {
+  fs::path dir = fs::path(Scratch()) / name;
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir.string();
+}
+
+RunResult Run(const std::string& program, const std::vector<std::string>& args) {
+  static int counter = 0;
+  const std::string errFile = Scratch() + "/stderr_" + std::to_string(++counter);
+  std::string command = Quote(program);
+  for (const std::string& a : args) command += " " + Quote(a);
+  command += " 2>" + Quote(errFile);
+  RunResult result;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return result;
+  char buffer[65536];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.out.append(buffer, n);
+  const int status = pclose(pipe);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::ifstream err(errFile);
+  result.err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
+  fs::remove(errFile);
+  return result;
+}
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A wind sample in knots; NaN components write a missing value.
+struct Knots {
+  double u;
+  double v;
+};
+
+// One netCDF file of 10 m wind time series, described here and written as
+// CDL through ncgen.
+struct WindFile {
+  std::vector<double> lats = {14, 16};
+  std::vector<double> lons = {330, 332};
+  std::vector<double> hours = {0, 6, 12, 18};  // since 1990-01-01
+  std::string timeUnits = "hours since 1990-01-01 00:00:00";
+  std::string uName = "uwnd", vName = "vwnd";
+  std::string units = "m/s";
+  bool withU = true, withV = true;
+  // Latitudes of the v variable when it should differ from u's.
+  std::vector<double> vLats;
+  // Wind at step t, latitude index y, longitude index x.
+  std::function<Knots(int t, int y, int x)> wind = [](int, int, int) { return Knots{-15, 0}; };
+
+  // The layout of the real files: names, time type and unit, the attribute
+  // and the value that mark missing samples.
+  std::string latName = "lat", lonName = "lon", timeName = "time", timeType = "double";
+  double timePerHour = 1;  // time values are hours times this
+  std::string missingAttribute = "_FillValue = -9999.f";
+  std::string missingValue = "-9999";
+
+  std::string Cdl() const {
+    const std::string lat = latName, lon = lonName, time = timeName;
+    std::string cdl = "netcdf wind {\ndimensions:\n  " + time + " = UNLIMITED ;\n";
+    cdl += "  " + lat + " = " + std::to_string(lats.size()) + " ;\n";
+    cdl += "  " + lon + " = " + std::to_string(lons.size()) + " ;\n";
+    if (!vLats.empty()) cdl += "  lat2 = " + std::to_string(vLats.size()) + " ;\n";
+    cdl += "variables:\n  " + timeType + " " + time + "(" + time + ") ;\n    " + time +
+           ":units = \"" + timeUnits + "\" ;\n";
+    cdl += "  float " + lat + "(" + lat + ") ;\n    " + lat + ":units = \"degrees_north\" ;\n";
+    cdl += "  float " + lon + "(" + lon + ") ;\n    " + lon + ":units = \"degrees_east\" ;\n";
+    if (!vLats.empty()) cdl += "  float lat2(lat2) ;\n    lat2:units = \"degrees_north\" ;\n";
+    auto declare = [&](const std::string& name, const std::string& latDim) {
+      cdl += "  float " + name + "(" + time + ", " + latDim + ", " + lon + ") ;\n    " + name +
+             ":units = \"" + units + "\" ;\n    " + name + ":" + missingAttribute + " ;\n";
+    };
+    if (withU) declare(uName, lat);
+    if (withV) declare(vName, vLats.empty() ? lat : "lat2");
+    cdl += "data:\n";
+    std::vector<double> times;
+    for (double h : hours) times.push_back(h * timePerHour);
+    cdl += "  " + time + " = " + List(times) + " ;\n  " + lat + " = " + List(lats) + " ;\n  " +
+           lon + " = " + List(lons) + " ;\n";
+    if (!vLats.empty()) cdl += "  lat2 = " + List(vLats) + " ;\n";
+    if (withU) cdl += "  " + uName + " = " + Values(true) + " ;\n";
+    if (withV) cdl += "  " + vName + " = " + Values(false) + " ;\n";
+    return cdl + "}\n";
+  }
+
+  // Writes NAME.nc in dir; the path, or "" when ncgen fails.
+  std::string Write(const std::string& dir, const std::string& name) const {
+    const std::string cdlPath = dir + "/" + name + ".cdl";
+    const std::string ncPath = dir + "/" + name + ".nc";
+    std::ofstream(cdlPath) << Cdl();
+    const std::string command = "ncgen -o " + Quote(ncPath) + " " + Quote(cdlPath);
+    return std::system(command.c_str()) == 0 ? ncPath : "";
+  }
+
+ private:
+  static std::string Number(double v) {
+    if (std::isnan(v)) return "-9999";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.17g", v);
+    return text;
+  }
+  static std::string List(const std::vector<double>& values) {
+    std::string text;
+    for (double v : values) text += (text.empty() ? "" : ", ") + Number(v);
+    return text;
+  }
+  std::string Values(bool east) const {
+    std::string text;
+    const size_t rows = vLats.empty() || east ? lats.size() : vLats.size();
+    for (size_t t = 0; t < hours.size(); ++t)
+      for (size_t y = 0; y < rows; ++y)
+        for (size_t x = 0; x < lons.size(); ++x) {
+          const Knots k = wind(static_cast<int>(t), static_cast<int>(y), static_cast<int>(x));
+          const double knots = east ? k.u : k.v;
+          text += (text.empty() ? "" : ", ") +
+                  (std::isnan(knots) ? missingValue : Number(knots * kMetresPerSecondPerKnot));
+        }
+    return text;
+  }
+};
+
+// A data directory loaded by the plug-in's own loading sequence.
+std::unique_ptr<ZonalisDataStore> Load(const std::string& dir) {
+  auto store = std::make_unique<ZonalisDataStore>();
+  wxLogNull quiet;
+  store->LoadAll(wxString::FromUTF8(dir + "/"));
+  return store;
+}
+
+double Lookup(const ZonalisDataStore& store, ValueKind kind, int month, double lat, double lon) {
+  ZonalisDataStore& s = const_cast<ZonalisDataStore&>(store);
+  s.m_selectedMonth = month;
+  return s.LookupValue(kind, WIND_DATA, lat, lon);
+}
+
+// The nearest cell's gale and calm and the interpolated values at one
+// position, as zonalis-query prints them.
+json QueryWind(const std::string& dir, int month, double lat, double lon) {
+  char position[64];
+  std::snprintf(position, sizeof position, "%.17g,%.17g", lat, lon);
+  RunResult r = Run(kQuery, {"--data", dir, "--json", "--month", std::to_string(month), position});
+  EXPECT_EQ(r.status, 0) << r.err;
+  json parsed = json::parse(r.out, nullptr, false);
+  if (parsed.is_discarded()) return json();
+  return parsed["points"][0]["Wind"];
+}
+
+// Where the lookup reads a 2-degree cell exactly: row centres at odd
+// latitudes, column c at 2c + 0.5 degrees east.
+constexpr double kCellLat = 15;
+constexpr double kCellLon = 330.5;
+
+RunResult Convert(const std::vector<std::string>& args) { return Run(kConvert, args); }
+
+class ConvertWindTest : public ::testing::Test {};
+
+TEST_F(ConvertWindTest, SteadyEasterlyComesBackThroughLookupAndQuery) {
+  const std::string dir = FreshDir("steady");
+  WindFile file;
+  const std::string nc = file.Write(dir, "easterly");
+  ASSERT_FALSE(nc.empty());
+  const std::string out = dir + "/out";
+  RunResult r = Convert({"wind", nc, "--land-mask", "none", "--out", out});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("wrote " + out + "/wind01"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("16 samples counted, 0 skipped"), std::string::npos) << r.out;
+  // Only January has samples, so only its file is written.
+  EXPECT_TRUE(fs::exists(out + "/wind01"));
+  EXPECT_FALSE(fs::exists(out + "/wind02"));
+
+  auto store = Load(out);
+  ASSERT_TRUE(store->m_windRecords[0]);
+  const WindRecord& record = *store->m_windRecords[0];
+  EXPECT_EQ(record.rows, 90);
+  EXPECT_EQ(record.cols, 180);
+  EXPECT_EQ(record.directionCount, 8);
+  // One sector can hold 15 kn exactly (weights 17 and 255).
+  EXPECT_NEAR(Lookup(*store, ValueKind::Magnitude, 0, kCellLat, kCellLon), 15, 1e-9);
+  EXPECT_NEAR(Lookup(*store, ValueKind::ReverseDirection, 0, kCellLat, kCellLon), 90, 1e-9);
+  EXPECT_NEAR(Lookup(*store, ValueKind::Direction, 0, kCellLat, kCellLon), 270, 1e-9);
+  EXPECT_NEAR(Lookup(*store, ValueKind::U, 0, kCellLat, kCellLon), -15, 1e-9);
+  // Far from the source: no data.
+  EXPECT_TRUE(std::isnan(Lookup(*store, ValueKind::Magnitude, 0, -40, 100)));
+
+  json wind = QueryWind(out, 0, kCellLat, kCellLon);
+  EXPECT_NEAR(wind["Magnitude"].get<double>(), 15, 1e-9);
+  EXPECT_NEAR(wind["ReverseDirection"].get<double>(), 90, 1e-9);
+  EXPECT_EQ(wind["Gale"], 0);
+  EXPECT_EQ(wind["Calm"], 0);
+  json none = QueryWind(out, 0, -40, 100);
+  EXPECT_TRUE(none["Gale"].is_null());
+  EXPECT_TRUE(none["Calm"].is_null());
+  EXPECT_TRUE(none["Magnitude"].is_null());
+}
+
+TEST_F(ConvertWindTest, GalesCalmsAndSkippedSamples) {
+  const std::string dir = FreshDir("gales");
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    std::function<Knots(int t, int y, int x)> wind;
+    int gale, calm;
+    double speed;  // mean of the samples that are not calm
+    const char* summary;
+  };
+  const double nan = NAN;
+  const std::vector<Case> cases = {
+      // Half of the steps at 40 kn from the west, half at 10 kn.
+      {"half_gales",
+       {},
+       [](int t, int, int) {
+         return Knots{t % 2 ? 40.0 : 10.0, 0};
+       },
+       50,
+       0,
+       25,
+       "16 samples counted, 0 skipped"},
+      // A quarter calm: no direction, counted in the samples only.
+      {"calms",
+       {},
+       [](int t, int, int) {
+         return Knots{0, t == 0 ? 0.4 : 20.0};
+       },
+       0,
+       25,
+       20,
+       "16 samples counted, 0 skipped"},
+      // A lower gale threshold catches the 20 kn samples.
+      {"threshold",
+       {"--gale", "20", "--calm", "0.3"},
+       [](int t, int, int) {
+         return Knots{0, t == 0 ? 0.4 : 20.0};
+       },
+       75,
+       0,
+       15.1,
+       "16 samples counted, 0 skipped"},
+      // Missing values (the fill value) are skipped, not counted as calm.
+      {"missing",
+       {},
+       [nan](int t, int, int) {
+         return Knots{t == 3 ? nan : -12.0, 0};
+       },
+       0,
+       0,
+       12,
+       "12 samples counted, 4 skipped"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WindFile file;
+    file.wind = c.wind;
+    const std::string nc = file.Write(dir, c.name);
+    ASSERT_FALSE(nc.empty());
+    const std::string out = dir + "/" + c.name;
+    std::vector<std::string> args = {"wind", nc, "--land-mask", "none", "--out", out};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    RunResult r = Convert(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(c.summary), std::string::npos) << r.out;
+    json wind = QueryWind(out, 0, kCellLat, kCellLon);
+    EXPECT_EQ(wind["Gale"], c.gale);
+    EXPECT_EQ(wind["Calm"], c.calm);
+    EXPECT_NEAR(wind["Magnitude"].get<double>(), c.speed, 0.1);
+  }
+}
+
+TEST_F(ConvertWindTest, SixteenSectorsKeepDirectionsEightCannot) {
+  const std::string dir = FreshDir("sectors");
+  // A steady wind blowing towards 22.5 degrees counter-clockwise from east,
+  // sector 1 of 16; with 8 sectors it falls on a boundary.
+  WindFile file;
+  const double theta = 22.5 * M_PI / 180;
+  file.wind = [theta](int, int, int) { return Knots{20 * std::cos(theta), 20 * std::sin(theta)}; };
+  const std::string nc = file.Write(dir, "ene");
+  ASSERT_FALSE(nc.empty());
+  RunResult r =
+      Convert({"wind", nc, "--sectors", "16", "--land-mask", "none", "--out", dir + "/16"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto store = Load(dir + "/16");
+  ASSERT_TRUE(store->m_windRecords[0]);
+  EXPECT_EQ(store->m_windRecords[0]->directionCount, 16);
+  const WindCell* cell = store->m_windRecords[0]->CellAt(kCellLat, kCellLon);
+  ASSERT_NE(cell, nullptr);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(cell->directionWeights[i] != 0, i == 1) << i;
+  // Compass degrees: 90 - 22.5 = 67.5, to within the integer sums' truncation.
+  EXPECT_NEAR(Lookup(*store, ValueKind::Direction, 0, kCellLat, kCellLon), 67.5, 0.3);
+  EXPECT_NEAR(Lookup(*store, ValueKind::Magnitude, 0, kCellLat, kCellLon), 20, 0.05);
+
+  RunResult bad = Convert({"wind", nc, "--sectors", "12", "--out", dir + "/12"});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.err.find("--sectors must be 8 or 16"), std::string::npos) << bad.err;
+}
+
+TEST_F(ConvertWindTest, BuiltinLandMaskLeavesLandCellsEmpty) {
+  const std::string dir = FreshDir("land");
+  // West Africa: open Atlantic at 30 W, the Sahara at 10 E.
+  WindFile file;
+  file.lats = {19, 21};
+  file.lons = {-31, -29, 9, 11};
+  const std::string nc = file.Write(dir, "africa");
+  ASSERT_FALSE(nc.empty());
+  ASSERT_EQ(Convert({"wind", nc, "--out", dir + "/builtin"}).status, 0);
+  ASSERT_EQ(Convert({"wind", nc, "--land-mask", "none", "--out", dir + "/none"}).status, 0);
+  auto masked = Load(dir + "/builtin");
+  auto open = Load(dir + "/none");
+  ASSERT_TRUE(masked->m_windRecords[0] && open->m_windRecords[0]);
+  const double sea[2] = {19, 330.5}, land[2] = {19, 10.5};
+  EXPECT_NEAR(Lookup(*masked, ValueKind::Magnitude, 0, sea[0], sea[1]), 15, 1e-9);
+  EXPECT_TRUE(std::isnan(Lookup(*masked, ValueKind::Magnitude, 0, land[0], land[1])));
+  EXPECT_NEAR(Lookup(*open, ValueKind::Magnitude, 0, land[0], land[1]), 15, 1e-9);
+  EXPECT_TRUE(QueryWind(dir + "/builtin", 0, land[0], land[1])["Gale"].is_null());
+}
+
+TEST_F(ConvertWindTest, MonthsLandInTheirOwnFiles) {
+  const std::string dir = FreshDir("months");
+  WindFile file;
+  // Two steps on 31 January (the last at 18:00 UTC), two on 1 February.
+  file.hours = {30 * 24 + 12, 30 * 24 + 18, 31 * 24, 31 * 24 + 6};
+  file.wind = [](int t, int, int) { return t < 2 ? Knots{-10, 0} : Knots{0, 30}; };
+  const std::string nc = file.Write(dir, "janfeb");
+  ASSERT_FALSE(nc.empty());
+  ASSERT_EQ(Convert({"wind", nc, "--land-mask", "none", "--out", dir + "/out"}).status, 0);
+  auto store = Load(dir + "/out");
+  ASSERT_TRUE(store->m_windRecords[0]);
+  ASSERT_TRUE(store->m_windRecords[1]);
+  for (int m = 2; m < 12; ++m) EXPECT_FALSE(store->m_windRecords[m]) << m;
+  EXPECT_NEAR(Lookup(*store, ValueKind::Magnitude, 0, kCellLat, kCellLon), 10, 1e-9);
+  EXPECT_NEAR(Lookup(*store, ValueKind::ReverseDirection, 0, kCellLat, kCellLon), 90, 1e-9);
+  EXPECT_NEAR(Lookup(*store, ValueKind::Magnitude, 1, kCellLat, kCellLon), 30, 1e-9);
+  EXPECT_NEAR(Lookup(*store, ValueKind::ReverseDirection, 1, kCellLat, kCellLon), 180, 1e-9);
+}
+
+// The two public sources as they are laid out: NCEP/NCAR Reanalysis 1 (u
+// and v in files of their own, latitudes from north to south, hours since
+// 1800, a missing_value) and ERA5 (u10 and v10 in one file, latitude and
+// longitude, valid_time in seconds since 1970, NaN fill).
+TEST_F(ConvertWindTest, ReadsTheLayoutsOfBothSources) {
+  const std::string dir = FreshDir("layouts");
+  const double nan = NAN;
+  auto wind = [nan](int t, int y, int x) {
+    if (t == 1 && y == 0 && x == 0) return Knots{nan, nan};
+    return Knots{-15.0 + 0 * x, 0.0 * y};
+  };
+  {
+    WindFile u, v;
+    for (WindFile* f : {&u, &v}) {
+      f->lats = {17.5, 15, 12.5};
+      f->lons = {327.5, 330, 332.5};
+      // 2021-07-01 00:00 UTC in hours since 1800-01-01.
+      f->hours = {1941600, 1941606};
+      f->timeUnits = "hours since 1800-01-01 00:00:0.0";
+      f->missingAttribute = "missing_value = 32766.f";
+      f->missingValue = "32766";
+      f->wind = wind;
+    }
+    u.withV = false;
+    v.withU = false;
+    const std::string un = u.Write(dir, "uwnd.10m.gauss.2021");
+    const std::string vn = v.Write(dir, "vwnd.10m.gauss.2021");
+    ASSERT_FALSE(un.empty() || vn.empty());
+    RunResult r = Convert({"wind", vn, un, "--land-mask", "none", "--out", dir + "/ncep"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("17 samples counted, 1 skipped"), std::string::npos) << r.out;
+    auto store = Load(dir + "/ncep");
+    ASSERT_TRUE(store->m_windRecords[6]);  // July
+    EXPECT_NEAR(Lookup(*store, ValueKind::Magnitude, 6, 15, 330.5), 15, 1e-9);
+    EXPECT_NEAR(Lookup(*store, ValueKind::ReverseDirection, 6, 15, 330.5), 90, 1e-9);
+  }
+  {
+    WindFile f;
+    f.uName = "u10";
+    f.vName = "v10";
+    f.latName = "latitude";
+    f.lonName = "longitude";
+    f.timeName = "valid_time";
+    f.timeType = "int64";
+    f.timeUnits = "seconds since 1970-01-01";
+    f.timePerHour = 3600;
+    // 2021-12-31 23:00 and 2022-01-01 00:00 UTC.
+    f.hours = {455831, 455832};
+    f.units = "m s**-1";
+    f.missingAttribute = "_FillValue = NaNf";
+    f.missingValue = "NaNf";
+    f.lats = {16, 15.75, 15.5};
+    f.lons = {-29.75, -29.5, -29.25};
+    f.wind = wind;
+    const std::string nc = f.Write(dir, "era5");
+    ASSERT_FALSE(nc.empty());
+    RunResult r = Convert({"wind", nc, "--land-mask", "none", "--out", dir + "/era5"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("17 samples counted, 1 skipped"), std::string::npos) << r.out;
+    auto store = Load(dir + "/era5");
+    ASSERT_TRUE(store->m_windRecords[0]);   // January 2022
+    ASSERT_TRUE(store->m_windRecords[11]);  // December 2021
+    // The cell itself: its neighbours have no data here, and the lookup's
+    // row formula lands a hair off the centre of row 52, so interpolation
+    // would take the empty row below into account.
+    for (int month : {0, 11}) {
+      const WindRecord& record = *store->m_windRecords[month];
+      const WindCell& cell = record.cells[52 * record.cols + 165];
+      EXPECT_NEAR(WindCellValue(cell, ValueKind::Magnitude, 8), 15, 1e-9) << month;
+      EXPECT_NEAR(WindCellValue(cell, ValueKind::ReverseDirection, 8), 90, 1e-9) << month;
+    }
+  }
+}
+
+TEST_F(ConvertWindTest, FinerCellsTakeTheirNearestSourcePoint) {
+  const std::string dir = FreshDir("fine");
+  // A 5-degree source, 1-degree cells: every cell within half a spacing of
+  // a point takes that point's wind; beyond the source there is none.
+  WindFile file;
+  file.lats = {10, 15, 20};
+  file.lons = {320, 325, 330};
+  file.wind = [](int, int y, int x) { return Knots{-(10.0 + 5 * x), 0.0 + 0 * y}; };
+  const std::string nc = file.Write(dir, "coarse");
+  ASSERT_FALSE(nc.empty());
+  ASSERT_EQ(
+      Convert({"wind", nc, "--cell", "1", "--land-mask", "none", "--out", dir + "/out"}).status, 0);
+  auto store = Load(dir + "/out");
+  ASSERT_TRUE(store->m_windRecords[0]);
+  EXPECT_EQ(store->m_windRecords[0]->rows, 180);
+  // Cell centres at lat + 0.5 and lon + 0.125 on this grid.
+  EXPECT_NEAR(Lookup(*store, ValueKind::Magnitude, 0, 12.5, 321.125), 10, 1e-9);
+  EXPECT_NEAR(Lookup(*store, ValueKind::Magnitude, 0, 12.5, 326.125), 15, 1e-9);
+  EXPECT_NEAR(Lookup(*store, ValueKind::Magnitude, 0, 18.5, 331.125), 20, 1e-9);
+  EXPECT_TRUE(std::isnan(Lookup(*store, ValueKind::Magnitude, 0, 12.5, 336.125)));
+  EXPECT_TRUE(std::isnan(Lookup(*store, ValueKind::Magnitude, 0, 25.5, 321.125)));
+}
+
+TEST_F(ConvertWindTest, MergedPartialRunsEqualOneRun) {
+  const std::string dir = FreshDir("merge");
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> component(-35, 35);
+  // Two "years" of varied winds, with separate u and v files for the second.
+  std::vector<std::string> inputs;
+  for (int year = 0; year < 2; ++year) {
+    WindFile file;
+    file.lats = {9, 11, 13, 15, 17};
+    file.lons = {320, 322, 324, 326};
+    file.hours.clear();
+    for (int t = 0; t < 24; ++t) file.hours.push_back(year * 8760 + t * 6 * 7);
+    std::vector<Knots> samples;
+    for (int i = 0; i < 24 * 20; ++i) samples.push_back({component(random), component(random)});
+    file.wind = [samples](int t, int y, int x) { return samples[(t * 5 + y) * 4 + x]; };
+    if (year == 0) {
+      inputs.push_back(file.Write(dir, "year0"));
+    } else {
+      WindFile u = file, v = file;
+      u.withV = false;
+      v.withU = false;
+      inputs.push_back(u.Write(dir, "year1_u"));
+      inputs.push_back(v.Write(dir, "year1_v"));
+    }
+  }
+  for (const std::string& in : inputs) ASSERT_FALSE(in.empty());
+  const std::vector<std::string> grid = {"--cell", "4", "--sectors", "16", "--land-mask", "none"};
+  auto with = [&](std::vector<std::string> args) {
+    args.insert(args.end(), grid.begin(), grid.end());
+    return Convert(args);
+  };
+  ASSERT_EQ(with({"wind", inputs[0], inputs[1], inputs[2], "--out", dir + "/one"}).status, 0);
+  ASSERT_EQ(with({"wind", inputs[0], "--partial", dir + "/a.part"}).status, 0);
+  ASSERT_EQ(with({"wind", inputs[2], inputs[1], "--partial", dir + "/b.part"}).status, 0);
+  RunResult merged = Convert({"wind-merge", dir + "/b.part", dir + "/a.part", "--out", dir + "/m"});
+  ASSERT_EQ(merged.status, 0) << merged.err;
+  int files = 0;
+  for (int m = 1; m <= 12; ++m) {
+    char name[16];
+    std::snprintf(name, sizeof name, "wind%02d", m);
+    ASSERT_EQ(fs::exists(dir + "/one/" + name), fs::exists(dir + "/m/" + name)) << name;
+    if (!fs::exists(dir + "/one/" + name)) continue;
+    ++files;
+    EXPECT_EQ(ReadAll(dir + "/one/" + name), ReadAll(dir + "/m/" + name)) << name;
+  }
+  EXPECT_GE(files, 2);
+  EXPECT_NE(merged.out.find("960 samples counted"), std::string::npos) << merged.out;
+
+  // Counts of another grid, of other thresholds, a damaged partial file and
+  // a file that is not one: errors naming the file; nothing written.
+  ASSERT_EQ(Convert({"wind", inputs[0], "--cell", "2", "--sectors", "16", "--land-mask", "none",
+                     "--partial", dir + "/other_grid.part"})
+                .status,
+            0);
+  ASSERT_EQ(with({"wind", inputs[0], "--gale", "30", "--partial", dir + "/other_gale.part"}).status,
+            0);
+  const std::string part = ReadAll(dir + "/a.part");
+  std::ofstream(dir + "/cut.part", std::ios::binary) << part.substr(0, part.size() / 2);
+  std::ofstream(dir + "/text.part") << "not counts\n";
+  for (const char* bad : {"other_grid.part", "other_gale.part", "cut.part", "text.part"}) {
+    SCOPED_TRACE(bad);
+    const std::string out = dir + "/bad_" + bad;
+    RunResult r = Convert({"wind-merge", dir + "/a.part", dir + "/" + bad, "--out", out});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(bad), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(out + "/wind01"));
+  }
+}
+
+TEST_F(ConvertWindTest, BadInputIsAnErrorAndChangesNothing) {
+  const std::string dir = FreshDir("bad");
+  const std::string out = dir + "/out";
+  fs::create_directories(out);
+  std::ofstream(out + "/wind01") << "old";
+  struct Case {
+    const char* name;
+    std::function<void(WindFile&)> change;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"no_v", [](WindFile& f) { f.withV = false; }, "missing v wind"},
+      {"no_wind", [](WindFile& f) { f.withU = f.withV = false; }, "neither a u nor a v"},
+      {"grids",
+       [](WindFile& f) {
+         f.vLats = {14, 18};
+       },
+       "different grids"},
+      {"time", [](WindFile& f) { f.timeUnits = "fortnights after the flood"; },
+       "time axis cannot be decoded"},
+      {"units", [](WindFile& f) { f.units = "K"; }, "not a speed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WindFile file;
+    c.change(file);
+    const std::string nc = file.Write(dir, c.name);
+    ASSERT_FALSE(nc.empty());
+    RunResult r = Convert({"wind", nc, "--land-mask", "none", "--out", out});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(nc), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(ReadAll(out + "/wind01"), "old");
+  }
+  std::ofstream(dir + "/text.nc") << "this is not netCDF\n";
+  RunResult text = Convert({"wind", dir + "/text.nc", "--out", out});
+  EXPECT_EQ(text.status, 1);
+  EXPECT_NE(text.err.find(dir + "/text.nc"), std::string::npos) << text.err;
+  EXPECT_EQ(ReadAll(out + "/wind01"), "old");
+
+  // Arguments: a missing file, both or neither output, a bad cell size.
+  WindFile good;
+  const std::string nc = good.Write(dir, "good");
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"wind", dir + "/absent.nc", "--out", out},
+                                             {"wind", nc},
+                                             {"wind", nc, "--out", out, "--partial", dir + "/p"},
+                                             {"wind", nc, "--cell", "7", "--out", out},
+                                             {"wind", nc, "--cell", "0.01", "--out", out},
+                                             {"wind", nc, "--calm", "40", "--out", out}}) {
+    RunResult r = Convert(args);
+    EXPECT_EQ(r.status, 2) << args.size() << " " << r.err;
+    EXPECT_EQ(ReadAll(out + "/wind01"), "old");
+  }
+}
+
+// The vectorised classification of samples against the plain one, on
+// random winds and the awkward values: axes, zero, negative zero, sector
+// boundaries, thresholds, NaN, fill values, infinities.
+TEST_F(ConvertWindTest, BlockClassificationMatchesThePlainOne) {
+  std::mt19937 random(5);
+  std::uniform_real_distribution<float> component(-40, 40);
+  const float nan = NAN, inf = INFINITY;
+  for (int sectors : {8, 16}) {
+    WindGridSpec spec;
+    std::string error;
+    ASSERT_TRUE(MakeWindGridSpec(2, sectors, 34, 1, &spec, &error)) << error;
+    const WindSampler sampler(spec, 3600.0 / 1852.0);
+    std::vector<float> u = {0,    -0.0f, 5, -5, 0,      0,    nan,    1,       -9.96921e36f, inf,
+                            -inf, 1e6f,  3, 3,  17.49f, 0.5f, 0.514f, -0.514f, 12,           -7};
+    std::vector<float> v = {0, 0, 0, 0, 5, -5, 1, nan, 1, 1, 1, 1, 3, -3, 0, 0.5f, 0, 0, 12, 7};
+    for (int i = 0; i < 20; ++i) {
+      // On an 8-sector boundary (22.5 degrees) and on a 16-sector one.
+      const double angle = (i % 2 ? 22.5 : 11.25) * M_PI / 180 + i * M_PI / 2;
+      u.push_back(static_cast<float>(10 * std::cos(angle)));
+      v.push_back(static_cast<float>(10 * std::sin(angle)));
+    }
+    while (u.size() % WindSampler::kBlock || u.size() < 2000) {
+      u.push_back(component(random));
+      v.push_back(component(random));
+    }
+    std::vector<int32_t> speed(u.size()), sector(u.size()), valid(u.size()), gale(u.size()),
+        sectored(u.size());
+    for (size_t i = 0; i < u.size(); i += WindSampler::kBlock)
+      sampler.ClassifyBlock(&u[i], &v[i], &speed[i], &sector[i], &valid[i], &gale[i], &sectored[i]);
+    for (size_t i = 0; i < u.size(); ++i) {
+      const WindSampler::Sample s = sampler.Classify(u[i], v[i]);
+      SCOPED_TRACE(std::to_string(sectors) + " sectors, sample " + std::to_string(i) + ": " +
+                   std::to_string(u[i]) + ", " + std::to_string(v[i]));
+      EXPECT_EQ(valid[i], s.valid);
+      EXPECT_EQ(gale[i], s.gale);
+      EXPECT_EQ(sectored[i], s.sectored);
+      EXPECT_EQ(sector[i], s.sector);
+      EXPECT_EQ(static_cast<uint32_t>(speed[i]), s.speed);
+    }
+    // The axes land on their sectors: east 0, north D/4, west D/2, south 3D/4.
+    EXPECT_EQ(sampler.Classify(5, 0).sector, 0);
+    EXPECT_EQ(sampler.Classify(0, 5).sector, sectors / 4);
+    EXPECT_EQ(sampler.Classify(-5, 0).sector, sectors / 2);
+    EXPECT_EQ(sampler.Classify(0, -5).sector, 3 * sectors / 4);
+    EXPECT_EQ(sampler.Classify(nan, 1).valid, 0);
+    EXPECT_EQ(sampler.Classify(0.5f, 0).sectored, 0);  // 0.97 kn: calm
+  }
+}
+
+// The encoding itself, on counts no fixture needs to produce: the rose read
+// back through the plug-in's cell arithmetic is as close to the counted
+// mean as the plain largest scale gives, or closer, and within the format's
+// resolution.
+TEST_F(ConvertWindTest, EncodingComesBackNearTheCountedMean) {
+  std::mt19937 random(11);
+  for (int sectors : {8, 16}) {
+    for (int trial = 0; trial < 300; ++trial) {
+      std::vector<uint32_t> counts(kCountSector0 + sectors, 0);
+      std::vector<uint64_t> speeds(sectors, 0);
+      const int active = 1 + static_cast<int>(random() % sectors);
+      uint32_t total = 0;
+      double speedSum = 0;
+      for (int k = 0; k < active; ++k) {
+        const int i = static_cast<int>(random() % sectors);
+        const uint32_t n = 1 + random() % (trial % 2 ? 5 : 5000);
+        const double mean = 1 + (random() % 6000) / 100.0;
+        counts[kCountSector0 + i] += n;
+        speeds[i] += static_cast<uint64_t>(n * mean * kSpeedUnitsPerKnot);
+        total += n;
+        speedSum += n * mean;
+      }
+      counts[kCountSamples] = total;
+      EncodedWindCell cell;
+      EncodeWindCell(counts.data(), speeds.data(), sectors, &cell);
+      ASSERT_FALSE(cell.noData);
+      WindCell read;
+      read.galePercent = cell.galePercent;
+      read.calmPercent = cell.calmPercent;
+      read.directionWeights = cell.weights.data();
+      read.speedWeights = cell.weights.data() + sectors;
+      const double target = speedSum / total;
+      const double got = WindCellValue(read, ValueKind::Magnitude, sectors);
+      int weightSum = 0, largest = 0;
+      for (int i = 0; i < 2 * sectors; ++i) largest = std::max<int>(largest, cell.weights[i]);
+      for (int i = 0; i < sectors; ++i) weightSum += cell.weights[i];
+      EXPECT_GE(largest, 192) << "the scale should use the 8-bit range";
+      // Half a unit per sector of rounding in the speed sum, over the weights.
+      EXPECT_LE(std::fabs(got - target), (0.5 * sectors + 0.5) * target / std::max(1, weightSum) +
+                                             0.5 * sectors / std::max(1, weightSum))
+          << "sectors " << sectors << " trial " << trial;
+    }
+  }
+  // A single gale sample of 60 kn: the largest scale would give 63.75 kn
+  // (weights 4 and 255); a slightly smaller one gives it exactly.
+  std::vector<uint32_t> counts = {1, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0};
+  std::vector<uint64_t> speeds = {60000, 0, 0, 0, 0, 0, 0, 0};
+  EncodedWindCell cell;
+  EncodeWindCell(counts.data(), speeds.data(), 8, &cell);
+  EXPECT_EQ(cell.galePercent, 100);
+  WindCell read;
+  read.galePercent = cell.galePercent;
+  read.directionWeights = cell.weights.data();
+  read.speedWeights = cell.weights.data() + 8;
+  EXPECT_DOUBLE_EQ(WindCellValue(read, ValueKind::Magnitude, 8), 60);
+  // Only calms: data, but an empty rose.
+  std::vector<uint32_t> calm = {4, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0};
+  EncodeWindCell(calm.data(), speeds.data(), 8, &cell);
+  EXPECT_FALSE(cell.noData);
+  EXPECT_EQ(cell.calmPercent, 100);
+  for (uint8_t w : cell.weights) EXPECT_EQ(w, 0);
+}
+
+}  // namespace

@@ -1,0 +1,236 @@
+#include "wind_rose_encoding.h"
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+
+#include "data/records.h"
+#include "query/lookup.h"
+
+namespace zonalis::convert {
+
+namespace {
+
+// How many peak weights below 255 are tried. Rounding every weight to a
+// whole number moves the rose's mean away from the counted one by up to
+// half a unit per sector; some slightly smaller scale usually rounds
+// closer, and a few dozen candidates find it while keeping nearly the whole
+// 8-bit range for the rose's proportions.
+constexpr int kPeakCandidates = 48;
+// How many of them, the best by speed, are then judged by direction too.
+constexpr int kDirectionCandidates = 4;
+
+uint8_t Percent(uint64_t part, uint64_t whole) {
+  // Rounded half up, in integers.
+  return static_cast<uint8_t>(std::min<uint64_t>(100, (200 * part + whole) / (2 * whole)));
+}
+
+void PutU16(std::vector<uint8_t>& out, int value) {
+  out.push_back(static_cast<uint8_t>(value & 0xFF));
+  out.push_back(static_cast<uint8_t>(value >> 8 & 0xFF));
+}
+
+// cos and sin of the sector angles 2 pi i / D of the two sector counts
+// written, computed once.
+struct SectorTable {
+  double cosine[2][16];
+  double sine[2][16];
+  SectorTable() {
+    for (int t = 0; t < 2; ++t) {
+      const int d = t == 0 ? 8 : 16;
+      for (int i = 0; i < d; ++i) {
+        cosine[t][i] = std::cos(2 * M_PI * i / d);
+        sine[t][i] = std::sin(2 * M_PI * i / d);
+      }
+    }
+  }
+};
+const SectorTable& Sectors() {
+  static const SectorTable table;
+  return table;
+}
+double SectorCosine(int d, int i) {
+  if (d == 8 || d == 16) return Sectors().cosine[d == 16][i];
+  return std::cos(2 * M_PI * i / d);
+}
+double SectorSine(int d, int i) {
+  if (d == 8 || d == 16) return Sectors().sine[d == 16][i];
+  return std::sin(2 * M_PI * i / d);
+}
+
+// The mean speed (speed weights over direction weights) that each peak
+// 255, 254, ... gives, NaN where no direction weight is left. The same
+// rounding as the weights get below; with the sector count fixed the loop
+// unrolls.
+template <int D>
+void ScanSpeeds(const double* countValues, const double* speedValues, double largest,
+                double* speedOf) {
+  for (int k = 0; k < kPeakCandidates; ++k) {
+    const double scale = (255 - k) / largest;
+    int directionSum = 0, speedSum = 0;
+    for (int i = 0; i < D; ++i) {
+      directionSum += std::min(255, static_cast<int>(countValues[i] * scale + 0.5));
+      speedSum += std::min(255, static_cast<int>(speedValues[i] * scale + 0.5));
+    }
+    speedOf[k] = directionSum == 0 ? NAN : static_cast<double>(speedSum) / directionSum;
+  }
+}
+
+}  // namespace
+
+void EncodeWindCell(const uint32_t* counts, const uint64_t* speeds, int sectors,
+                    EncodedWindCell* cell) {
+  const uint64_t n = counts[kCountSamples];
+  cell->weights.assign(2 * static_cast<size_t>(sectors), 0);
+  if (n == 0) {
+    cell->noData = true;
+    return;
+  }
+  cell->noData = false;
+  cell->galePercent = Percent(counts[kCountGales], n);
+  cell->calmPercent = Percent(counts[kCountCalms], n);
+
+  const uint32_t* sectorCounts = counts + kCountSector0;
+  uint64_t total = 0;
+  double largest = 0;
+  double meanU = 0, meanV = 0, speedSum = 0;
+  for (int i = 0; i < sectors; ++i) {
+    const double knots = speeds[i] / kSpeedUnitsPerKnot;
+    total += sectorCounts[i];
+    largest = std::max({largest, static_cast<double>(sectorCounts[i]), knots});
+    meanU += SectorCosine(sectors, i) * knots;
+    meanV += SectorSine(sectors, i) * knots;
+    speedSum += knots;
+  }
+  // Only calms: no direction and no mean speed to keep; the rose stays
+  // empty.
+  if (total == 0) return;
+  const double meanSpeed = speedSum / total;
+  meanU /= total;
+  meanV /= total;
+  const double resultant2 = meanU * meanU + meanV * meanV;
+
+  // First every scale by its speed alone, which whole-number sums give
+  // exactly; then the few best by the direction as well.
+  struct Candidate {
+    int peak;
+    double speedError;
+  };
+  Candidate best[kDirectionCandidates];
+  int kept = 0;
+  // The counts and speeds as doubles once, for the scan over the scales.
+  double countValues[WIND_MAX_DIRECTIONS], speedValues[WIND_MAX_DIRECTIONS];
+  for (int i = 0; i < sectors; ++i) {
+    countValues[i] = sectorCounts[i];
+    speedValues[i] = speeds[i] / kSpeedUnitsPerKnot;
+  }
+  uint8_t trial[2 * WIND_MAX_DIRECTIONS];
+  auto fill = [&](int peak) {
+    const double scale = peak / largest;
+    int directionSum = 0, speedSumWeights = 0;
+    for (int i = 0; i < sectors; ++i) {
+      const int d = std::min(255, static_cast<int>(countValues[i] * scale + 0.5));
+      const int s = std::min(255, static_cast<int>(speedValues[i] * scale + 0.5));
+      trial[i] = static_cast<uint8_t>(d);
+      trial[sectors + i] = static_cast<uint8_t>(s);
+      directionSum += d;
+      speedSumWeights += s;
+    }
+    return directionSum == 0 ? NAN : static_cast<double>(speedSumWeights) / directionSum;
+  };
+  double speedOf[kPeakCandidates];
+  if (sectors == 8) {
+    ScanSpeeds<8>(countValues, speedValues, largest, speedOf);
+  } else if (sectors == 16) {
+    ScanSpeeds<16>(countValues, speedValues, largest, speedOf);
+  } else {
+    for (int k = 0; k < kPeakCandidates; ++k) {
+      const double speed = fill(255 - k);
+      speedOf[k] = speed;
+    }
+  }
+  for (int k = 0; k < kPeakCandidates; ++k) {
+    const double speed = speedOf[k];
+    if (std::isnan(speed)) continue;
+    const Candidate c{255 - k, (speed - meanSpeed) * (speed - meanSpeed)};
+    // Insertion into the short list, larger scales first among equals.
+    int at = kept;
+    while (at > 0 && c.speedError < best[at - 1].speedError) --at;
+    if (at >= kDirectionCandidates) continue;
+    if (kept < kDirectionCandidates) ++kept;
+    for (int j = kept - 1; j > at; --j) best[j] = best[j - 1];
+    best[at] = c;
+  }
+  if (kept == 0) return;
+
+  WindCell probe;
+  probe.galePercent = 0;
+  probe.directionWeights = trial;
+  probe.speedWeights = trial + sectors;
+  double bestError = INFINITY;
+  int bestPeak = best[0].peak;
+  for (int j = 0; j < kept; ++j) {
+    fill(best[j].peak);
+    // Read back exactly as the plug-in reads a cell.
+    const double u = WindCellValue(probe, ValueKind::U, sectors);
+    const double v = WindCellValue(probe, ValueKind::V, sectors);
+    // Speed error squared plus the chord between the directions at the
+    // length of the counted mean vector: a direction matters in proportion
+    // to how steady the wind is.
+    double error = best[j].speedError;
+    if (resultant2 > 0) {
+      const double length = std::sqrt((u * u + v * v) * resultant2);
+      const double cosine = length > 0 ? (u * meanU + v * meanV) / length : 0;
+      error += 2 * resultant2 * (1 - cosine);
+    }
+    if (error < bestError) {
+      bestError = error;
+      bestPeak = best[j].peak;
+    }
+  }
+  fill(bestPeak);
+  std::copy(trial, trial + 2 * sectors, cell->weights.begin());
+}
+
+std::vector<uint8_t> EncodeWindMonth(const WindCounts& counts, int month, unsigned threads) {
+  const WindGridSpec& spec = counts.spec();
+  const int sectors = spec.sectors;
+  if (threads == 0) threads = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+  threads = std::min<unsigned>(threads, static_cast<unsigned>(spec.rows));
+  std::vector<std::vector<uint8_t>> parts(threads);
+  auto encodeRows = [&](unsigned part) {
+    const int first = static_cast<int>(static_cast<long>(spec.rows) * part / threads);
+    const int last = static_cast<int>(static_cast<long>(spec.rows) * (part + 1) / threads);
+    std::vector<uint8_t>& out = parts[part];
+    EncodedWindCell cell;
+    for (int r = first; r < last; ++r) {
+      for (int c = 0; c < spec.cols; ++c) {
+        const size_t index = static_cast<size_t>(r) * spec.cols + c;
+        EncodeWindCell(counts.Counts(month, index), counts.Speeds(month, index), sectors, &cell);
+        if (cell.noData) {
+          out.push_back(WIND_NO_DATA);
+          continue;
+        }
+        out.push_back(cell.galePercent);
+        out.push_back(cell.calmPercent);
+        out.insert(out.end(), cell.weights.begin(), cell.weights.end());
+      }
+    }
+  };
+  std::vector<std::thread> workers;
+  for (unsigned part = 1; part < threads; ++part) workers.emplace_back(encodeRows, part);
+  encodeRows(0);
+  for (std::thread& worker : workers) worker.join();
+
+  std::vector<uint8_t> file;
+  size_t size = 6;
+  for (const auto& part : parts) size += part.size();
+  file.reserve(size);
+  PutU16(file, spec.rows);
+  PutU16(file, spec.cols);
+  PutU16(file, sectors);
+  for (const auto& part : parts) file.insert(file.end(), part.begin(), part.end());
+  return file;
+}
+
+}  // namespace zonalis::convert

@@ -1,0 +1,143 @@
+#include "wind_step_counter.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zonalis::convert {
+
+namespace {
+// More threads than this buy nothing once reading is the limit.
+constexpr unsigned kMaxThreads = 6;
+// Below this many pairs one thread is quicker than waking several (steps
+// come in batches, so even a coarse grid gives each thread enough).
+constexpr size_t kPairsPerThread = 1024;
+}  // namespace
+
+WindStepCounter::WindStepCounter(const WindGridSpec& spec, const std::vector<WindSourcePair>& pairs,
+                                 unsigned threads) {
+  if (threads == 0)
+    threads = std::max(1u, std::min(kMaxThreads, std::thread::hardware_concurrency()));
+  threads = static_cast<unsigned>(
+      std::max<size_t>(1, std::min<size_t>(threads, pairs.size() / kPairsPerThread)));
+  // Bands of whole cell rows holding about the same number of pairs.
+  std::vector<size_t> perRow(spec.rows, 0);
+  for (const WindSourcePair& p : pairs) ++perRow[p.cell / spec.cols];
+  std::vector<unsigned> partOfRow(spec.rows, 0);
+  size_t seen = 0;
+  for (int r = 0; r < spec.rows; ++r) {
+    partOfRow[r] = static_cast<unsigned>(
+        std::min<size_t>(threads - 1, pairs.empty() ? 0 : seen * threads / pairs.size()));
+    seen += perRow[r];
+  }
+  m_parts.resize(threads);
+  for (const WindSourcePair& p : pairs) m_parts[partOfRow[p.cell / spec.cols]].push_back(p);
+  m_counted.assign(threads, 0);
+  m_points.assign(threads, 0);
+  // Every part has a thread of its own: the caller's thread reads ahead
+  // meanwhile, and reading is what the whole run waits for.
+  for (unsigned part = 0; part < threads; ++part)
+    m_threads.emplace_back(&WindStepCounter::Work, this, part);
+}
+
+WindStepCounter::~WindStepCounter() {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_stop = true;
+  }
+  m_wake.notify_all();
+  for (std::thread& t : m_threads) t.join();
+}
+
+void WindStepCounter::Start(const float* u, const float* v, size_t stepSize, const int* months,
+                            int steps, const WindSampler* sampler, WindCounts* counts) {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_u = u;
+    m_v = v;
+    m_stepSize = stepSize;
+    m_months = months;
+    m_steps = steps;
+    m_sampler = sampler;
+    m_counts = counts;
+    m_pending = static_cast<unsigned>(m_parts.size());
+    ++m_generation;
+  }
+  m_wake.notify_all();
+}
+
+void WindStepCounter::Wait(WindCounts::Totals* totals) {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  m_done.wait(lock, [this] { return m_pending == 0; });
+  for (size_t part = 0; part < m_parts.size(); ++part) {
+    totals->samples += m_counted[part];
+    totals->skipped += m_points[part] - m_counted[part];
+    m_counted[part] = m_points[part] = 0;
+  }
+}
+
+void WindStepCounter::Work(unsigned part) {
+  uint64_t seen = 0;
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> lock(m_mutex);
+      m_wake.wait(lock, [&] { return m_stop || m_generation != seen; });
+      if (m_stop) return;
+      seen = m_generation;
+    }
+    CountPart(part);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (--m_pending == 0) m_done.notify_one();
+  }
+}
+
+void WindStepCounter::CountPart(unsigned part) {
+  const std::vector<WindSourcePair>& pairs = m_parts[part];
+  // A copy of its own: its members then stay in registers, where stores
+  // to the counters could otherwise alias them.
+  const WindSampler sampler = *m_sampler;
+  // Samples are gathered and classified a block at a time (in vector
+  // instructions), then added: the square root and the sector search of
+  // one sample never wait for the additions of the one before, which often
+  // goes to the same cell.
+  constexpr size_t kBlock = 256;
+  static_assert(kBlock % WindSampler::kBlock == 0, "whole vector blocks");
+  alignas(64) float ub[kBlock], vb[kBlock];
+  alignas(64) int32_t speed[kBlock], sector[kBlock], valid[kBlock], gale[kBlock], sectored[kBlock];
+  uint64_t counted = 0, points = 0;
+  for (int s = 0; s < m_steps; ++s) {
+    const float* u = m_u + m_stepSize * s;
+    const float* v = m_v + m_stepSize * s;
+    const int month = m_months[s];
+    for (size_t begin = 0; begin < pairs.size(); begin += kBlock) {
+      const size_t n = std::min(kBlock, pairs.size() - begin);
+      const WindSourcePair* block = pairs.data() + begin;
+      for (size_t i = 0; i < n; ++i) {
+        ub[i] = u[block[i].source];
+        vb[i] = v[block[i].source];
+      }
+      // The tail of the last block reads as missing.
+      for (size_t i = n; i < kBlock; ++i) ub[i] = vb[i] = NAN;
+      const size_t used = (n + WindSampler::kBlock - 1) / WindSampler::kBlock * WindSampler::kBlock;
+      for (size_t i = 0; i < used; i += WindSampler::kBlock)
+        sampler.ClassifyBlock(ub + i, vb + i, speed + i, sector + i, valid + i, gale + i,
+                              sectored + i);
+      for (size_t i = 0; i < n; ++i) {
+        const WindSourcePair& p = block[i];
+        uint32_t* c = m_counts->Counts(month, p.cell);
+        uint64_t* sp = m_counts->Speeds(month, p.cell);
+        const uint32_t ok = static_cast<uint32_t>(valid[i]);
+        c[kCountSamples] += ok;
+        c[kCountGales] += static_cast<uint32_t>(gale[i]);
+        c[kCountCalms] += ok & !sectored[i];
+        c[kCountSector0 + sector[i]] += static_cast<uint32_t>(sectored[i]);
+        sp[sector[i]] += static_cast<uint32_t>(speed[i]);
+        counted += ok & p.first;
+        points += p.first;
+      }
+    }
+  }
+  m_counted[part] += counted;
+  m_points[part] += points;
+}
+
+}  // namespace zonalis::convert
