@@ -26,7 +26,7 @@
 
 #include "data/data_store.h"
 #include "render/zonalis_isobar_map.h"
-#include "ui/display_settings.h"
+#include "settings/display_settings.h"
 
 namespace {
 

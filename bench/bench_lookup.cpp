@@ -15,7 +15,7 @@
 
 #include "data/data_store.h"
 #include "query/lookup.h"
-#include "ui/display_settings.h"
+#include "settings/display_settings.h"
 
 // Every allocation in the process is counted, so a benchmark can show that
 // its loop made none.

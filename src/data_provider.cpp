@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
-#include "data/overlay_engine.h"
+#include "engine/overlay_engine.h"
 #include "zonalis_pi.h"
 
 ZonalisOverlayEngine* g_engine = nullptr;

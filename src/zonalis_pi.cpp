@@ -7,8 +7,8 @@
 #include <wx/log.h>
 #include <wx/mstream.h>
 
-#include "data/overlay_engine.h"
-#include "ui/display_settings.h"
+#include "engine/overlay_engine.h"
+#include "settings/display_settings.h"
 #include "ui/main_dialog.h"
 
 extern const unsigned char zonalis_icon_png[];

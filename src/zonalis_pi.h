@@ -7,7 +7,7 @@
 #include <wx/window.h>
 
 #include "plotara/plugin.h"
-#include "ui/stored_values.h"
+#include "settings/stored_values.h"
 
 class ZonalisDialog;
 class ZonalisOverlayEngine;

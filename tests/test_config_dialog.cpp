@@ -10,7 +10,7 @@
 #include <iterator>
 #include <string>
 
-#include "data/overlay_engine.h"
+#include "engine/overlay_engine.h"
 #include "query/units.h"
 #include "support/plugin_host_fixture.h"
 #include "ui/config_dialog.h"

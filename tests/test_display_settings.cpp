@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "query/units.h"
-#include "ui/display_settings.h"
+#include "settings/display_settings.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "data/data_store.h"
 #include "support/record_fixtures.h"
-#include "ui/display_settings.h"
+#include "settings/display_settings.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "data/overlay_engine.h"
+#include "engine/overlay_engine.h"
 #include "plotara_host.h"
 #include "support/data_files.h"
 #include "ui/config_dialog.h"

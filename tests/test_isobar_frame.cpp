@@ -9,12 +9,12 @@
 #include <cstdint>
 #include <string>
 
-#include "data/overlay_engine.h"
+#include "engine/overlay_engine.h"
 #include "mercator.h"
 #include "support/data_files.h"
 #include "support/plugin_host_fixture.h"
 #include "ui/config_dialog.h"
-#include "ui/display_settings.h"
+#include "settings/display_settings.h"
 #include "zonalis_pi.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "render/geometry/isobar_map.h"
-#include "ui/display_settings.h"
+#include "settings/display_settings.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <functional>
 #include <memory>
 
-#include "data/overlay_engine.h"
+#include "engine/overlay_engine.h"
 #include "plotara_host.h"
 #include "render/zonalis_isobar_map.h"
-#include "ui/display_settings.h"
+#include "settings/display_settings.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "data/overlay_engine.h"
+#include "engine/overlay_engine.h"
 #include "support/plugin_host_fixture.h"
 #include "ui/config_dialog.h"
 #include "ui/main_dialog.h"

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "data/overlay_engine.h"
+#include "engine/overlay_engine.h"
 #include "support/plugin_host_fixture.h"
 #include "ui/main_dialog.h"
 #include "zonalis_pi.h"

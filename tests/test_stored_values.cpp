@@ -7,8 +7,8 @@
 #include <climits>
 #include <memory>
 
-#include "ui/display_settings.h"
-#include "ui/stored_values.h"
+#include "settings/display_settings.h"
+#include "settings/stored_values.h"
 
 namespace {
 

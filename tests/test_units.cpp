@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "query/units.h"
-#include "ui/display_settings.h"
+#include "settings/display_settings.h"
 
 namespace {
 

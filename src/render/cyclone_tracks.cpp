@@ -4,7 +4,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "data/overlay_engine.h"
+#include "engine/overlay_engine.h"
 #include "render/geometry/cyclone_filter.h"
 #include "ui/config_dialog.h"
 #include "ui/main_dialog.h"

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <vector>
 
-#include "data/overlay_engine.h"
+#include "engine/overlay_engine.h"
 #include "render/geometry/arrow_geometry.h"
 #include "render/geometry/symbol_grid.h"
-#include "ui/display_settings.h"
+#include "settings/display_settings.h"
 
 void ZonalisOverlayEngine::DrawDirectionArrows(int type, PlugIn_ViewPort* vp) {
   if (!vp || !m_displaySettings || (type != WIND_DATA && type != CURRENT_DATA)) return;

@@ -5,11 +5,11 @@
 
 #include <memory>
 
-#include "data/overlay_engine.h"
+#include "engine/overlay_engine.h"
 #include "query/units.h"
 #include "render/zonalis_isobar_map.h"
 #include "ui/config_dialog.h"
-#include "ui/display_settings.h"
+#include "settings/display_settings.h"
 #include "ui/main_dialog.h"
 
 namespace {

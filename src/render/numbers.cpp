@@ -8,11 +8,11 @@
 #include <cstdio>
 #include <vector>
 
-#include "data/overlay_engine.h"
+#include "engine/overlay_engine.h"
 #include "render/geometry/number_grid.h"
 #include "render/geometry/symbol_grid.h"
 #include "render/gl_headers.h"
-#include "ui/display_settings.h"
+#include "settings/display_settings.h"
 
 namespace {
 

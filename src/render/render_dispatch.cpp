@@ -8,9 +8,9 @@
 #include <cmath>
 #include <vector>
 
-#include "data/overlay_engine.h"
+#include "engine/overlay_engine.h"
 #include "render/gl_headers.h"
-#include "ui/display_settings.h"
+#include "settings/display_settings.h"
 #include "ui/main_dialog.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "data/overlay_engine.h"
+#include "engine/overlay_engine.h"
 #include "render/geometry/symbol_grid.h"
 #include "render/geometry/wind_rose.h"
 #include "ui/config_dialog.h"

@@ -12,7 +12,7 @@
 #include <cmath>
 
 #include "data/data_store.h"
-#include "ui/display_settings.h"
+#include "settings/display_settings.h"
 
 namespace {
 constexpr int kLabelMaxWidth = 120;

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "data/overlay_engine.h"
+#include "engine/overlay_engine.h"
 #include "query/units.h"
 #include "ui/main_dialog.h"
 #include "ui/web_pages.h"

@@ -3,7 +3,7 @@
 #define ZONALIS_UI_CONFIG_DIALOG_H
 
 #include "ui/config_dialog_base.h"
-#include "ui/display_settings.h"
+#include "settings/display_settings.h"
 
 class ZonalisDialog;
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "data/overlay_engine.h"
+#include "engine/overlay_engine.h"
 #include "ui/config_dialog.h"
 #include "zonalis_pi.h"
 

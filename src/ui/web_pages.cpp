@@ -4,7 +4,7 @@
 #include <wx/config.h>
 
 #include "plotara/plugin.h"
-#include "ui/display_settings.h"
+#include "settings/display_settings.h"
 
 const char* const DONATION_PAGE_KEY = "DonationPage";
 const char* const DATA_DOWNLOAD_PAGE_KEY = "DataDownloadPage";

@@ -17,7 +17,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "data/overlay_engine.h"
+#include "engine/overlay_engine.h"
 #include "plotara_host.h"
 #include "ui/config_dialog.h"
 #include "ui/main_dialog.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "data/data_store.h"
-#include "ui/display_settings.h"
+#include "settings/display_settings.h"
 
 double ZonalisDataStore::LookupDisplayValue(ValueKind kind, int type, double lat,
                                             double lon) const {

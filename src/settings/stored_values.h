@@ -3,8 +3,8 @@
 // wrap anything past 32 bits) and clamped to their field, doubles written
 // so that they read back exactly, and an entry the user never changed
 // written back as the very text it was read from.
-#ifndef ZONALIS_UI_STORED_VALUES_H
-#define ZONALIS_UI_STORED_VALUES_H
+#ifndef ZONALIS_SETTINGS_STORED_VALUES_H
+#define ZONALIS_SETTINGS_STORED_VALUES_H
 
 #include <wx/config.h>
 #include <wx/string.h>
@@ -57,4 +57,4 @@ class StoredValues {
 
 }  // namespace zonalis
 
-#endif  // ZONALIS_UI_STORED_VALUES_H
+#endif  // ZONALIS_SETTINGS_STORED_VALUES_H

@@ -1,6 +1,6 @@
 // The one object that holds all loaded data and draws every overlay.
-#ifndef ZONALIS_DATA_OVERLAY_ENGINE_H
-#define ZONALIS_DATA_OVERLAY_ENGINE_H
+#ifndef ZONALIS_ENGINE_OVERLAY_ENGINE_H
+#define ZONALIS_ENGINE_OVERLAY_ENGINE_H
 
 #include <wx/bitmap.h>
 #include <wx/colour.h>
@@ -144,4 +144,4 @@ void DrawGLCircle(double x, double y, double radius);
 // The data directory under the host's shared data location, ending in "/".
 wxString DataDirectory();
 
-#endif  // ZONALIS_DATA_OVERLAY_ENGINE_H
+#endif  // ZONALIS_ENGINE_OVERLAY_ENGINE_H

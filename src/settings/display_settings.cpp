@@ -1,5 +1,5 @@
 // Defaults of the per-type display settings and their store entries.
-#include "ui/display_settings.h"
+#include "settings/display_settings.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "ui/stored_values.h"
+#include "settings/stored_values.h"
 
 #include <algorithm>
 #include <cerrno>

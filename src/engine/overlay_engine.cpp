@@ -1,6 +1,6 @@
 // The engine's construction (the loading sequence under a progress dialog,
 // with its effects on the dialogs' controls) and teardown.
-#include "data/overlay_engine.h"
+#include "engine/overlay_engine.h"
 
 #include <wx/filename.h>
 #include <wx/intl.h>
@@ -10,7 +10,7 @@
 
 #include "ui/config_dialog.h"
 #include "ui/main_dialog.h"
-#include "ui/stored_values.h"
+#include "settings/stored_values.h"
 #include "ui/web_pages.h"
 
 namespace {

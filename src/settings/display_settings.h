@@ -1,13 +1,13 @@
 // Per-type display settings and their persistence under "/PlugIns/Zonalis".
-#ifndef ZONALIS_UI_DISPLAY_SETTINGS_H
-#define ZONALIS_UI_DISPLAY_SETTINGS_H
+#ifndef ZONALIS_SETTINGS_DISPLAY_SETTINGS_H
+#define ZONALIS_SETTINGS_DISPLAY_SETTINGS_H
 
 #include <wx/colour.h>
 #include <wx/config.h>
 
 #include <memory>
 
-#include "ui/stored_values.h"
+#include "settings/stored_values.h"
 #include "zonalis_types.h"
 
 class ZonalisIsoBarMap;
@@ -80,4 +80,4 @@ class ZonalisDisplaySettings {
   zonalis::StoredValues m_stored;
 };
 
-#endif  // ZONALIS_UI_DISPLAY_SETTINGS_H
+#endif  // ZONALIS_SETTINGS_DISPLAY_SETTINGS_H
