@@ -177,6 +177,12 @@ TEST(ScalarGrids, LongerFilesHaveTheirTailIgnoredAndMissingFilesAreFlagged) {
   GridStore& store = *storeOwner;  // too large for the stack
   EXPECT_TRUE(store.LoadScalarGrid(spec, dir.wxPath() + "seadepth.bz2"));
   EXPECT_EQ(Stored(store, SEADEPTH_DATA, 0, 180 * 360 - 1), 7);
+  // The same for gzip, whose stream is read to its end to be checked.
+  Bytes air = GridFile(*FindScalarGridSpec(AIRTEMPERATURE_DATA), 9, {});
+  air.insert(air.end(), 200000, 0x66);
+  ASSERT_TRUE(WriteGzipFile(dir / "airtemperature.gz", air));
+  EXPECT_TRUE(store.LoadScalarGrid(AIRTEMPERATURE_DATA, dir.wxPath() + "airtemperature"));
+  EXPECT_EQ(Stored(store, AIRTEMPERATURE_DATA, 11, 90 * 180 - 1), 9);
 
   LogCatcher log;
   EXPECT_FALSE(store.LoadScalarGrid(CLOUDCOVER_DATA, dir.wxPath() + "cloud"));

@@ -77,8 +77,9 @@ CycloneStateType StateTypeFromCode(uint8_t code) {
 }
 }  // namespace
 
-void ReadCyclones(CompressedReader* reader, std::vector<Cyclone>& storms, bool negateLatitude,
+bool ReadCyclones(CompressedReader* reader, std::vector<Cyclone>& storms, bool negateLatitude,
                   size_t* skippedPoints) {
+  const size_t before = storms.size();
   ByteReader in(reader);
   size_t skipped = 0;
   tzset();  // once per file: LocalTime relies on the zone data being current
@@ -123,7 +124,14 @@ void ReadCyclones(CompressedReader* reader, std::vector<Cyclone>& storms, bool n
     }
     storms.push_back(std::move(storm));
   }
+  // The data ends where a read fell short; that end must be the stream's
+  // own, not a decoding error or a failed checksum.
+  if (!FinishCompressed(reader, true)) {
+    storms.erase(storms.begin() + static_cast<std::ptrdiff_t>(before), storms.end());
+    return false;
+  }
   if (skippedPoints) *skippedPoints += skipped;
+  return true;
 }
 
 bool ZonalisDataStore::LoadCyclones(const wxString& path, CycloneBasin basin, bool negateLatitude) {
@@ -132,8 +140,15 @@ bool ZonalisDataStore::LoadCyclones(const wxString& path, CycloneBasin basin, bo
   m_cyclonesLoaded[basin] = reader != nullptr;
   if (!reader) return false;
   size_t skipped = 0;
-  ReadCyclones(reader, m_cyclones[basin], negateLatitude, &skipped);
+  const bool intact = ReadCyclones(reader, m_cyclones[basin], negateLatitude, &skipped);
   CloseCompressed(reader);
+  if (!intact) {
+    // Opened but damaged: like a corrupt file of the other loaders, the
+    // basin is left without tracks rather than offered with wrong ones.
+    m_cyclonesLoaded[basin] = false;
+    wxLogMessage("%s", wxString("zonalis_pi: ") + _("cyclone data file corrupt: ") + path);
+    return false;
+  }
   if (skipped)
     wxLogMessage("%s", wxString("zonalis_pi: ") +
                            wxString::Format(_("cyclone data file has %zu points without a valid "

@@ -30,10 +30,19 @@ const ScalarGridSpec* FindScalarGridSpec(int type) {
   return nullptr;
 }
 
-bool ReadScalarGrid(const ScalarGridSpec& spec, CompressedReader* reader, int16_t* grid) {
+bool ReadScalarGrid(const ScalarGridSpec& spec, CompressedReader* reader, int16_t* grid,
+                    bool* corrupt) {
+  if (corrupt) *corrupt = false;
   // Left uninitialised: the one read fills it, or the grid is not used.
   std::unique_ptr<unsigned char[]> buffer(new unsigned char[static_cast<size_t>(spec.fileSize)]);
-  if (ReadCompressed(reader, buffer.get(), spec.fileSize) < spec.fileSize) return false;
+  const int got = ReadCompressed(reader, buffer.get(), spec.fileSize);
+  // The read stops at the grid's size, short of a compressed file's
+  // checksum: a damaged stream can inflate to enough bytes of wrong values.
+  const bool damaged = got < 0 || (got == spec.fileSize && !FinishCompressed(reader, true));
+  if (damaged || got < spec.fileSize) {
+    if (corrupt) *corrupt = damaged;
+    return false;
+  }
 
   const size_t cells = static_cast<size_t>(spec.rows) * spec.cols;
   const size_t valueSize = spec.fileValue == ScalarFileValue::Int16LE ? 2 : 1;
@@ -108,8 +117,14 @@ bool ZonalisDataStore::LoadScalarGrid(const ScalarGridSpec& spec, const wxString
     m_gridState[spec.type] = LoadState::Missing;
     return false;
   }
-  const bool complete = ReadScalarGrid(spec, reader, grid);
+  bool corrupt = false;
+  const bool complete = ReadScalarGrid(spec, reader, grid, &corrupt);
   CloseCompressed(reader);
+  if (corrupt) {
+    m_gridState[spec.type] = LoadState::Corrupt;
+    wxLogMessage("%s", wxString("zonalis_pi: ") + _("grid data file corrupt: ") + path);
+    return false;
+  }
   if (!complete) {
     m_gridState[spec.type] = LoadState::Truncated;
     wxLogMessage("%s", wxString("zonalis_pi: ") + wxGetTranslation(spec.truncatedMessage));

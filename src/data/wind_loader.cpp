@@ -108,6 +108,9 @@ std::unique_ptr<WindRecord> ReadWindRecord(CompressedReader* reader) {
     if (!in.Read(builder.BeginCell(), weightBytes)) return nullptr;
     builder.CommitCell(gale, calm);
   }
+  // Cells have no fixed size, so a damaged header can still parse; what it
+  // cannot do is end exactly where the file does.
+  if (!in.AtEnd()) return nullptr;
   return std::make_unique<WindRecord>(builder.Finish());
 }
 
