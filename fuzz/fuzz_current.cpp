@@ -13,6 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!record) return 0;
   const size_t n = static_cast<size_t>(record->rows) * record->cols;
   if (record->u.size() != n || record->v.size() != n || record->divisor == 0) std::abort();
+  // Only a file of exactly the header's size is taken.
+  if (size != 6 + 2 * n) std::abort();
   if (n <= 65536) {
     store.m_currentRecords[3] = std::move(record);
     store.AverageCurrent();

@@ -16,6 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const size_t d = static_cast<size_t>(record->directionCount);
   if (record->cells.size() != static_cast<size_t>(record->rows) * record->cols) std::abort();
+  // Only a file that ends with its last cell is taken.
+  size_t used = 6;
+  for (const WindCell& cell : record->cells)
+    used += cell.galePercent == WIND_NO_DATA ? 1 : 2 + 2 * d;
+  if (used != size) std::abort();
   for (const WindCell& cell : record->cells) {
     if (cell.galePercent == WIND_NO_DATA) continue;
     // Every weight must lie inside the record's block.

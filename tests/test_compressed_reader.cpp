@@ -105,6 +105,101 @@ TEST(CompressedReader, DamagedStreamsEndEarlyWithoutHarm) {
   }
 }
 
+// The bytes of a compressed file as written, to be damaged by hand.
+Bytes Packed(const ScratchDir& dir, const char* name, const Bytes& content) {
+  const std::string ext = std::string(name).substr(std::string(name).rfind('.'));
+  const bool ok =
+      ext == ".gz" ? WriteGzipFile(dir / name, content) : WriteBzip2File(dir / name, content);
+  return ok ? ReadFileBytes(dir / name) : Bytes();
+}
+
+// Reads `need` bytes, then asks whether the stream behind them is intact.
+bool FinishAfter(const std::string& path, size_t need, bool extraAllowed) {
+  CompressedReader* reader = OpenCompressed(path.c_str(), "rb", -1);
+  if (!reader) return false;
+  Bytes buffer(need + 1);
+  const int got = ReadCompressed(reader, buffer.data(), static_cast<int>(need));
+  const bool intact = got == static_cast<int>(need) && FinishCompressed(reader, extraAllowed);
+  CloseCompressed(reader);
+  return intact;
+}
+
+TEST(CompressedReader, FinishChecksTheStreamToItsEnd) {
+  ScratchDir dir;
+  const Bytes content = Pattern(3000);
+  ASSERT_TRUE(WriteFile(dir / "plain", content));
+  const Bytes gz = Packed(dir, "whole.gz", content);
+  const Bytes bz = Packed(dir, "whole.bz2", content);
+  ASSERT_FALSE(gz.empty());
+  ASSERT_FALSE(bz.empty());
+  auto damaged = [&](const Bytes& packed, const char* name, size_t at, uint8_t mask) {
+    Bytes bytes = packed;
+    bytes[at] ^= mask;
+    WriteFile(dir / name, bytes);
+    return std::string(name);
+  };
+  auto cut = [&](const Bytes& packed, const char* name, size_t keep) {
+    WriteFile(dir / name, Bytes(packed.begin(), packed.begin() + keep));
+    return std::string(name);
+  };
+  const struct {
+    std::string file;
+    size_t need;
+    bool extraAllowed, intact;
+  } cases[] = {
+      {"plain", 3000, false, true},
+      {"plain", 2999, false, false},
+      {"plain", 2999, true, true},
+      {"whole.gz", 3000, false, true},
+      {"whole.gz", 1000, false, false},
+      {"whole.gz", 1000, true, true},
+      {damaged(gz, "crc.gz", gz.size() - 8, 0x01), 1000, true, false},
+      {damaged(gz, "length.gz", gz.size() - 3, 0x20), 3000, false, false},
+      {cut(gz, "cut.gz", gz.size() - 4), 1000, true, false},
+      {"whole.bz2", 3000, false, true},
+      {"whole.bz2", 1000, true, true},
+      {"whole.bz2", 1000, false, false},
+      // The stream's own checksum sits in its last bytes.
+      {damaged(bz, "crc.bz2", bz.size() - 2, 0x01), 1000, true, false},
+      {cut(bz, "cut.bz2", bz.size() - 6), 1000, true, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(FinishAfter(dir / c.file, c.need, c.extraAllowed), c.intact)
+        << c.file << " after " << c.need << (c.extraAllowed ? " (extra allowed)" : "");
+
+  CompressedReader* memory = OpenMemoryReader(content.data(), content.size());
+  unsigned char buffer[16];
+  ReadCompressed(memory, buffer, 16);
+  EXPECT_TRUE(FinishCompressed(memory, true));
+  EXPECT_FALSE(FinishCompressed(memory, false));
+  CloseCompressed(memory);
+  EXPECT_FALSE(FinishCompressed(nullptr, true));
+}
+
+TEST(CompressedReader, AFileReadAsGzipMustBeGzip) {
+  ScratchDir dir;
+  const Bytes content = Pattern(500);
+  Bytes gz = Packed(dir, "whole.gz", content);
+  gz[1] ^= 0x01;  // the second magic byte
+  ASSERT_TRUE(WriteFile(dir / "nomagic.gz", gz));
+  ASSERT_TRUE(WriteFile(dir / "plain.gz", content));
+  for (const char* name : {"nomagic.gz", "plain.gz"}) {
+    CompressedReader* reader = OpenCompressed((dir / name).c_str(), "rb", -1);
+    // It opened, so it is not missing; but nothing reads as data.
+    ASSERT_NE(reader, nullptr) << name;
+    unsigned char buffer[64];
+    EXPECT_EQ(ReadCompressed(reader, buffer, 64), -1) << name;
+    EXPECT_FALSE(FinishCompressed(reader, true)) << name;
+    CloseCompressed(reader);
+  }
+  // A plain file named without ".gz" is plain even when it starts like one.
+  ASSERT_TRUE(WriteFile(dir / "looks-packed", Packed(dir, "again.gz", content)));
+  CompressedReader* reader = OpenCompressed((dir / "looks-packed").c_str(), "rb", -1);
+  ASSERT_NE(reader, nullptr);
+  EXPECT_EQ(ReadAll(reader), ReadFileBytes(dir / "again.gz"));
+  CloseCompressed(reader);
+}
+
 TEST(CompressedReader, RefusesWhatCannotBeOpened) {
   ScratchDir dir;
   EXPECT_EQ(OpenCompressed(nullptr, "rb", -1), nullptr);

@@ -1,10 +1,13 @@
 // The "ZONALIS" announcement and the look-up it hands to other plug-ins,
 // driven through the host as another plug-in would see them.
 #include <gtest/gtest.h>
+#include <wx/eventfilter.h>
 #include <wx/filename.h>
+#include <wx/progdlg.h>
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "engine/overlay_engine.h"
@@ -218,4 +221,116 @@ TEST_F(DataProviderTest, DeInitWithdrawsTheAddress) {
   double direction = kUntouched, speed = kUntouched;
   EXPECT_FALSE(before.function(WIND_DATA, nullptr, 10, -30, &direction, &speed));
   EXPECT_EQ(speed, kUntouched);
+}
+
+TEST_F(DataProviderTest, BadBodiesAreAnsweredAndBadIdsIgnored) {
+  // The body is never read, so nothing a sender writes there may matter.
+  const std::string deep(200000, '[');
+  const wxString bodies[] = {
+      "not json at all {",
+      wxString::FromUTF8(deep),
+      wxString::FromUTF8("{\"a\":" + std::string(100000, '{')),
+      "1e999999999",
+      "{\"ZonalisVersionMajor\": 123456789012345678901234567890123456789}",
+      "{\"ZonalisVersionMajor\": \"zero\", \"ZonalisDataPtr\": 12}",
+      "[1, 2, 3]",
+      "\"ZONALIS_REQUEST\"",
+      "{\"x\": NaN, \"y\": -Infinity}",
+      wxString(static_cast<size_t>(1) << 20, 'x'),
+      wxString::FromUTF8("\xef\xbb\xbf{\"\xe2\x82\xac\": \"\\ud800\"}"),
+      wxString("nul\0inside", 10),
+  };
+  for (const wxString& body : bodies) {
+    host.ClearMessages();
+    Request("ZONALIS_REQUEST", body);
+    Request("ZONALIS_REQUEST\n", body);
+    Request("", body);
+    const auto sent = Announcements(host);
+    ASSERT_EQ(sent.size(), 1u) << body.Left(40);
+    const Announcement a = Parse(sent[0].body);
+    EXPECT_TRUE(a.parsed) << sent[0].body;
+    EXPECT_EQ(a.function, &DataProviderLookup);
+  }
+}
+
+namespace {
+
+// Acts from inside the events the loading sequence's progress dialog lets
+// through, as another plug-in could while the engine is being built.
+class DuringLoading : public wxEventFilter {
+ public:
+  explicit DuringLoading(std::function<void()> act) : m_act(std::move(act)) {
+    wxEvtHandler::AddFilter(this);
+  }
+  ~DuringLoading() override { wxEvtHandler::RemoveFilter(this); }
+  int times() const { return m_times; }
+  int FilterEvent(wxEvent&) override {
+    if (m_inside) return Event_Skip;
+    for (wxWindow* window : wxTopLevelWindows) {
+      auto* progress = dynamic_cast<wxGenericProgressDialog*>(window);
+      if (!progress || !progress->IsShown()) continue;
+      m_inside = true;
+      ++m_times;
+      m_act();
+      m_inside = false;
+      break;
+    }
+    return Event_Skip;
+  }
+
+ private:
+  std::function<void()> m_act;
+  bool m_inside = false;
+  int m_times = 0;
+};
+
+}  // namespace
+
+TEST_F(DataProviderTest, RequestsWhileLoadingAreAnsweredAndFindNoEngine) {
+  int lookups = 0, answered = 0;
+  {
+    DuringLoading during([&] {
+      const size_t before = Announcements(host).size();
+      Request("ZONALIS_REQUEST", "{\"while\": \"loading\"}");
+      const auto sent = Announcements(host);
+      if (sent.size() != before + 1) return;
+      ++answered;
+      const Announcement a = Parse(sent.back().body);
+      if (!a.parsed || !a.function) return;
+      double direction = kUntouched, speed = kUntouched;
+      // The engine is not there until loading has ended.
+      if (!a.function(WIND_DATA, nullptr, 10, -30, &direction, &speed) && direction == kUntouched &&
+          speed == kUntouched)
+        ++lookups;
+    });
+    ASSERT_TRUE(host.PressPluginTool(plugin));
+    if (during.times() == 0) GTEST_SKIP() << "the progress dialog let no event through";
+    EXPECT_EQ(answered, during.times());
+    EXPECT_EQ(lookups, during.times());
+  }
+  EXPECT_NE(g_engine, nullptr);
+}
+
+TEST_F(DataProviderTest, RequestsAfterDeInitAreAnsweredWithoutAnEngine) {
+  ASSERT_TRUE(host.PressPluginTool(plugin));
+  ASSERT_NE(g_engine, nullptr);
+  // The host has called DeInit but not yet destroyed the plug-in.
+  plugin->plugin->DeInit();
+  EXPECT_EQ(g_engine, nullptr);
+  host.ClearMessages();
+  for (const wxString body : {"", "{]", "{\"ZonalisDataPtr\": \"0x1\"}"})
+    Request("ZONALIS_REQUEST", body);
+  const auto sent = Announcements(host);
+  ASSERT_EQ(sent.size(), 3u);
+  const Announcement a = Parse(sent.back().body);
+  ASSERT_TRUE(a.parsed && a.function) << sent.back().body;
+  double direction = kUntouched, speed = kUntouched;
+  EXPECT_FALSE(a.function(WIND_DATA, nullptr, 10, -30, &direction, &speed));
+  EXPECT_EQ(speed, kUntouched);
+  // Unloading calls DeInit again, which has nothing left to do.
+  ASSERT_TRUE(host.UnloadPlugin(plugin));
+  plugin = nullptr;
+  const Announcement last = Parse(Announcements(host).back().body);
+  EXPECT_TRUE(last.parsed);
+  EXPECT_EQ(last.function, nullptr);
 }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "data/loaders.h"
 #include "engine/overlay_engine.h"
 #include "plotara_host.h"
 #include "support/data_files.h"
@@ -174,6 +175,144 @@ TEST_F(EngineLoading, ATruncatedGridIsNotMissing) {
   EXPECT_EQ(log.Count("zonalis_pi: seadepth file truncated"), 1u);
   // Neither a short file nor the missing table raises the prompt.
   EXPECT_EQ(Prompts(), 0u);
+}
+
+// A damaged file that still opens, made by one of the cases below: the
+// quantity it holds must stay absent, logged with its path, while every
+// other file of the folder loads, and it is not a missing file (no
+// load-failure flag, no prompt).
+struct DamagedFile {
+  const char* what;
+  const char* name;                         // the file the sequence asks for (without ".gz")
+  const char* message;                      // logged before the path
+  int type;                                 // data type, or -1 for a cyclone basin
+  int index;                                // wind or current month, or the basin
+  void (*damage)(const std::string& path);  // rewrites the file at path
+};
+
+// Writes bytes as NAME.gz and removes the plain NAME the data set holds
+// (the plain form would be preferred).
+void ReplaceWithGzip(const std::string& path, const Bytes& gz) {
+  std::filesystem::remove(path);
+  WriteFile(path + ".gz", gz);
+}
+
+// The gzip form of a file's bytes, with extra bytes appended before
+// compression when asked.
+Bytes Gzipped(const Bytes& content, int level = -1) {
+  ScratchDir scratch;
+  WriteGzipFile(scratch / "f.gz", content, level);
+  return ReadFileBytes(scratch / "f.gz");
+}
+
+// A grid file that inflates to more bytes than its grid, with the checksum
+// (bytes -8..-5 of a gzip file) or the length (the last 4) wrong.
+void GridGzipTrailer(const std::string& path, size_t fromEnd) {
+  Bytes content = ReadFileBytes(path);
+  content.insert(content.end(), 1000, 0x33);
+  Bytes gz = Gzipped(content);
+  gz[gz.size() - fromEnd] ^= 0x01;
+  ReplaceWithGzip(path, gz);
+}
+
+const DamagedFile kDamagedFiles[] = {
+    {"gzip checksum of a grid that inflates past its size", "cloud", "grid data file corrupt: ",
+     CLOUDCOVER_DATA, 0, [](const std::string& path) { GridGzipTrailer(path, 8); }},
+    {"gzip length of a grid", "cloud", "grid data file corrupt: ", CLOUDCOVER_DATA, 0,
+     [](const std::string& path) { GridGzipTrailer(path, 4); }},
+    {"a flipped bit inside the deflate stream of a grid", "seadepth",
+     "grid data file corrupt: ", SEADEPTH_DATA, 0,
+     [](const std::string& path) {
+       // Stored blocks: the flipped byte inflates as a wrong depth.
+       Bytes gz = Gzipped(ReadFileBytes(path), 0);
+       gz[gz.size() / 2] ^= 0x10;
+       ReplaceWithGzip(path, gz);
+     }},
+    {"gzip checksum of a wind month", "wind04", "wind data file corrupt: ", WIND_DATA, 3,
+     [](const std::string& path) {
+       Bytes gz = Gzipped(ReadFileBytes(path));
+       gz[gz.size() - 8] ^= 0x80;
+       ReplaceWithGzip(path, gz);
+     }},
+    {"gzip checksum of a track file", "cyclone-atl", "cyclone data file corrupt: ", -1, Atlantic,
+     [](const std::string& path) {
+       Bytes gz = Gzipped(ReadFileBytes(path));
+       gz[gz.size() - 7] ^= 0x04;
+       ReplaceWithGzip(path, gz);
+     }},
+    {"a \".gz\" grid without the gzip magic", "precipitation",
+     "grid data file corrupt: ", PRECIPITATION_DATA, 0,
+     [](const std::string& path) {
+       // Stored, so the damaged file is longer than the grid: read as plain
+       // bytes it would load.
+       Bytes gz = Gzipped(ReadFileBytes(path), 0);
+       gz[0] = 0x1E;
+       ReplaceWithGzip(path, gz);
+     }},
+    {"a \".gz\" current month holding plain bytes", "current07", "current data file corrupt: ",
+     CURRENT_DATA, 6, [](const std::string& path) { ReplaceWithGzip(path, ReadFileBytes(path)); }},
+    {"a current header of one row less", "current02", "current data file corrupt: ", CURRENT_DATA,
+     1,
+     [](const std::string& path) {
+       Bytes file = ReadFileBytes(path);
+       file[0] ^= 0x03;  // 2 rows become 1: the file is a row too long
+       WriteFile(path, file);
+     }},
+    {"a wind header that leaves bytes after the last cell", "wind09",
+     "wind data file corrupt: ", WIND_DATA, 8,
+     [](const std::string& path) {
+       Bytes file = ReadFileBytes(path);
+       file[2] ^= 0x03;  // 2 columns become 1
+       WriteFile(path, file);
+     }},
+};
+
+TEST_F(EngineLoading, DamagedFilesAreCorruptAndTheRestLoads) {
+  for (const DamagedFile& c : kDamagedFiles) {
+    SCOPED_TRACE(c.what);
+    ScratchDir folder;
+    host.SetSharedDataLocation(folder.wxPath());
+    const std::string dir = folder.path() + "plugins/zonalis/data/";
+    std::filesystem::create_directories(dir);
+    WriteSmallDataSet(dir);
+    c.damage(dir + c.name);
+    LogCatcher log;
+    PressTool();
+    const ZonalisOverlayEngine& engine = *plugin->m_engine;
+    const ZonalisDialog& dialog = *plugin->m_dialog;
+
+    // Absent, and said so with the path.
+    EXPECT_EQ(log.Count(wxString("zonalis_pi: ") + c.message + wxString::FromUTF8(dir + c.name)),
+              1u);
+    for (int m = 0; m < MONTH_COUNT; ++m) {
+      const bool damaged = m == c.index;
+      EXPECT_EQ(engine.m_windRecords[m] == nullptr, damaged && c.type == WIND_DATA) << m;
+      EXPECT_EQ(engine.m_currentRecords[m] == nullptr, damaged && c.type == CURRENT_DATA) << m;
+    }
+    EXPECT_NE(engine.m_windRecords[WHOLE_YEAR], nullptr);
+    EXPECT_NE(engine.m_currentRecords[WHOLE_YEAR], nullptr);
+    for (const ScalarGridSpec& spec : SCALAR_GRID_SPECS) {
+      const bool damaged = spec.type == c.type;
+      EXPECT_EQ(engine.m_gridState[spec.type], damaged ? LoadState::Corrupt : LoadState::Loaded)
+          << spec.fileName;
+      EXPECT_EQ(engine.ScalarGrid(spec.type)[0] == 0x7FFF, damaged) << spec.fileName;
+      EXPECT_EQ(dialog.DataTypeCheckBox(spec.type)->IsEnabled(), !damaged) << spec.fileName;
+    }
+    for (int b = 0; b < CYCLONE_BASIN_COUNT; ++b) {
+      const bool damaged = c.type == -1 && b == c.index;
+      EXPECT_EQ(engine.m_cyclones[b].empty(), damaged) << b;
+      EXPECT_EQ(BasinBoxes()[b]->IsEnabled(), !damaged) << b;
+    }
+    // A month or a basin less leaves the quantity's own box enabled, as for
+    // any corrupt month.
+    EXPECT_TRUE(dialog.m_showWind->IsEnabled());
+    EXPECT_TRUE(dialog.m_showCurrent->IsEnabled());
+    EXPECT_TRUE(dialog.m_showCyclones->IsEnabled());
+    EXPECT_FALSE(engine.m_loadFailed);
+    EXPECT_EQ(Prompts(), 0u);
+    host.UnloadAllPlugins();
+    plugin = nullptr;
+  }
 }
 
 // Presses the progress dialog's Cancel button as soon as the dialog shows

@@ -405,6 +405,30 @@ TEST_F(QueryToolTest, DamagedFilesAreMissingOrTruncatedWithTheirLogLines) {
   EXPECT_TRUE(dump["elnino"]["1998"][1].is_null());
 }
 
+TEST_F(QueryToolTest, GzipFilesThatFailTheirCheckAreReportedCorrupt) {
+  std::string dir = FreshDir("checksum");
+  fs::path d(dir);
+  // The cloud grid followed by bytes it does not need, its checksum broken.
+  std::string cloud = ReadAll(fs::path(Sample()) / "cloud") + std::string(500, 'z');
+  const fs::path packed = d / "packed.gz";
+  gzFile out = gzopen(packed.c_str(), "wb");
+  ASSERT_NE(out, nullptr);
+  ASSERT_EQ(gzwrite(out, cloud.data(), static_cast<unsigned>(cloud.size())),
+            static_cast<int>(cloud.size()));
+  ASSERT_EQ(gzclose(out), Z_OK);
+  std::string gz = ReadAll(packed);
+  fs::remove(packed);
+  gz[gz.size() - 6] ^= 0x40;
+  WriteBytes(d / "cloud.gz", gz);
+  WriteBytes(d / "seadepth", ReadAll(fs::path(Sample()) / "seadepth"));
+
+  json report = QueryJson(dir);
+  EXPECT_EQ(report["load"]["CloudCover"], "corrupt");
+  EXPECT_EQ(report["load"]["Depth"], "present");
+  EXPECT_TRUE(HasLine(report["log"], "zonalis_pi: grid data file corrupt: " + dir + "/cloud"));
+  EXPECT_TRUE(report["points"].empty());
+}
+
 TEST_F(QueryToolTest, ArbitraryBytesInEveryFileDoNotStopTheLoading) {
   std::string dir = FreshDir("noise");
   unsigned state = 12345;

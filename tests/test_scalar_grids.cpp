@@ -183,6 +183,24 @@ TEST(ScalarGrids, LongerFilesHaveTheirTailIgnoredAndMissingFilesAreFlagged) {
     EXPECT_EQ(log.lines()[0], "zonalis_pi: file longer than expected, extra bytes ignored: " +
                                   dir.wxPath() + "seadepth.bz2");
   }
+  // The same for gzip, whose stream is read to its end to be checked.
+  Bytes air = GridFile(*FindScalarGridSpec(AIRTEMPERATURE_DATA), 9, {});
+  air.insert(air.end(), 200000, 0x66);
+  ASSERT_TRUE(WriteGzipFile(dir / "airtemperature.gz", air));
+  EXPECT_TRUE(store.LoadScalarGrid(AIRTEMPERATURE_DATA, dir.wxPath() + "airtemperature"));
+  EXPECT_EQ(Stored(store, AIRTEMPERATURE_DATA, 11, 90 * 180 - 1), 9);
+  // Only a checked stream counts, and one that goes on for more than 64 MiB
+  // past its grid is not read to its end: it is not taken for the file.
+  air.resize(air.size() + (size_t{65} << 20), 0);
+  ASSERT_TRUE(WriteGzipFile(dir / "airtemperature.gz", air, 1));
+  {
+    LogCatcher bombLog;
+    EXPECT_FALSE(store.LoadScalarGrid(AIRTEMPERATURE_DATA, dir.wxPath() + "airtemperature"));
+    EXPECT_EQ(store.m_gridState[AIRTEMPERATURE_DATA], LoadState::Corrupt);
+    EXPECT_EQ(
+        bombLog.Count("zonalis_pi: grid data file corrupt: " + dir.wxPath() + "airtemperature"),
+        1u);
+  }
 
   LogCatcher log;
   EXPECT_FALSE(store.LoadScalarGrid(CLOUDCOVER_DATA, dir.wxPath() + "cloud"));

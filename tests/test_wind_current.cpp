@@ -107,10 +107,14 @@ TEST(WindFile, ShortFilesAreCorrupt) {
        {size_t{0}, size_t{5}, size_t{6}, size_t{7}, size_t{8}, size_t{15}, whole.size() - 1}) {
     EXPECT_EQ(WindFromBytes(Bytes(whole.begin(), whole.begin() + size)), nullptr) << size;
   }
-  // Extra bytes after the last cell are ignored.
+  // Bytes after the last cell mean the header is not the one that wrote the
+  // file: one column less parses, and leaves a row's cells over.
   Bytes longer = whole;
   longer.push_back(1);
-  EXPECT_NE(WindFromBytes(longer), nullptr);
+  EXPECT_EQ(WindFromBytes(longer), nullptr);
+  Bytes narrower = whole;
+  narrower[2] = 2;
+  EXPECT_EQ(WindFromBytes(narrower), nullptr);
 }
 
 TEST(WindFile, LoadWindMonthStoresLogsAndNotifies) {
@@ -303,6 +307,20 @@ TEST(CurrentFile, DamagedFilesAreRejected) {
       {"header only", Bytes(whole.begin(), whole.begin() + 6)},
       {"short u plane", Bytes(whole.begin(), whole.begin() + 6 + 11)},
       {"short v plane", Bytes(whole.begin(), whole.end() - 1)},
+      {"one byte more",
+       [&] {
+         Bytes longer = whole;
+         longer.push_back(0);
+         return longer;
+       }()},
+      // A single flipped bit: the grid of another shape is a row short of
+      // the file, and every value would land in the wrong place.
+      {"header of one row less",
+       [&] {
+         Bytes flipped = whole;
+         flipped[0] ^= 0x01;
+         return flipped;
+       }()},
       {"no rows", UniformCurrentFile(0, 4, 2, 1, 1)},
       {"no columns", UniformCurrentFile(3, 0, 2, 1, 1)},
       {"divisor 0", UniformCurrentFile(3, 4, 0, 1, 1)},

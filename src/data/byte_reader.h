@@ -61,6 +61,11 @@ class ByteReader {
   const uint8_t* Data() const { return m_buffer + m_pos; }
   void Skip(size_t count) { m_pos += count; }
 
+  // For formats whose header fixes their length: true when every byte has
+  // been taken and the stream ends there intact (see FinishCompressed). A
+  // byte left over means the header is not the one that wrote the file.
+  bool AtEnd() { return m_pos == m_end && !m_failed && FinishCompressed(m_source, false); }
+
  private:
   bool Fill() {
     if (m_failed) return false;

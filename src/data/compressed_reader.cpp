@@ -13,13 +13,21 @@ namespace {
 // Memory readers are not a file format, so they get a source kind of their
 // own outside CompressedFormat.
 constexpr int kMemorySource = -2;
+
+// A grid file may carry bytes after its grid, and a compressed one can only
+// be checked at its end; this many decoded bytes past what a loader needed
+// are read looking for that end, and a stream that goes on beyond is not
+// taken for the file it claims to be (it would be a decompression bomb).
+constexpr long long kMaxDrainedBytes = 64LL << 20;
 }  // namespace
 
 struct CompressedReader {
   int format = Plain;
   FILE* file = nullptr;  // Plain, and the file under a bzip2 handle
   gzFile gz = nullptr;
+  bool notGzip = false;  // read as gzip, but without the gzip magic
   BZFILE* bz = nullptr;
+  int bzStatus = BZ_OK;  // last status of BZ2_bzRead: BZ_STREAM_END, or an error
   const unsigned char* memory = nullptr;
   size_t memorySize = 0;
   size_t memoryOffset = 0;
@@ -49,6 +57,10 @@ CompressedReader* OpenCompressed(const char* path, const char* mode, int format)
     case Gzip:
       reader->gz = gzopen(path, mode);
       opened = reader->gz != nullptr;
+      // zlib reads a file without the magic transparently, so a damaged
+      // header would turn compressed bytes into data. The file opened, so
+      // it is not missing: it reads as damaged instead.
+      if (opened && std::strchr(mode, 'r')) reader->notGzip = gzdirect(reader->gz) != 0;
       break;
     case Bzip2:
       reader->file = std::fopen(path, mode);
@@ -89,12 +101,16 @@ int ReadCompressed(CompressedReader* reader, unsigned char* buffer, int count) {
     case Plain:
       return static_cast<int>(std::fread(buffer, 1, static_cast<size_t>(count), reader->file));
     case Gzip:
+      if (reader->notGzip) return -1;
       return gzread(reader->gz, buffer, static_cast<unsigned>(count));
     case Bzip2: {
-      // A stream that has ended or failed keeps answering with its error
-      // code and no bytes, which the callers read as a short file.
+      // A stream that has ended or failed gives no more bytes, which the
+      // callers read as a short file; the status is kept for
+      // FinishCompressed.
+      if (reader->bzStatus != BZ_OK) return 0;
       int error = BZ_OK;
       int got = BZ2_bzRead(&error, reader->bz, buffer, count);
+      reader->bzStatus = error;
       return got < 0 ? 0 : got;
     }
     case kMemorySource: {
@@ -106,6 +122,36 @@ int ReadCompressed(CompressedReader* reader, unsigned char* buffer, int count) {
     }
     default:
       return 0;
+  }
+}
+
+bool FinishCompressed(CompressedReader* reader, bool extraBytesAllowed) {
+  if (!reader) return false;
+  switch (reader->format) {
+    case Plain:
+      if (std::ferror(reader->file)) return false;
+      return extraBytesAllowed || std::fgetc(reader->file) == EOF;
+    case kMemorySource:
+      return extraBytesAllowed || reader->memoryOffset == reader->memorySize;
+    case Gzip:
+    case Bzip2: {
+      unsigned char sink[16 * 1024];
+      long long drained = 0;
+      for (;;) {
+        const int got = ReadCompressed(reader, sink, static_cast<int>(sizeof sink));
+        if (got < 0) return false;
+        if (got == 0) break;
+        drained += got;
+        if (!extraBytesAllowed || drained > kMaxDrainedBytes) return false;
+      }
+      if (reader->format == Bzip2) return reader->bzStatus == BZ_STREAM_END;
+      // A clean end leaves no error; a stream cut short leaves Z_BUF_ERROR.
+      int error = Z_OK;
+      gzerror(reader->gz, &error);
+      return error == Z_OK;
+    }
+    default:
+      return false;
   }
 }
 

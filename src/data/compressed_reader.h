@@ -14,8 +14,17 @@ struct CompressedReader;
 
 // format is a CompressedFormat, or -1 to choose it from the file name.
 CompressedReader* OpenCompressed(const char* path, const char* mode, int format);
-// Bytes placed in buffer, at most count; -1 on a gzip decoding error.
+// Bytes placed in buffer, at most count; -1 on a gzip decoding error, and
+// for a file read as gzip that does not start with the gzip magic (zlib would
+// hand its bytes over as they are).
 int ReadCompressed(CompressedReader* reader, unsigned char* buffer, int count);
+// Once a loader has what it needs: reads the rest of a compressed stream, so
+// that its own checks (gzip's checksum and length, bzip2's end of stream)
+// are made, and tells whether the bytes read were the file's. False when a
+// check fails, the stream is cut short or was damaged earlier, and, unless
+// extraBytesAllowed, when any byte is left. Plain files and memory have no
+// check; their remaining bytes are looked at only when none may be left.
+bool FinishCompressed(CompressedReader* reader, bool extraBytesAllowed);
 // Always 0; a null reader is ignored.
 int CloseCompressed(CompressedReader* reader);
 

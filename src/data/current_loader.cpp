@@ -72,7 +72,10 @@ std::unique_ptr<CurrentRecord> ReadCurrentRecord(CompressedReader* reader, size_
   record->cols = cols;
   record->divisor = divisor;
   const size_t count = static_cast<size_t>(rows) * cols;
-  if (!ReadPlane(in, count, table, record->u) || !ReadPlane(in, count, table, record->v))
+  // Exactly 6 + 2 * rows * cols bytes: a header of another shape would put
+  // every value in the wrong place.
+  if (!ReadPlane(in, count, table, record->u) || !ReadPlane(in, count, table, record->v) ||
+      !in.AtEnd())
     return nullptr;
   return record;
 }

@@ -86,8 +86,9 @@ CycloneStateType StateTypeFromCode(uint8_t code) {
 }
 }  // namespace
 
-void ReadCyclones(CompressedReader* reader, std::vector<Cyclone>& storms, bool negateLatitude,
+bool ReadCyclones(CompressedReader* reader, std::vector<Cyclone>& storms, bool negateLatitude,
                   size_t* skippedPoints, size_t* misplacedPoints) {
+  const size_t before = storms.size();
   ByteReader in(reader);
   size_t skipped = 0;
   size_t misplaced = 0;
@@ -140,8 +141,15 @@ void ReadCyclones(CompressedReader* reader, std::vector<Cyclone>& storms, bool n
     }
     storms.push_back(std::move(storm));
   }
+  // The data ends where a read fell short; that end must be the stream's
+  // own, not a decoding error or a failed checksum.
+  if (!FinishCompressed(reader, true)) {
+    storms.erase(storms.begin() + static_cast<std::ptrdiff_t>(before), storms.end());
+    return false;
+  }
   if (skippedPoints) *skippedPoints += skipped;
   if (misplacedPoints) *misplacedPoints += misplaced;
+  return true;
 }
 
 bool ZonalisDataStore::LoadCyclones(const wxString& path, CycloneBasin basin, bool negateLatitude) {
@@ -151,8 +159,16 @@ bool ZonalisDataStore::LoadCyclones(const wxString& path, CycloneBasin basin, bo
   if (!reader) return false;
   size_t skipped = 0;
   size_t misplaced = 0;
-  ReadCyclones(reader, m_cyclones[basin], negateLatitude, &skipped, &misplaced);
+  const bool intact =
+      ReadCyclones(reader, m_cyclones[basin], negateLatitude, &skipped, &misplaced);
   CloseCompressed(reader);
+  if (!intact) {
+    // Opened but damaged: like a corrupt file of the other loaders, the
+    // basin is left without tracks rather than offered with wrong ones.
+    m_cyclonesLoaded[basin] = false;
+    wxLogMessage("%s", wxString("zonalis_pi: ") + _("cyclone data file corrupt: ") + path);
+    return false;
+  }
   if (skipped)
     wxLogMessage("%s", wxString("zonalis_pi: ") +
                            wxString::Format(_("cyclone data file has %zu points without a valid "

@@ -30,10 +30,26 @@ const ScalarGridSpec* FindScalarGridSpec(int type) {
   return nullptr;
 }
 
-bool ReadScalarGrid(const ScalarGridSpec& spec, CompressedReader* reader, int16_t* grid) {
+bool ReadScalarGrid(const ScalarGridSpec& spec, CompressedReader* reader, int16_t* grid,
+                    bool* corrupt, bool* longer) {
+  if (corrupt) *corrupt = false;
+  if (longer) *longer = false;
   // Left uninitialised: the one read fills it, or the grid is not used.
   std::unique_ptr<unsigned char[]> buffer(new unsigned char[static_cast<size_t>(spec.fileSize)]);
-  if (ReadCompressed(reader, buffer.get(), spec.fileSize) < spec.fileSize) return false;
+  const int got = ReadCompressed(reader, buffer.get(), spec.fileSize);
+  // Whatever follows the grid is ignored, but a file that goes on (a grid of
+  // another size, say) is worth a word.
+  unsigned char extra;
+  const int more = got == spec.fileSize ? ReadCompressed(reader, &extra, 1) : 0;
+  if (longer) *longer = more > 0;
+  // The read stops at the grid's size, short of a compressed file's
+  // checksum: a damaged stream can inflate to enough bytes of wrong values.
+  const bool damaged =
+      got < 0 || more < 0 || (got == spec.fileSize && !FinishCompressed(reader, true));
+  if (damaged || got < spec.fileSize) {
+    if (corrupt) *corrupt = damaged;
+    return false;
+  }
 
   const size_t cells = static_cast<size_t>(spec.rows) * spec.cols;
   const size_t valueSize = spec.fileValue == ScalarFileValue::Int16LE ? 2 : 1;
@@ -108,13 +124,15 @@ bool ZonalisDataStore::LoadScalarGrid(const ScalarGridSpec& spec, const wxString
     m_gridState[spec.type] = LoadState::Missing;
     return false;
   }
-  const bool complete = ReadScalarGrid(spec, reader, grid);
-  // The grid is read from the first bytes whatever follows them, but a file
-  // that goes on (a grid of another size, say) would otherwise load with
-  // wrong values and no word.
-  unsigned char extra;
-  const bool longer = complete && ReadCompressed(reader, &extra, 1) > 0;
+  bool corrupt = false;
+  bool longer = false;
+  const bool complete = ReadScalarGrid(spec, reader, grid, &corrupt, &longer);
   CloseCompressed(reader);
+  if (corrupt) {
+    m_gridState[spec.type] = LoadState::Corrupt;
+    wxLogMessage("%s", wxString("zonalis_pi: ") + _("grid data file corrupt: ") + path);
+    return false;
+  }
   if (longer)
     wxLogMessage("%s", wxString("zonalis_pi: ") +
                            _("file longer than expected, extra bytes ignored: ") + path);

@@ -122,6 +122,9 @@ std::unique_ptr<WindRecord> ReadWindRecord(CompressedReader* reader, size_t budg
     if (!in.Read(builder.BeginCell(), weightBytes)) return nullptr;
     builder.CommitCell(gale, calm);
   }
+  // Cells have no fixed size, so a damaged header can still parse; what it
+  // cannot do is end exactly where the file does.
+  if (!in.AtEnd()) return nullptr;
   return std::make_unique<WindRecord>(builder.Finish());
 }
 

@@ -31,12 +31,25 @@ bool WriteFile(const std::string& path, const Bytes& bytes) {
   return std::fclose(f) == 0 && ok;
 }
 
-bool WriteGzipFile(const std::string& path, const Bytes& bytes) {
-  gzFile f = gzopen(path.c_str(), "wb");
+bool WriteGzipFile(const std::string& path, const Bytes& bytes, int level) {
+  const std::string mode = level >= 0 && level <= 9 ? "wb" + std::to_string(level) : "wb";
+  gzFile f = gzopen(path.c_str(), mode.c_str());
   if (!f) return false;
   const bool ok = bytes.empty() || gzwrite(f, bytes.data(), static_cast<unsigned>(bytes.size())) ==
                                        static_cast<int>(bytes.size());
   return gzclose(f) == Z_OK && ok;
+}
+
+Bytes ReadFileBytes(const std::string& path) {
+  Bytes bytes;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return bytes;
+  unsigned char buffer[64 * 1024];
+  size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+    bytes.insert(bytes.end(), buffer, buffer + got);
+  std::fclose(f);
+  return bytes;
 }
 
 bool WriteBzip2File(const std::string& path, const Bytes& bytes) {

@@ -30,7 +30,11 @@ class ScratchDir {
 };
 
 bool WriteFile(const std::string& path, const Bytes& bytes);
-bool WriteGzipFile(const std::string& path, const Bytes& bytes);
+// level 0 stores the bytes uncompressed inside the deflate stream, so that
+// changing one of them still inflates (only the checksum can tell).
+bool WriteGzipFile(const std::string& path, const Bytes& bytes, int level = -1);
+// The bytes of a file; empty when it cannot be read.
+Bytes ReadFileBytes(const std::string& path);
 bool WriteBzip2File(const std::string& path, const Bytes& bytes);
 bool WriteTextFile(const std::string& path, const std::string& text);
 
