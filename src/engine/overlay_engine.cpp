@@ -27,6 +27,11 @@ wxDateTime TodayIn1985() {
 }  // namespace
 
 ZonalisOverlayEngine::ZonalisOverlayEngine(ZonalisDialog* dialog) : m_dialog(dialog) {
+  // The dialog of the moment, not the one given here: whoever owns the
+  // engine may point it at another dialog, or at none.
+  m_view.SetPublisher([this](zonalis::ViewSettings* view) {
+    if (m_dialog) m_dialog->PublishView(view);
+  });
   if (m_dialog && m_dialog->m_configDialog)
     m_displaySettings = &m_dialog->m_configDialog->m_settings;
 
@@ -64,6 +69,15 @@ void ZonalisOverlayEngine::ReadMemoryBudget() {
                                    static_cast<long long>(SIZE_MAX / kMegabyte));
   config->SetPath(path);
   if (megabytes > 0) m_memoryBudgetBytes = static_cast<size_t>(megabytes) * kMegabyte;
+}
+
+wxWindow* ZonalisOverlayEngine::DialogWindow() const { return m_dialog; }
+
+bool ZonalisOverlayEngine::DisableIsoBarsInDialog(int type) {
+  ZonalisConfigDialog* config = ConfigDialog();
+  if (!config) return false;
+  config->DisableIsoBars(type);
+  return true;
 }
 
 ZonalisConfigDialog* ZonalisOverlayEngine::ConfigDialog() const {

@@ -17,6 +17,7 @@
 #include "plotara/plugin.h"
 #include "render/geometry/arrow_geometry.h"
 #include "render/geometry/isobar_map.h"
+#include "settings/view_settings.h"
 
 class ZonalisDialog;
 class ZonalisConfigDialog;
@@ -102,6 +103,8 @@ class ZonalisOverlayEngine : public ZonalisDataStore {
   void DrawCycloneBasin(CycloneBasin basin, PlugIn_ViewPort* vp);
 
   ZonalisDialog* m_dialog = nullptr;  // not owned
+  // What the dialogs show, published by the main dialog when a frame reads it.
+  zonalis::ViewSettingsModel m_view;
   OverlayTexture m_overlayTextures[MONTH_SLOTS][DATA_TYPE_COUNT];
   wxDC* m_dc = nullptr;  // context of the redraw in progress; null with OpenGL
   // Label images by their text, which is all an image depends on.
@@ -121,6 +124,11 @@ class ZonalisOverlayEngine : public ZonalisDataStore {
  protected:
   // Ticked in the main dialog and enabled in the type's settings.
   bool IsDataTypeShown(int type) const;
+  // The main dialog as the parent of progress dialogs (null without one).
+  wxWindow* DialogWindow() const;
+  // A cancelled isobar build unticks the type's isobars on the Standard
+  // Displays page; false when there is no such page.
+  bool DisableIsoBarsInDialog(int type);
 
   void OnWindFileOpened() override;
   void OnCurrentFileOpened() override;

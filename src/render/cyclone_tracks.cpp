@@ -6,8 +6,7 @@
 
 #include "engine/overlay_engine.h"
 #include "render/geometry/cyclone_filter.h"
-#include "ui/config_dialog.h"
-#include "ui/main_dialog.h"
+#include "settings/view_settings.h"
 
 namespace {
 
@@ -17,40 +16,22 @@ constexpr int kTrackOpacity = 255;
 // drawing at all: a zoomed view would otherwise stroke every storm on Earth.
 constexpr double kOffCanvasMargin = 4;
 
-// The filter as the controls show it at this redraw.
-CycloneFilter ReadCycloneFilter(const ZonalisDialog& dialog, const ZonalisConfigDialog& config) {
-  CycloneFilter f;
-  f.month = dialog.m_monthSlider->GetValue();
-  f.start = config.m_startDate->GetValue();
-  f.end = config.m_endDate->GetValue();
-  f.elNino = config.m_elNino->GetValue();
-  f.laNina = config.m_laNina->GetValue();
-  f.neutral = config.m_neutral->GetValue();
-  f.notAvailable = config.m_notAvailable->GetValue();
-  f.tropical = config.m_tropical->GetValue();
-  f.subTropical = config.m_subTropical->GetValue();
-  f.extraTropical = config.m_extraTropical->GetValue();
-  f.remanent = config.m_remanent->GetValue();
-  f.minWindSpeed = config.m_minWindSpeed->GetValue();
-  f.maxPressure = config.m_maxPressure->GetValue();
-  return f;
-}
-
 }  // namespace
 
 void ZonalisOverlayEngine::DrawCyclones(PlugIn_ViewPort* vp) {
-  if (!vp || !m_dialog || !m_dialog->m_configDialog) return;
+  if (!vp || !m_view.Current().configuration) return;
   // Later basins lie on top.
-  for (int basin = 0; basin < CYCLONE_BASIN_COUNT; ++basin) {
-    wxCheckBox* box = m_dialog->m_configDialog->BasinCheckBox(basin);
-    if (box && box->GetValue()) DrawCycloneBasin(CycloneBasin(basin), vp);
-  }
+  for (int basin = 0; basin < CYCLONE_BASIN_COUNT; ++basin)
+    if (m_view.Current().basins[basin]) DrawCycloneBasin(CycloneBasin(basin), vp);
 }
 
 void ZonalisOverlayEngine::DrawCycloneBasin(CycloneBasin basin, PlugIn_ViewPort* vp) {
-  if (!vp || !m_dialog || !m_dialog->m_configDialog) return;
+  if (!vp) return;
+  const zonalis::ViewSettings& view = m_view.Current();
+  if (!view.configuration) return;
   if (basin < 0 || basin >= CYCLONE_BASIN_COUNT) return;
-  const CycloneFilter filter = ReadCycloneFilter(*m_dialog, *m_dialog->m_configDialog);
+  // The filter as the dialogs show it at this redraw.
+  const CycloneFilter filter = view.cycloneFilter;
   auto project = [vp](double lat, double lon, double* x, double* y) {
     wxPoint p;
     GetCanvasPixLL(vp, &p, lat, lon);

@@ -8,9 +8,7 @@
 #include "engine/overlay_engine.h"
 #include "query/units.h"
 #include "render/zonalis_isobar_map.h"
-#include "ui/config_dialog.h"
 #include "settings/display_settings.h"
-#include "ui/main_dialog.h"
 
 namespace {
 constexpr int kProgressMaximum = 177;
@@ -77,7 +75,7 @@ void ZonalisOverlayEngine::RenderIsoBars(int type, PlugIn_ViewPort* vp) {
     auto map = std::make_shared<ZonalisIsoBarMap>(DataTypeDisplayName(type), spacing, step, this,
                                                   type, units);
     cached = map;
-    wxWindow* parent = m_dialog;
+    wxWindow* parent = DialogWindow();
     std::unique_ptr<IsoBarProgress> progress = m_isoBarProgressFactory
                                                    ? m_isoBarProgressFactory(parent)
                                                    : std::make_unique<IsoBarProgressDialog>(parent);
@@ -88,10 +86,7 @@ void ZonalisOverlayEngine::RenderIsoBars(int type, PlugIn_ViewPort* vp) {
     if (!finished && !map->AbortRequested()) {
       // Cancelled by the user: forget the map and stop asking for it.
       if (settings.IsoBarMaps[slot] == map) settings.IsoBarMaps[slot].reset();
-      if (m_dialog && m_dialog->m_configDialog)
-        m_dialog->m_configDialog->DisableIsoBars(type);
-      else
-        settings.IsoBars = false;
+      if (!DisableIsoBarsInDialog(type)) settings.IsoBars = false;
       return;
     }
     // Finished: the next pass finds the map valid and plots it. Aborted

@@ -14,7 +14,6 @@
 #include "render/geometry/overlay_texture_geometry.h"
 #include "render/gl_headers.h"
 #include "settings/display_settings.h"
-#include "ui/main_dialog.h"
 
 namespace {
 
@@ -115,7 +114,7 @@ void ZonalisOverlayEngine::BuildOverlayTexture(OverlayTexture& record, int type,
           progress->Update(x, wxEmptyString);
         } else if (wxGetLocalTimeMillis() - started > kProgressDelayMs && x < size.width / 2) {
           progress = std::make_unique<wxProgressDialog>(_("Building Overlay map"), _("Zonalis"),
-                                                        size.width + 1, m_dialog, kProgressStyle);
+                                                        size.width + 1, DialogWindow(), kProgressStyle);
         }
         userMonth = m_selectedMonth;
         m_selectedMonth = slot;

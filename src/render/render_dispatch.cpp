@@ -11,20 +11,9 @@
 #include "engine/overlay_engine.h"
 #include "render/gl_headers.h"
 #include "settings/display_settings.h"
-#include "ui/main_dialog.h"
+#include "settings/view_settings.h"
 
 namespace {
-
-// The main dialog's check box of each data type, in data-type order.
-wxCheckBox* ZonalisDialogBase::*const kTypeCheckBoxes[DATA_TYPE_COUNT] = {
-    &ZonalisDialogBase::m_showWind,           &ZonalisDialogBase::m_showCurrent,
-    &ZonalisDialogBase::m_showPressure,       &ZonalisDialogBase::m_showSeaTemperature,
-    &ZonalisDialogBase::m_showAirTemperature, &ZonalisDialogBase::m_showCloudCover,
-    &ZonalisDialogBase::m_showPrecipitation,  &ZonalisDialogBase::m_showRelHumidity,
-    &ZonalisDialogBase::m_showSeaDepth,
-};
-
-bool IsTicked(const wxCheckBox* box) { return box && box->IsChecked(); }
 
 // Pixel coordinate for a drawing context: truncated toward zero, with
 // non-finite and far-off values kept inside int (a cast would be undefined).
@@ -90,8 +79,9 @@ void SetGLColour(const wxColour& colour, int opacity, double width) {
 }  // namespace
 
 bool ZonalisOverlayEngine::IsDataTypeShown(int type) const {
-  if (!IsValidDataType(type) || !m_dialog || !m_displaySettings) return false;
-  return IsTicked(m_dialog->*kTypeCheckBoxes[type]) && (*m_displaySettings)[type].Enabled;
+  if (!IsValidDataType(type) || !m_displaySettings) return false;
+  const zonalis::ViewSettings& view = m_view.Current();
+  return view.controls && view.ticked[type] && (*m_displaySettings)[type].Enabled;
 }
 
 bool ZonalisOverlayEngine::Render(wxDC* dc, PlugIn_ViewPort* vp) {
@@ -111,8 +101,8 @@ bool ZonalisOverlayEngine::Render(wxDC* dc, PlugIn_ViewPort* vp) {
       DrawDirectionArrows(type, vp);
     }
 
-    if (m_dialog && IsTicked(m_dialog->m_showWind)) DrawWindAtlas(vp);
-    if (m_dialog && IsTicked(m_dialog->m_showCyclones)) DrawCyclones(vp);
+    if (m_view.Current().controls && m_view.Current().ticked[WIND_DATA]) DrawWindAtlas(vp);
+    if (m_view.Current().controls && m_view.Current().cyclonesTicked) DrawCyclones(vp);
   }
   m_dc = outerContext;
   return true;

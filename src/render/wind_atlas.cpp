@@ -6,8 +6,7 @@
 #include "engine/overlay_engine.h"
 #include "render/geometry/symbol_grid.h"
 #include "render/geometry/wind_rose.h"
-#include "ui/config_dialog.h"
-#include "ui/main_dialog.h"
+#include "settings/view_settings.h"
 
 namespace {
 
@@ -16,17 +15,17 @@ const wxColour kCalmFigure(0, 0, 180);
 }  // namespace
 
 void ZonalisOverlayEngine::DrawWindAtlas(PlugIn_ViewPort* vp) {
-  if (!vp || !m_dialog || !m_dialog->m_configDialog) return;
-  ZonalisConfigDialog* config = m_dialog->m_configDialog;
-  if (!config->m_windAtlas->GetValue()) return;
+  if (!vp) return;
+  const zonalis::ViewSettings& shown = m_view.Current();
+  if (!shown.configuration || !shown.atlas.shown) return;
+  const zonalis::AtlasSettings atlas = shown.atlas;
   if (!IsValidMonth(m_selectedMonth)) return;
   const WindRecord* record = m_windRecords[m_selectedMonth].get();
   if (!record || record->cols <= 0) return;
 
-  const double size = config->m_windAtlasSize->GetValue();
-  const double spacing =
-      zonalis::BoundedSpacing(config->m_windAtlasSpacing->GetValue(), zonalis::kMinSymbolSpacing);
-  const int opacity = config->m_windAtlasOpacity->GetValue();
+  const double size = atlas.size;
+  const double spacing = zonalis::BoundedSpacing(atlas.spacing, zonalis::kMinSymbolSpacing);
+  const int opacity = atlas.opacity;
 
   AtlasView view{vp->latMin, vp->latMax, vp->lonMin, vp->lonMax, vp->canvasWidth, vp->canvasHeight};
   std::vector<WindRoseGeometry> roses;

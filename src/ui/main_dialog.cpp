@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "engine/overlay_engine.h"
+#include "settings/view_settings.h"
 #include "ui/config_dialog.h"
 #include "zonalis_pi.h"
 
@@ -98,4 +99,39 @@ void ZonalisDialog::OnDataTypeCheck(wxCommandEvent& /*event*/) { RequestChartRef
 void ZonalisDialog::OnConfig(wxCommandEvent& /*event*/) {
   if (!m_configDialog) return;
   m_configDialog->Show(!m_configDialog->IsShown());
+}
+
+void ZonalisDialog::PublishView(zonalis::ViewSettings* view) const {
+  view->controls = true;
+  for (int type = 0; type < DATA_TYPE_COUNT; ++type) {
+    const wxCheckBox* box = DataTypeCheckBox(type);
+    view->ticked[type] = box && box->IsChecked();
+  }
+  view->cyclonesTicked = m_showCyclones && m_showCyclones->IsChecked();
+  const ZonalisConfigDialog* config = m_configDialog;
+  view->configuration = config != nullptr;
+  if (!config) return;
+  for (int basin = 0; basin < CYCLONE_BASIN_COUNT; ++basin) {
+    const wxCheckBox* box = config->BasinCheckBox(basin);
+    view->basins[basin] = box && box->GetValue();
+  }
+  CycloneFilter& f = view->cycloneFilter;
+  f.month = m_monthSlider->GetValue();
+  f.start = config->m_startDate->GetValue();
+  f.end = config->m_endDate->GetValue();
+  f.elNino = config->m_elNino->GetValue();
+  f.laNina = config->m_laNina->GetValue();
+  f.neutral = config->m_neutral->GetValue();
+  f.notAvailable = config->m_notAvailable->GetValue();
+  f.tropical = config->m_tropical->GetValue();
+  f.subTropical = config->m_subTropical->GetValue();
+  f.extraTropical = config->m_extraTropical->GetValue();
+  f.remanent = config->m_remanent->GetValue();
+  f.minWindSpeed = config->m_minWindSpeed->GetValue();
+  f.maxPressure = config->m_maxPressure->GetValue();
+  zonalis::AtlasSettings& atlas = view->atlas;
+  atlas.shown = config->m_windAtlas->GetValue();
+  atlas.size = config->m_windAtlasSize->GetValue();
+  atlas.spacing = config->m_windAtlasSpacing->GetValue();
+  atlas.opacity = config->m_windAtlasOpacity->GetValue();
 }

@@ -7,6 +7,9 @@
 
 class ZonalisConfigDialog;
 class zonalis_pi;
+namespace zonalis {
+struct ViewSettings;
+}
 
 class ZonalisDialog : public ZonalisDialogBase {
  public:
@@ -18,6 +21,9 @@ class ZonalisDialog : public ZonalisDialogBase {
   void UpdateRowVisibility();
   void RequestChartRefresh();
   wxString FormatValue(int type, ValueKind kind);
+  // Writes what this dialog and its configuration dialog show into the
+  // settings model the renderers read.
+  void PublishView(zonalis::ViewSettings* view) const;
 
   ZonalisConfigDialog* m_configDialog = nullptr;  // owned
   wxWindow* m_canvas = nullptr;
