@@ -91,6 +91,10 @@ class ZonalisDataStore {
   // month applies; with one, only its local-time month counts.
   double LookupValue(ValueKind kind, int type, double lat, double lon,
                      const wxDateTime* date = nullptr) const;
+  // The same for a given month (0..11, or 12 for the whole year), whatever
+  // month is selected: a build for one month passes it instead of
+  // changing the selection under everything else.
+  double LookupValueInMonth(ValueKind kind, int type, double lat, double lon, int month) const;
   // LookupValue converted into the unit the type's settings choose
   // (directions unchanged).
   double LookupDisplayValue(ValueKind kind, int type, double lat, double lon) const;

@@ -44,21 +44,6 @@ struct NumberLabelTexture {
   int height = 0;
 };
 
-class ZonalisOverlayEngine;
-
-// Deletes the engine's textures when the engine is destroyed, whichever
-// destructor body runs first.
-class OverlayTextureReleaser {
- public:
-  explicit OverlayTextureReleaser(ZonalisOverlayEngine* engine) : m_engine(engine) {}
-  ~OverlayTextureReleaser();
-  OverlayTextureReleaser(const OverlayTextureReleaser&) = delete;
-  OverlayTextureReleaser& operator=(const OverlayTextureReleaser&) = delete;
-
- private:
-  ZonalisOverlayEngine* m_engine;
-};
-
 class ZonalisOverlayEngine : public ZonalisDataStore {
  public:
   // Loads every data file under a cancellable progress dialog.
@@ -116,7 +101,6 @@ class ZonalisOverlayEngine : public ZonalisDataStore {
   // The drawing-context notice box, made once for its (translated) text.
   wxBitmap m_overlayMapNotice;
   wxString m_overlayMapNoticeText;
-  OverlayTextureReleaser m_overlayTextureReleaser{this};  // after m_overlayTextures
   // Makes the progress reporter of an isobar build; unset, a progress
   // dialog over the given parent.
   std::function<std::unique_ptr<IsoBarProgress>(wxWindow* parent)> m_isoBarProgressFactory;

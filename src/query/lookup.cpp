@@ -271,10 +271,14 @@ namespace {
 
 double ZonalisDataStore::LookupValue(ValueKind kind, int type, double lat, double lon,
                                      const wxDateTime* date) const {
+  return LookupValueInMonth(kind, type, lat, lon, date ? MonthOfDate(*date) : m_selectedMonth);
+}
+
+double ZonalisDataStore::LookupValueInMonth(ValueKind kind, int type, double lat, double lon,
+                                            int month) const {
   if (!IsValidDataType(type)) return NAN;
   if (kind != ValueKind::Magnitude && type != WIND_DATA && type != CURRENT_DATA) return NAN;
 
-  const int month = date ? MonthOfDate(*date) : m_selectedMonth;
   // Sea depth has no months, so no month can spoil it.
   if (!IsValidMonth(month) && type != SEADEPTH_DATA) return NAN;
 

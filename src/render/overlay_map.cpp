@@ -30,8 +30,6 @@ bool IsNorthUpMercator(const PlugIn_ViewPort& vp) {
 
 }  // namespace
 
-OverlayTextureReleaser::~OverlayTextureReleaser() { m_engine->ReleaseOverlayTextures(); }
-
 void ZonalisOverlayEngine::DrawOverlayMap(int type, PlugIn_ViewPort* vp) {
   if (!vp || !IsValidDataType(type) || !m_displaySettings) return;
   const ZonalisTypeSettings& settings = (*m_displaySettings)[type];
@@ -98,29 +96,26 @@ void ZonalisOverlayEngine::BuildOverlayTexture(OverlayTexture& record, int type,
   const wxLongLong started = wxGetLocalTimeMillis();
   std::unique_ptr<wxProgressDialog> progress;
 
-  // The look-ups read the selected month, which the user may change while
-  // the progress dialog lets events through. Keep the user's month visible
-  // to everything else during those updates, and the slot's month for the
-  // samples, so one texture never mixes two months.
-  int userMonth = m_selectedMonth;
+  // The samples name the slot's month: the user may change the selected one
+  // while the progress dialog lets events through, and one texture must
+  // never mix two months.
   std::vector<uint8_t> texels;
   FillOverlayTexels(
       type, density, size,
-      [&](double lat, double lon) { return LookupValue(ValueKind::Magnitude, type, lat, lon); },
+      [&](double lat, double lon) {
+        return LookupValueInMonth(ValueKind::Magnitude, type, lat, lon, slot);
+      },
       [&](int x) {
         if (x % kProgressColumns != 0) return;
-        m_selectedMonth = userMonth;
         if (progress) {
           progress->Update(x, wxEmptyString);
         } else if (wxGetLocalTimeMillis() - started > kProgressDelayMs && x < size.width / 2) {
-          progress = std::make_unique<wxProgressDialog>(_("Building Overlay map"), _("Zonalis"),
-                                                        size.width + 1, DialogWindow(), kProgressStyle);
+          progress =
+              std::make_unique<wxProgressDialog>(_("Building Overlay map"), _("Zonalis"),
+                                                 size.width + 1, DialogWindow(), kProgressStyle);
         }
-        userMonth = m_selectedMonth;
-        m_selectedMonth = slot;
       },
       &texels);
-  m_selectedMonth = userMonth;
   progress.reset();
 
   GLuint name = 0;
