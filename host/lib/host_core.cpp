@@ -15,6 +15,9 @@
 #include <cmath>
 
 #include "chart_canvas.h"
+#include "label_sprites.h"
+#include "land_outlines.h"
+#include "land_painter.h"
 #include "mercator.h"
 #include "plotara_host.h"
 
