@@ -190,6 +190,31 @@ void PlotaraHost::DrawChart(wxDC& dc, const PlugIn_ViewPort& vp) {
       [&](double, int y) { dc.DrawLine(0, y, vp.canvasWidth, y); });
 }
 
+const wxBitmap& PlotaraHost::ChartLayer(const PlugIn_ViewPort& vp) {
+  ChartKey key;
+  key.lat = vp.centreLat;
+  key.lon = vp.centreLon;
+  key.ppm = vp.viewScalePpm;
+  key.width = vp.canvasWidth;
+  key.height = vp.canvasHeight;
+  key.scheme = m_scheme;
+  key.land = m_showLand;
+  key.outlines = m_showLand ? Land() : nullptr;
+  if (m_chartBitmap.IsOk() && key == m_chartKey) return m_chartBitmap;
+  m_chartKey = key;
+  m_chartImage = wxImage();
+  m_chartBitmap = wxBitmap(vp.canvasWidth, vp.canvasHeight, 24);
+  wxMemoryDC dc(m_chartBitmap);
+  DrawChart(dc, vp);
+  return m_chartBitmap;
+}
+
+const wxImage& PlotaraHost::ChartLayerImage(const PlugIn_ViewPort& vp) {
+  ChartLayer(vp);
+  if (!m_chartImage.IsOk()) m_chartImage = m_chartBitmap.ConvertToImage();
+  return m_chartImage;
+}
+
 namespace {
 
 struct PlacedLabel {
@@ -303,7 +328,7 @@ bool PlotaraHost::SaveImageFile(const wxImage& picture, const wxString& path, wx
 void PlotaraHost::FrameDC(wxDC& dc, PlugIn_ViewPort& vp) {
   ++m_frameCount;
   NotifyViewPort(vp);
-  DrawChart(dc, vp);
+  dc.DrawBitmap(ChartLayer(vp), 0, 0);
   DrawOverlaysDC(dc, vp);
   DrawGraticuleLabelsDC(dc, vp);
   DrawChartbar(dc, vp);
@@ -476,14 +501,7 @@ bool PlotaraHost::DrawGL(bool readBack, wxImage* out) {
 
   // The chart is drawn with the same code as in drawing-context mode, so
   // both modes show the same picture under the overlays.
-  {
-    wxBitmap chart(w, h, 24);
-    {
-      wxMemoryDC dc(chart);
-      DrawChart(dc, vp);
-    }
-    DrawImageGL(chart.ConvertToImage(), 0, 0, h);
-  }
+  DrawImageGL(ChartLayerImage(vp), 0, 0, h);
 
   for (size_t i = 0; i < m_plugins.size(); ++i) {
     PlotaraLoadedPlugin* p = m_plugins[i].get();

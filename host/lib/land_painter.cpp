@@ -17,6 +17,8 @@ constexpr double kClipMargin = 4;
 constexpr double kUnclippedReach = 16384;
 // Copies of the world drawn side by side in a very wide view.
 constexpr int kMaxWorldCopies = 8;
+// Pixels (east plus south) between outline points kept at a zoom.
+constexpr double kMinPointSpacing = 0.7;
 
 struct Rect {
   double left, top, right, bottom;
@@ -119,11 +121,21 @@ void LandPainter::Project(const LandLevel& level, double pixelsPerDegree, double
     const LandRing& ring = level.rings[r];
     ProjectedRing& out = m_rings[r];
     const size_t n = ring.lon.size();
-    out.x.resize(n);
-    out.y.resize(n);
+    out.x.clear();
+    out.y.clear();
+    out.coast.clear();
+    // Points closer than a fraction of a pixel to the last one kept add
+    // nothing to the picture, only work for the rasteriser; a point where
+    // coast turns into a cut (or back) is always kept.
     for (size_t i = 0; i < n; ++i) {
-      out.x[i] = ring.lon[i] * pixelsPerDegree;
-      out.y[i] = -ring.northing[i] * pixelsPerMetre;
+      const double x = ring.lon[i] * pixelsPerDegree, y = -ring.northing[i] * pixelsPerMetre;
+      const bool turn = i > 0 && ring.coast[i] != ring.coast[i - 1];
+      if (i > 0 && !turn && std::fabs(x - out.x.back()) + std::fabs(y - out.y.back()) <
+                                kMinPointSpacing)
+        continue;
+      out.x.push_back(x);
+      out.y.push_back(y);
+      out.coast.push_back(ring.coast[i]);
     }
     out.west = ring.west * pixelsPerDegree;
     out.east = ring.east * pixelsPerDegree;
@@ -203,11 +215,15 @@ void LandPainter::Draw(wxDC& dc, const PlugIn_ViewPort& vp, const LandOutlines& 
   }
 
   // The coastline: runs of coast segments, each clipped to the canvas.
-  dc.SetPen(wxPen(coast, 1));
+  // Joins and caps that need no arcs: at one pixel they look the same.
+  wxPen pen(coast, 1);
+  pen.SetJoin(wxJOIN_BEVEL);
+  pen.SetCap(wxCAP_BUTT);
+  dc.SetPen(pen);
   dc.SetBrush(*wxTRANSPARENT_BRUSH);
   for (const Visible& v : visible) {
     const ProjectedRing& ring = m_rings[v.ring];
-    const std::vector<std::uint8_t>& isCoast = m_level->rings[v.ring].coast;
+    const std::vector<std::uint8_t>& isCoast = ring.coast;
     const size_t n = ring.x.size();
     m_points.clear();
     auto flush = [&] {

@@ -6,6 +6,7 @@
 #include <wx/colour.h>
 #include <wx/dc.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "land_outlines.h"
@@ -23,6 +24,7 @@ class LandPainter {
  private:
   struct ProjectedRing {
     std::vector<double> x, y;  // pixels from (0 E, equator), y down
+    std::vector<std::uint8_t> coast;  // per segment, as LandRing::coast
     double west, east, top, bottom;
   };
   void Project(const LandLevel& level, double pixelsPerDegree, double pixelsPerMetre);

@@ -351,6 +351,24 @@ class PlotaraHost {
   bool m_showLand = true;
   std::unique_ptr<zonalis::LandPainter> m_landPainter;
   std::unique_ptr<PlotaraLabelSprites> m_labelSprites;
+  // The chart under the overlays, kept while the view and its colours stay:
+  // most frames only redraw the overlays.
+  struct ChartKey {
+    double lat = 0, lon = 0, ppm = 0;
+    int width = 0, height = 0;
+    PI_ColorScheme scheme = PI_GLOBAL_COLOR_SCHEME_RGB;
+    bool land = false;
+    const void* outlines = nullptr;
+    bool operator==(const ChartKey& o) const {
+      return lat == o.lat && lon == o.lon && ppm == o.ppm && width == o.width &&
+             height == o.height && scheme == o.scheme && land == o.land && outlines == o.outlines;
+    }
+  };
+  ChartKey m_chartKey;
+  wxBitmap m_chartBitmap;
+  wxImage m_chartImage;  // the same for OpenGL, made when first asked for
+  const wxBitmap& ChartLayer(const PlugIn_ViewPort& vp);
+  const wxImage& ChartLayerImage(const PlugIn_ViewPort& vp);
 
   std::vector<std::unique_ptr<PlotaraLoadedPlugin>> m_plugins;
   plotara_plugin* m_initialising = nullptr;  // inside its Init()
