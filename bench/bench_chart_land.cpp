@@ -3,7 +3,7 @@
 // scales, in drawing-context and OpenGL modes.
 //
 // Run (the frames need a display): xvfb-run -a -s "-screen 0 1920x1200x24"
-//        build/bench/bench_chart_land --benchmark_repetitions=7
+//        build/bench/bench_chart_land --benchmark_repetitions=5
 //        --benchmark_report_aggregates_only=true
 // The figure to read is, per mode and scale, the median of land:1 over the
 // median of land:0: the land's cost relative to the empty chart. With
@@ -30,9 +30,11 @@ struct Scale {
 // a harbour approach on a 1:50m coast.
 const Scale kScales[] = {{20, 0, 2.91}, {35, -40, 4.5}, {43.3, 5.35, 13}};
 
+// Gone before the toolkit is cleaned up.
+std::map<PlotaraRenderMode, std::unique_ptr<PlotaraHost>> g_hosts;
+
 PlotaraHost& HostFor(PlotaraRenderMode mode) {
-  static std::map<PlotaraRenderMode, std::unique_ptr<PlotaraHost>> hosts;
-  std::unique_ptr<PlotaraHost>& host = hosts[mode];
+  std::unique_ptr<PlotaraHost>& host = g_hosts[mode];
   if (!host) {
     host = std::make_unique<PlotaraHost>();
     host->SetNoConfig();
@@ -75,7 +77,8 @@ void Arguments(benchmark::internal::Benchmark* b) {
       for (int scale : {0, 1, 2})
         for (int land : {0, 1}) b->Args({gl, scale, land, pan});
 }
-BENCHMARK(BM_ChartFrame)->Apply(Arguments)->Unit(benchmark::kMillisecond);
+// Long enough per run that the machine's other work averages out.
+BENCHMARK(BM_ChartFrame)->Apply(Arguments)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
 }  // namespace
 
@@ -85,6 +88,7 @@ int main(int argc, char** argv) {
   wxLog::EnableLogging(false);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  g_hosts.clear();
   wxEntryCleanup();
   return 0;
 }

@@ -341,6 +341,42 @@ TEST(ChartLand, UnusableLandFilesDrawTheChartWithoutLandAndSaySoOnce) {
   EXPECT_TRUE(host.HasLand());
 }
 
+// Damage inside the compressed stream passes zlib's checks: every count and
+// coordinate read must still be checked. Mutated bodies, packed again.
+TEST(ChartLand, DamagedBodiesAreRefusedOrDecodedNeverReadPastTheirEnd) {
+  const unsigned char* data = zonalis::EmbeddedLandData();
+  const uLongf bodySize = data[8] | data[9] << 8 | data[10] << 16 | data[11] << 24;
+  std::vector<unsigned char> body(bodySize);
+  uLongf have = bodySize;
+  ASSERT_EQ(uncompress(body.data(), &have, data + 12, zonalis::EmbeddedLandSize() - 12), Z_OK);
+  std::uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  int refused = 0;
+  for (int round = 0; round < 60; ++round) {
+    std::vector<unsigned char> mutated(body.begin(),
+                                       body.begin() + (round % 3 == 0 ? next() % body.size()
+                                                                      : body.size()));
+    for (int k = 0; k < 4 && !mutated.empty(); ++k)
+      mutated[next() % std::min<size_t>(mutated.size(), 4000)] = next() & 0xFF;
+    std::vector<unsigned char> file = {'Z', 'L', 'A', 'N', 'D', 0, 1, 0};
+    const std::uint32_t size = mutated.size();
+    for (int b = 0; b < 4; ++b) file.push_back((size >> (8 * b)) & 0xFF);
+    std::vector<unsigned char> packed(compressBound(mutated.size()));
+    uLongf packedSize = packed.size();
+    ASSERT_EQ(compress(packed.data(), &packedSize, mutated.data(), mutated.size()), Z_OK);
+    file.insert(file.end(), packed.begin(), packed.begin() + packedSize);
+    zonalis::LandOutlines land;
+    wxString error;
+    const bool ok = land.Decode(file.data(), file.size(), &error);
+    EXPECT_EQ(ok, !land.Empty());
+    if (!ok) {
+      ++refused;
+      EXPECT_FALSE(error.empty());
+    }
+  }
+  EXPECT_GT(refused, 20);
+}
+
 TEST(ChartLand, SavedFrameIsTheRenderedPictureAtTheCanvasSize) {
   for (const ModeCase& m : kModes) {
     SCOPED_TRACE(m.name);

@@ -203,7 +203,9 @@ const wxBitmap& PlotaraHost::ChartLayer(const PlugIn_ViewPort& vp) {
   if (m_chartBitmap.IsOk() && key == m_chartKey) return m_chartBitmap;
   m_chartKey = key;
   m_chartImage = wxImage();
-  m_chartBitmap = wxBitmap(vp.canvasWidth, vp.canvasHeight, 24);
+  if (!m_chartBitmap.IsOk() || m_chartBitmap.GetWidth() != vp.canvasWidth ||
+      m_chartBitmap.GetHeight() != vp.canvasHeight)
+    m_chartBitmap = wxBitmap(vp.canvasWidth, vp.canvasHeight, 24);
   wxMemoryDC dc(m_chartBitmap);
   DrawChart(dc, vp);
   return m_chartBitmap;
@@ -328,7 +330,11 @@ bool PlotaraHost::SaveImageFile(const wxImage& picture, const wxString& path, wx
 void PlotaraHost::FrameDC(wxDC& dc, PlugIn_ViewPort& vp) {
   ++m_frameCount;
   NotifyViewPort(vp);
-  dc.DrawBitmap(ChartLayer(vp), 0, 0);
+  {
+    // Copied surface to surface, with no conversion of the picture.
+    wxMemoryDC chart(const_cast<wxBitmap&>(ChartLayer(vp)));
+    dc.Blit(0, 0, vp.canvasWidth, vp.canvasHeight, &chart, 0, 0);
+  }
   DrawOverlaysDC(dc, vp);
   DrawGraticuleLabelsDC(dc, vp);
   DrawChartbar(dc, vp);
