@@ -12,6 +12,7 @@
 // the view a little, as while a person drags the chart, so that the chart
 // is drawn afresh each time.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <wx/log.h>
 
 #include <cmath>
@@ -83,6 +84,12 @@ BENCHMARK(BM_ChartFrame)->Apply(Arguments)->Unit(benchmark::kMillisecond)->MinTi
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Frames allocate pictures of several megabytes. Left to itself the C
+  // library moves its threshold for handing those to the kernel as it goes,
+  // so that the order of the runs, not their work, decided which of them
+  // paid for fresh pages on every frame. Pinned, every run reuses memory.
+  mallopt(M_MMAP_THRESHOLD, 256 << 20);
+  mallopt(M_TRIM_THRESHOLD, 512 << 20);
   benchmark::Initialize(&argc, argv);
   if (!StartToolkit(argc, argv)) return 1;
   wxLog::EnableLogging(false);

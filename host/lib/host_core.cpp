@@ -1,6 +1,7 @@
 // The host object: configuration store, data location, view, toolbar,
 // cursor reports, refresh requests, messages and colour scheme.
 #include <sys/stat.h>
+#include <wx/dcmemory.h>
 #include <wx/file.h>
 #include <wx/fileconf.h>
 #include <wx/filename.h>

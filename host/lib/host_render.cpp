@@ -190,7 +190,7 @@ void PlotaraHost::DrawChart(wxDC& dc, const PlugIn_ViewPort& vp) {
       [&](double, int y) { dc.DrawLine(0, y, vp.canvasWidth, y); });
 }
 
-const wxBitmap& PlotaraHost::ChartLayer(const PlugIn_ViewPort& vp) {
+PlotaraHost::ChartKey PlotaraHost::ChartKeyFor(const PlugIn_ViewPort& vp) {
   ChartKey key;
   key.lat = vp.centreLat;
   key.lon = vp.centreLon;
@@ -200,20 +200,33 @@ const wxBitmap& PlotaraHost::ChartLayer(const PlugIn_ViewPort& vp) {
   key.scheme = m_scheme;
   key.land = m_showLand;
   key.outlines = m_showLand ? Land() : nullptr;
-  if (m_chartBitmap.IsOk() && key == m_chartKey) return m_chartBitmap;
-  m_chartKey = key;
-  m_chartImage = wxImage();
-  if (!m_chartBitmap.IsOk() || m_chartBitmap.GetWidth() != vp.canvasWidth ||
-      m_chartBitmap.GetHeight() != vp.canvasHeight)
+  return key;
+}
+
+wxDC& PlotaraHost::ChartLayer(const PlugIn_ViewPort& vp) {
+  const ChartKey key = ChartKeyFor(vp);
+  if (m_chartDC && key == m_chartKey) return *m_chartDC;
+  if (!m_chartDC || m_chartBitmap.GetWidth() != vp.canvasWidth ||
+      m_chartBitmap.GetHeight() != vp.canvasHeight) {
+    m_chartDC.reset();
     m_chartBitmap = wxBitmap(vp.canvasWidth, vp.canvasHeight, 24);
-  wxMemoryDC dc(m_chartBitmap);
-  DrawChart(dc, vp);
-  return m_chartBitmap;
+    m_chartDC = std::make_unique<wxMemoryDC>(m_chartBitmap);
+  }
+  m_chartKey = key;
+  DrawChart(*m_chartDC, vp);
+  return *m_chartDC;
 }
 
 const wxImage& PlotaraHost::ChartLayerImage(const PlugIn_ViewPort& vp) {
-  ChartLayer(vp);
-  if (!m_chartImage.IsOk()) m_chartImage = m_chartBitmap.ConvertToImage();
+  const ChartKey key = ChartKeyFor(vp);
+  if (m_chartImage.IsOk() && key == m_chartImageKey) return m_chartImage;
+  wxBitmap chart(vp.canvasWidth, vp.canvasHeight, 24);
+  {
+    wxMemoryDC dc(chart);
+    DrawChart(dc, vp);
+  }
+  m_chartImageKey = key;
+  m_chartImage = chart.ConvertToImage();
   return m_chartImage;
 }
 
@@ -330,11 +343,7 @@ bool PlotaraHost::SaveImageFile(const wxImage& picture, const wxString& path, wx
 void PlotaraHost::FrameDC(wxDC& dc, PlugIn_ViewPort& vp) {
   ++m_frameCount;
   NotifyViewPort(vp);
-  {
-    // Copied surface to surface, with no conversion of the picture.
-    wxMemoryDC chart(const_cast<wxBitmap&>(ChartLayer(vp)));
-    dc.Blit(0, 0, vp.canvasWidth, vp.canvasHeight, &chart, 0, 0);
-  }
+  dc.Blit(0, 0, vp.canvasWidth, vp.canvasHeight, &ChartLayer(vp), 0, 0);
   DrawOverlaysDC(dc, vp);
   DrawGraticuleLabelsDC(dc, vp);
   DrawChartbar(dc, vp);

@@ -40,6 +40,7 @@
 #include "plotara/plugin.h"
 
 class wxFileConfig;
+class wxMemoryDC;
 class wxModalDialogHook;
 class PlotaraChartCanvas;
 struct PlotaraLabelSprites;
@@ -364,10 +365,16 @@ class PlotaraHost {
              height == o.height && scheme == o.scheme && land == o.land && outlines == o.outlines;
     }
   };
+  ChartKey ChartKeyFor(const PlugIn_ViewPort& vp);
+  // Drawing-context mode: the chart stays selected in its own memory
+  // context, so that copying it out costs no conversion of the picture.
   ChartKey m_chartKey;
   wxBitmap m_chartBitmap;
-  wxImage m_chartImage;  // the same for OpenGL, made when first asked for
-  const wxBitmap& ChartLayer(const PlugIn_ViewPort& vp);
+  std::unique_ptr<wxMemoryDC> m_chartDC;  // declared after its bitmap: goes first
+  wxDC& ChartLayer(const PlugIn_ViewPort& vp);
+  // OpenGL mode: the chart as the picture glDrawPixels takes.
+  ChartKey m_chartImageKey;
+  wxImage m_chartImage;
   const wxImage& ChartLayerImage(const PlugIn_ViewPort& vp);
 
   std::vector<std::unique_ptr<PlotaraLoadedPlugin>> m_plugins;
