@@ -353,9 +353,8 @@ TEST(ChartLand, DamagedBodiesAreRefusedOrDecodedNeverReadPastTheirEnd) {
   auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
   int refused = 0;
   for (int round = 0; round < 60; ++round) {
-    std::vector<unsigned char> mutated(body.begin(),
-                                       body.begin() + (round % 3 == 0 ? next() % body.size()
-                                                                      : body.size()));
+    std::vector<unsigned char> mutated(
+        body.begin(), body.begin() + (round % 3 == 0 ? next() % body.size() : body.size()));
     for (int k = 0; k < 4 && !mutated.empty(); ++k)
       mutated[next() % std::min<size_t>(mutated.size(), 4000)] = next() & 0xFF;
     std::vector<unsigned char> file = {'Z', 'L', 'A', 'N', 'D', 0, 1, 0};

@@ -130,8 +130,8 @@ void LandPainter::Project(const LandLevel& level, double pixelsPerDegree, double
     for (size_t i = 0; i < n; ++i) {
       const double x = ring.lon[i] * pixelsPerDegree, y = -ring.northing[i] * pixelsPerMetre;
       const bool turn = i > 0 && ring.coast[i] != ring.coast[i - 1];
-      if (i > 0 && !turn && std::fabs(x - out.x.back()) + std::fabs(y - out.y.back()) <
-                                kMinPointSpacing)
+      if (i > 0 && !turn &&
+          std::fabs(x - out.x.back()) + std::fabs(y - out.y.back()) < kMinPointSpacing)
         continue;
       out.x.push_back(x);
       out.y.push_back(y);

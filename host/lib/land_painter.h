@@ -23,7 +23,7 @@ class LandPainter {
 
  private:
   struct ProjectedRing {
-    std::vector<double> x, y;  // pixels from (0 E, equator), y down
+    std::vector<double> x, y;         // pixels from (0 E, equator), y down
     std::vector<std::uint8_t> coast;  // per segment, as LandRing::coast
     double west, east, top, bottom;
   };
