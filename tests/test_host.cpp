@@ -415,9 +415,10 @@ TEST_F(HostFixture, DrawingContextFrameHasChartAndOverlay) {
   wxPoint red;
   GetCanvasPixLL(&vp, &red, kRedLat, kRedLon);
   EXPECT_TRUE(Near(PixelOf(frame, red), 255, 0, 0));
-  // Grid lines at 5 degree steps; (7.5 N, 12.5 E) lies between them.
+  // Grid lines at 5 degree steps; (2.5 N, 7.5 E), in the Gulf of Guinea,
+  // lies between them.
   wxPoint sea;
-  GetCanvasPixLL(&vp, &sea, 7.5, 12.5);
+  GetCanvasPixLL(&vp, &sea, 2.5, 7.5);
   const wxColour seaColour = PlotaraSeaColour();
   EXPECT_TRUE(Near(PixelOf(frame, sea), seaColour.Red(), seaColour.Green(), seaColour.Blue(), 2));
   wxPoint meridian;
@@ -441,7 +442,7 @@ TEST_F(HostFixture, OpenGLFrameHasChartAndOverlay) {
   PlugIn_ViewPort vp = host.GetViewPort();
   wxPoint green, sea;
   GetCanvasPixLL(&vp, &green, kRedLat, kRedLon);
-  GetCanvasPixLL(&vp, &sea, 7.5, 12.5);
+  GetCanvasPixLL(&vp, &sea, 2.5, 7.5);
   EXPECT_TRUE(Near(PixelOf(frame, green), 0, 255, 0));
   const wxColour seaColour = PlotaraSeaColour();
   EXPECT_TRUE(Near(PixelOf(frame, sea), seaColour.Red(), seaColour.Green(), seaColour.Blue(), 2));

@@ -78,7 +78,7 @@ bool Near(const wxImage& image, wxPoint p, const wxColour& c, int tolerance) {
 TEST(Viewer, SnapshotShowsChartAndPluginOverlayInBothModes) {
   const PlugIn_ViewPort vp = plotara::MakeViewPort(5, 15, plotara::ScaleFromZoom(4), 320, 240);
   const wxPoint square = plotara::PixelFromLatLon(vp, 10, 20);
-  const wxPoint sea = plotara::PixelFromLatLon(vp, 7.5, 12.5);
+  const wxPoint sea = plotara::PixelFromLatLon(vp, 2.5, 7.5);  // Gulf of Guinea
   const wxPoint meridian = plotara::PixelFromLatLon(vp, 7.5, 10);
   for (const char* mode : {"--no-gl", "--gl"}) {
     SCOPED_TRACE(mode);
@@ -312,10 +312,10 @@ TEST(Viewer, NeverZoomsOutPastTheWorldFillingTheCanvas) {
   ASSERT_TRUE(image.LoadFile(png, wxBITMAP_TYPE_PNG));
   // Meridians every 90 degrees: at zoom 1 the one at 90 E sits three
   // quarters of the way across, where zoom 0 would put 180; zoom 0 would
-  // draw 90 E where zoom 1 has open sea at 45 E.
+  // draw 90 E where zoom 1 has open sea at 45 E (north of Madagascar).
   const PlugIn_ViewPort vp = plotara::MakeViewPort(0, 0, plotara::ScaleFromZoom(1), 512, 256);
   EXPECT_TRUE(Near(image, plotara::PixelFromLatLon(vp, 7.5, 90), PlotaraGraticuleColour(), 30));
-  EXPECT_TRUE(Near(image, plotara::PixelFromLatLon(vp, 7.5, 45), PlotaraSeaColour(), 2));
+  EXPECT_TRUE(Near(image, plotara::PixelFromLatLon(vp, -7.5, 45), PlotaraSeaColour(), 2));
 }
 
 TEST(Viewer, SnapshotIsTheSizeAskedOrTheSizeIsRefused) {

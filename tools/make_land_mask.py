@@ -76,7 +76,15 @@ def unwrap(ring):
         while previous - x > 180:
             x += 360
         out.append((x, y))
-    return out if abs(out[-1][0] - out[0][0]) < 1e-6 else ring
+    if abs(out[-1][0] - out[0][0]) >= 1e-6:
+        return ring
+    # Unwrapping may carry a ring a whole turn west (Eurasia, starting in
+    # Chukotka, lands around -377..-170); moved back, its holes (the Caspian)
+    # fall where their own rings are and are cut out again.
+    shift = 0
+    while min(x for x, _ in out) + shift < -180 - 1e-6:
+        shift += 360
+    return [(x + shift, y) for x, y in out]
 
 
 def rasterise(rings):

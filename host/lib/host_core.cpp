@@ -1,6 +1,7 @@
 // The host object: configuration store, data location, view, toolbar,
 // cursor reports, refresh requests, messages and colour scheme.
 #include <sys/stat.h>
+#include <wx/dcmemory.h>
 #include <wx/file.h>
 #include <wx/fileconf.h>
 #include <wx/filename.h>
@@ -15,6 +16,9 @@
 #include <cmath>
 
 #include "chart_canvas.h"
+#include "label_sprites.h"
+#include "land_outlines.h"
+#include "land_painter.h"
 #include "mercator.h"
 #include "plotara_host.h"
 

@@ -1,17 +1,24 @@
-// Drawing a frame: the chart (sea and graticule), the plug-ins' overlays and
-// the chart bar, on a memory drawing context or with OpenGL.
+// Drawing a frame: the chart (sea, land and graticule), the plug-ins'
+// overlays, the graticule labels and the chart bar, on a memory drawing
+// context or with OpenGL.
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 #include <wx/dcmemory.h>
+#include <wx/log.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "chart_canvas.h"
+#include "label_sprites.h"
+#include "land_outlines.h"
+#include "land_painter.h"
 #include "mercator.h"
 #include "plotara_host.h"
 
@@ -45,8 +52,20 @@ wxString FormatLongitude(double lon) {
 
 }  // namespace
 
-wxColour PlotaraSeaColour() { return wxColour(170, 211, 223); }
-wxColour PlotaraGraticuleColour() { return wxColour(110, 140, 160); }
+// Sea, land, coastline, graticule, label ink, label halo; one row per
+// scheme (day, dusk, night). Land is muted so that overlays stay the loudest
+// thing on the chart; at night everything is dark enough to keep eyes adapted.
+const PlotaraChartColours kChartColours[] = {
+    {{170, 211, 223},
+     {232, 226, 206},
+     {140, 128, 100},
+     {110, 140, 160},
+     {40, 60, 80},
+     {236, 242, 245}},
+    {{72, 96, 108}, {112, 108, 94}, {62, 58, 48}, {80, 100, 115}, {215, 215, 210}, {50, 66, 74}},
+    {{18, 28, 38}, {52, 50, 42}, {30, 28, 24}, {45, 55, 65}, {150, 150, 140}, {14, 20, 26}},
+};
+
 wxColour PlotaraRouteColour() { return wxColour(200, 0, 120); }
 
 namespace {
@@ -149,34 +168,46 @@ void PlotaraHost::DrawRoute(wxDC* dc, const PlugIn_ViewPort& vp) const {
   glPopAttrib();
 }
 
-void PlotaraHost::DrawChart(wxDC& dc, const PlugIn_ViewPort& vp) const {
-  const int w = vp.canvasWidth, h = vp.canvasHeight;
-  dc.SetPen(*wxTRANSPARENT_PEN);
-  dc.SetBrush(wxBrush(PlotaraSeaColour()));
-  dc.DrawRectangle(0, 0, w, h);
-
-  const double pixelsPerDegree =
-      vp.viewScalePpm * plotara::kEarthRadiusMetres / plotara::kDegreesPerRadian;
-  double step = kGridSteps[sizeof(kGridSteps) / sizeof(kGridSteps[0]) - 1];
-  for (double s : kGridSteps) {
-    if (s * pixelsPerDegree >= kMinGridPixels) {
-      step = s;
-      break;
-    }
+const PlotaraChartColours& PlotaraChartColoursFor(PI_ColorScheme scheme) {
+  switch (scheme) {
+    case PI_GLOBAL_COLOR_SCHEME_DUSK:
+      return kChartColours[1];
+    case PI_GLOBAL_COLOR_SCHEME_NIGHT:
+      return kChartColours[2];
+    default:
+      return kChartColours[0];
   }
-  const wxColour grid = PlotaraGraticuleColour();
-  dc.SetPen(wxPen(grid, 1));
-  dc.SetFont(wxFont(wxFontInfo(8).Family(wxFONTFAMILY_SWISS)));
-  dc.SetTextForeground(wxColour(40, 60, 80));
-  dc.SetBackgroundMode(wxTRANSPARENT);
+}
 
+wxColour PlotaraSeaColour() { return kChartColours[0].sea; }
+wxColour PlotaraLandColour() { return kChartColours[0].land; }
+wxColour PlotaraGraticuleColour() { return kChartColours[0].graticule; }
+
+namespace {
+
+double PixelsPerDegree(const PlugIn_ViewPort& vp) {
+  return vp.viewScalePpm * plotara::kEarthRadiusMetres / plotara::kDegreesPerRadian;
+}
+
+double GridStep(const PlugIn_ViewPort& vp) {
+  const double pixelsPerDegree = PixelsPerDegree(vp);
+  for (double s : kGridSteps)
+    if (s * pixelsPerDegree >= kMinGridPixels) return s;
+  return kGridSteps[sizeof(kGridSteps) / sizeof(kGridSteps[0]) - 1];
+}
+
+// Walks the graticule of the view: meridians with their x, then parallels
+// with their y; at most 2000 of each, whatever the view.
+template <typename Meridian, typename Parallel>
+void ForEachGridLine(const PlugIn_ViewPort& vp, Meridian meridian, Parallel parallel) {
+  const double step = GridStep(vp);
+  const double pixelsPerDegree = PixelsPerDegree(vp);
   const int firstLon = static_cast<int>(std::ceil(vp.lonMin / step));
   const int lastLon = static_cast<int>(std::floor(vp.lonMax / step));
   for (int i = firstLon; i <= lastLon && i - firstLon < 2000; ++i) {
     const double lon = i * step;
-    const int x = static_cast<int>(std::lround(w / 2.0 + (lon - vp.centreLon) * pixelsPerDegree));
-    dc.DrawLine(x, 0, x, h);
-    dc.DrawText(FormatLongitude(lon), x + 3, 2);
+    meridian(lon, static_cast<int>(
+                      std::lround(vp.canvasWidth / 2.0 + (lon - vp.centreLon) * pixelsPerDegree)));
   }
   const double south = std::max(vp.latMin, -plotara::kMaxCentreLatitude);
   const double north = std::min(vp.latMax, plotara::kMaxCentreLatitude);
@@ -184,11 +215,157 @@ void PlotaraHost::DrawChart(wxDC& dc, const PlugIn_ViewPort& vp) const {
   const int lastLat = static_cast<int>(std::floor(north / step));
   for (int i = firstLat; i <= lastLat && i - firstLat < 2000; ++i) {
     const double lat = i * step;
-    const int y = plotara::PixelFromLatLon(vp, lat, vp.centreLon).y;
-    dc.DrawLine(0, y, w, y);
-    const wxString label = FormatAngle(lat, 'N', 'S');
-    dc.DrawText(label, 3, y - dc.GetCharHeight() - 1);
+    parallel(lat, plotara::PixelFromLatLon(vp, lat, vp.centreLon).y);
   }
+}
+
+wxFont LabelFont() { return wxFont(wxFontInfo(8).Family(wxFONTFAMILY_SWISS)); }
+
+// The built-in outlines, decoded once for every host in the process.
+std::shared_ptr<const zonalis::LandOutlines> BuiltInLand() {
+  static std::once_flag once;
+  static std::shared_ptr<const zonalis::LandOutlines> land;
+  std::call_once(once, [] {
+    auto decoded = std::make_shared<zonalis::LandOutlines>();
+    wxString error;
+    if (!decoded->Decode(zonalis::EmbeddedLandData(), zonalis::EmbeddedLandSize(), &error))
+      std::fprintf(stderr,
+                   "zonalis_pi: the built-in land outlines are damaged (%s); the chart is drawn "
+                   "without land\n",
+                   static_cast<const char*>(error.utf8_str()));
+    land = decoded;
+  });
+  return land;
+}
+
+}  // namespace
+
+bool PlotaraHost::SetLandFile(const wxString& path) {
+  if (path.empty()) {
+    m_land.reset();  // the built-in outlines, read when first drawn
+    return HasLand();
+  }
+  auto loaded = std::make_shared<zonalis::LandOutlines>();
+  wxString error;
+  const bool ok = loaded->Load(path, &error);
+  if (!ok)
+    std::fprintf(stderr, "zonalis_pi: land outline file %s %s; the chart is drawn without land\n",
+                 static_cast<const char*>(path.utf8_str()),
+                 static_cast<const char*>(error.utf8_str()));
+  m_land = loaded;  // empty when it failed: never read again, never said again
+  if (m_canvas) m_canvas->RefreshChart();
+  return ok;
+}
+
+void PlotaraHost::SetShowLand(bool on) {
+  m_showLand = on;
+  if (m_canvas) m_canvas->RefreshChart();
+}
+
+const zonalis::LandOutlines* PlotaraHost::Land() {
+  if (!m_land) m_land = BuiltInLand();
+  return m_land->Empty() ? nullptr : m_land.get();
+}
+
+bool PlotaraHost::HasLand() { return Land() != nullptr; }
+
+bool PlotaraHost::IsLandAt(double lat, double lon) {
+  const zonalis::LandOutlines* land = Land();
+  if (!land) return false;
+  const zonalis::LandLevel* level = land->LevelFor(PixelsPerDegree(GetViewPort()));
+  return level && zonalis::LandOutlines::Contains(*level, lat, lon);
+}
+
+void PlotaraHost::DrawChart(wxDC& dc, const PlugIn_ViewPort& vp) {
+  const PlotaraChartColours& colours = PlotaraChartColoursFor(m_scheme);
+  dc.SetPen(*wxTRANSPARENT_PEN);
+  dc.SetBrush(wxBrush(colours.sea));
+  dc.DrawRectangle(0, 0, vp.canvasWidth, vp.canvasHeight);
+  if (m_showLand) {
+    if (const zonalis::LandOutlines* land = Land()) {
+      if (!m_landPainter) m_landPainter = std::make_unique<zonalis::LandPainter>();
+      m_landPainter->Draw(dc, vp, *land, colours.land, colours.coast);
+    }
+  }
+  dc.SetPen(wxPen(colours.graticule, 1));
+  ForEachGridLine(
+      vp, [&](double, int x) { dc.DrawLine(x, 0, x, vp.canvasHeight); },
+      [&](double, int y) { dc.DrawLine(0, y, vp.canvasWidth, y); });
+}
+
+PlotaraHost::ChartKey PlotaraHost::ChartKeyFor(const PlugIn_ViewPort& vp) {
+  ChartKey key;
+  key.lat = vp.centreLat;
+  key.lon = vp.centreLon;
+  key.ppm = vp.viewScalePpm;
+  key.width = vp.canvasWidth;
+  key.height = vp.canvasHeight;
+  key.scheme = m_scheme;
+  key.land = m_showLand;
+  key.outlines = m_showLand ? Land() : nullptr;
+  return key;
+}
+
+wxDC& PlotaraHost::ChartLayer(const PlugIn_ViewPort& vp) {
+  const ChartKey key = ChartKeyFor(vp);
+  if (m_chartDC && key == m_chartKey) return *m_chartDC;
+  if (!m_chartDC || m_chartBitmap.GetWidth() != vp.canvasWidth ||
+      m_chartBitmap.GetHeight() != vp.canvasHeight) {
+    m_chartDC.reset();
+    m_chartBitmap = wxBitmap(vp.canvasWidth, vp.canvasHeight, 24);
+    m_chartDC = std::make_unique<wxMemoryDC>(m_chartBitmap);
+  }
+  m_chartKey = key;
+  DrawChart(*m_chartDC, vp);
+  return *m_chartDC;
+}
+
+const wxImage& PlotaraHost::ChartLayerImage(const PlugIn_ViewPort& vp) {
+  const ChartKey key = ChartKeyFor(vp);
+  if (m_chartImage.IsOk() && key == m_chartImageKey) return m_chartImage;
+  wxBitmap chart(vp.canvasWidth, vp.canvasHeight, 24);
+  {
+    wxMemoryDC dc(chart);
+    DrawChart(dc, vp);
+  }
+  m_chartImageKey = key;
+  m_chartImage = chart.ConvertToImage();
+  return m_chartImage;
+}
+
+namespace {
+
+struct PlacedLabel {
+  const PlotaraLabelSprite* sprite;
+  int x, y;  // top-left corner of the sprite
+};
+
+std::vector<PlacedLabel> PlaceLabels(const PlugIn_ViewPort& vp, PlotaraLabelSprites& sprites,
+                                     const PlotaraChartColours& colours) {
+  std::vector<PlacedLabel> placed;
+  const wxFont font = LabelFont();
+  ForEachGridLine(
+      vp,
+      [&](double lon, int x) {
+        const PlotaraLabelSprite& s =
+            sprites.Get(FormatLongitude(lon), font, colours.label, colours.halo);
+        placed.push_back({&s, x + 3 - s.inset, 2 - s.inset});
+      },
+      [&](double lat, int y) {
+        const PlotaraLabelSprite& s =
+            sprites.Get(FormatAngle(lat, 'N', 'S'), font, colours.label, colours.halo);
+        const int textHeight = s.height - 2 * s.inset;
+        placed.push_back({&s, 3 - s.inset, y - textHeight - 1 - s.inset});
+      });
+  return placed;
+}
+
+}  // namespace
+
+void PlotaraHost::DrawGraticuleLabelsDC(wxDC& dc, const PlugIn_ViewPort& vp) {
+  if (!m_labelSprites) m_labelSprites = std::make_unique<PlotaraLabelSprites>();
+  for (const PlacedLabel& l : PlaceLabels(vp, *m_labelSprites, PlotaraChartColoursFor(m_scheme)))
+    dc.DrawBitmap(l.sprite->bitmap, l.x, l.y, true);
 }
 
 void PlotaraHost::DrawChartbar(wxDC& dc, const PlugIn_ViewPort& vp) const {
@@ -237,14 +414,43 @@ wxImage PlotaraHost::RenderFrame() {
   wxBitmap bitmap(vp.canvasWidth, vp.canvasHeight, 24);
   {
     wxMemoryDC dc(bitmap);
-    ++m_frameCount;
-    NotifyViewPort(vp);
-    DrawChart(dc, vp);
-    DrawOverlaysDC(dc, vp);
-    DrawRoute(&dc, vp);
-    DrawChartbar(dc, vp);
+    FrameDC(dc, vp);
   }
   return bitmap.ConvertToImage();
+}
+
+bool PlotaraHost::SaveFrame(const wxString& path, wxString* error) {
+  const wxImage image = RenderFrame();
+  if (!image.IsOk()) {
+    if (error) *error = "could not render the chart";
+    return false;
+  }
+  return SaveImageFile(image, path, error);
+}
+
+bool PlotaraHost::SaveImageFile(const wxImage& picture, const wxString& path, wxString* error) {
+  wxImage image = picture;
+  const wxString lower = path.Lower();
+  const bool jpeg = lower.EndsWith(".jpg") || lower.EndsWith(".jpeg");
+  const wxBitmapType type = jpeg ? wxBITMAP_TYPE_JPEG : wxBITMAP_TYPE_PNG;
+  if (jpeg) image.SetOption(wxIMAGE_OPTION_QUALITY, 92);
+  if (!wxImage::FindHandler(type)) wxInitAllImageHandlers();
+  wxLogNull quiet;  // the failure is the caller's to word
+  if (!image.SaveFile(path, type)) {
+    if (error) *error = wxString::Format("cannot write %s", path);
+    return false;
+  }
+  return true;
+}
+
+void PlotaraHost::FrameDC(wxDC& dc, PlugIn_ViewPort& vp) {
+  ++m_frameCount;
+  NotifyViewPort(vp);
+  dc.Blit(0, 0, vp.canvasWidth, vp.canvasHeight, &ChartLayer(vp), 0, 0);
+  DrawOverlaysDC(dc, vp);
+  DrawRoute(&dc, vp);
+  DrawGraticuleLabelsDC(dc, vp);
+  DrawChartbar(dc, vp);
 }
 
 void PlotaraHost::PaintCanvas(wxDC& dc) {
@@ -252,12 +458,7 @@ void PlotaraHost::PaintCanvas(wxDC& dc) {
   wxBitmap bitmap(vp.canvasWidth, vp.canvasHeight, 24);
   {
     wxMemoryDC memory(bitmap);
-    ++m_frameCount;
-    NotifyViewPort(vp);
-    DrawChart(memory, vp);
-    DrawOverlaysDC(memory, vp);
-    DrawRoute(&memory, vp);
-    DrawChartbar(memory, vp);
+    FrameDC(memory, vp);
   }
   dc.DrawBitmap(bitmap, 0, 0);
 }
@@ -365,6 +566,46 @@ class OffscreenTarget {
 
 }  // namespace
 
+void PlotaraHost::DrawGraticuleLabelsGL(const PlugIn_ViewPort& vp) {
+  if (!m_labelSprites) m_labelSprites = std::make_unique<PlotaraLabelSprites>();
+  const std::vector<PlacedLabel> labels =
+      PlaceLabels(vp, *m_labelSprites, PlotaraChartColoursFor(m_scheme));
+  glPushAttrib(GL_ALL_ATTRIB_BITS);
+  glDisable(GL_TEXTURE_2D);
+  glDisable(GL_DEPTH_TEST);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glPixelZoom(1.0f, -1.0f);
+  const int h = vp.canvasHeight;
+  for (const PlacedLabel& l : labels) {
+    // A raster position off the window would drop the whole picture; skip
+    // the rows and columns that fall outside instead.
+    int x = l.x, y = l.y, skipX = 0, skipY = 0;
+    if (x < 0) {
+      skipX = -x;
+      x = 0;
+    }
+    if (y < 0) {
+      skipY = -y;
+      y = 0;
+    }
+    const int width = std::min(l.sprite->width - skipX, vp.canvasWidth - x);
+    const int height = std::min(l.sprite->height - skipY, h - y);
+    if (width <= 0 || height <= 0) continue;
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, l.sprite->width);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, skipX);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, skipY);
+    glWindowPos2i(x, h - y);
+    glDrawPixels(width, height, GL_RGBA, GL_UNSIGNED_BYTE, l.sprite->rgba.data());
+  }
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+  glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+  glPixelZoom(1.0f, 1.0f);
+  glPopAttrib();
+}
+
 bool PlotaraHost::DrawGL(bool readBack, wxImage* out) {
   if (!m_canvas || !m_canvas->GetGLCanvas()) return false;
   if (readBack && !EnsureShown()) return false;
@@ -394,14 +635,7 @@ bool PlotaraHost::DrawGL(bool readBack, wxImage* out) {
 
   // The chart is drawn with the same code as in drawing-context mode, so
   // both modes show the same picture under the overlays.
-  {
-    wxBitmap chart(w, h, 24);
-    {
-      wxMemoryDC dc(chart);
-      DrawChart(dc, vp);
-    }
-    DrawImageGL(chart.ConvertToImage(), 0, 0, h);
-  }
+  DrawImageGL(ChartLayerImage(vp), 0, 0, h);
 
   for (size_t i = 0; i < m_plugins.size(); ++i) {
     PlotaraLoadedPlugin* p = m_plugins[i].get();
@@ -421,6 +655,7 @@ bool PlotaraHost::DrawGL(bool readBack, wxImage* out) {
   }
 
   DrawRoute(nullptr, vp);
+  DrawGraticuleLabelsGL(vp);
 
   if (m_chartbarHeight > 0) {
     wxBitmap bar(w, m_chartbarHeight, 24);

@@ -40,8 +40,14 @@
 #include "plotara/plugin.h"
 
 class wxFileConfig;
+class wxMemoryDC;
 class wxModalDialogHook;
 class PlotaraChartCanvas;
+struct PlotaraLabelSprites;
+namespace zonalis {
+class LandOutlines;
+class LandPainter;
+}  // namespace zonalis
 
 enum class PlotaraRenderMode { DrawingContext, OpenGL };
 
@@ -98,8 +104,14 @@ wxString PlotaraStartLocale(const wxArrayString& catalogDirs);
 // Back to the C language (for programs that start and stop hosts).
 void PlotaraStopLocale();
 
-// The chart's own colours, for tests that look at pixels.
+// The chart's own colours in each colour scheme (RGB is drawn as day).
+struct PlotaraChartColours {
+  wxColour sea, land, coast, graticule, label, halo;
+};
+const PlotaraChartColours& PlotaraChartColoursFor(PI_ColorScheme scheme);
+// The day colours, for tests that look at pixels.
 wxColour PlotaraSeaColour();
+wxColour PlotaraLandColour();
 wxColour PlotaraGraticuleColour();
 wxColour PlotaraRouteColour();
 
@@ -189,6 +201,22 @@ class PlotaraHost {
   void DimeWindow(wxWindow* window);
   int GetDimeCount() const { return m_dimeCount; }
 
+  // --- land ----------------------------------------------------------------
+  // Land is drawn under the overlays from the outlines built into this
+  // library, or from a file in their format (tools/make_land_outlines.py)
+  // once one is given; an empty path goes back to the built-in outlines. A
+  // file that is missing or damaged is said once on standard error, naming
+  // it, and the chart is then drawn without land: false.
+  bool SetLandFile(const wxString& path);
+  // Off draws the bare chart (sea and graticule), as before land existed.
+  void SetShowLand(bool on);
+  bool GetShowLand() const { return m_showLand; }
+  // True when there are outlines to draw.
+  bool HasLand();
+  // True when the land drawn at this position covers it, at the level of
+  // detail the current zoom draws (false without land).
+  bool IsLandAt(double lat, double lon);
+
   // --- plug-ins ------------------------------------------------------------
   // dlopen(RTLD_NOW | RTLD_GLOBAL), create_pi, Init. Null and `*error` set
   // (if given) when the file is missing or unloadable or lacks the exports.
@@ -241,6 +269,10 @@ class PlotaraHost {
   // reads back. An empty image when there is no canvas or OpenGL fails.
   wxImage RenderFrame();
   int GetFrameCount() const { return m_frameCount; }
+  // Renders a frame and writes it to `path`, as JPEG when the name ends in
+  // .jpg or .jpeg, else as PNG. False with `*error` (if given) saying why.
+  bool SaveFrame(const wxString& path, wxString* error = nullptr);
+  static bool SaveImageFile(const wxImage& image, const wxString& path, wxString* error = nullptr);
 
   // A passage drawn over the chart and every overlay, in both modes: legs
   // as great circles between the waypoints, a ring at each waypoint. An
@@ -307,7 +339,13 @@ class PlotaraHost {
   void OnFrameClose(wxCloseEvent& event);
 
  private:
-  void DrawChart(wxDC& dc, const PlugIn_ViewPort& vp) const;
+  // Sea, land and graticule lines: what lies under the overlays.
+  void DrawChart(wxDC& dc, const PlugIn_ViewPort& vp);
+  // Graticule labels, above the overlays so that none hides them.
+  void DrawGraticuleLabelsDC(wxDC& dc, const PlugIn_ViewPort& vp);
+  void DrawGraticuleLabelsGL(const PlugIn_ViewPort& vp);
+  void FrameDC(wxDC& dc, PlugIn_ViewPort& vp);
+  const zonalis::LandOutlines* Land();
   void DrawChartbar(wxDC& dc, const PlugIn_ViewPort& vp) const;
   void DrawOverlaysDC(wxDC& dc, PlugIn_ViewPort& vp);
   void DrawRoute(wxDC* dc, const PlugIn_ViewPort& vp) const;  // null: OpenGL
@@ -337,6 +375,35 @@ class PlotaraHost {
   std::vector<PlotaraWaypoint> m_route;
   PI_ColorScheme m_scheme = PI_GLOBAL_COLOR_SCHEME_DAY;
   int m_dimeCount = 0;
+
+  std::shared_ptr<const zonalis::LandOutlines> m_land;  // null: not yet read
+  bool m_showLand = true;
+  std::unique_ptr<zonalis::LandPainter> m_landPainter;
+  std::unique_ptr<PlotaraLabelSprites> m_labelSprites;
+  // The chart under the overlays, kept while the view and its colours stay:
+  // most frames only redraw the overlays.
+  struct ChartKey {
+    double lat = 0, lon = 0, ppm = 0;
+    int width = 0, height = 0;
+    PI_ColorScheme scheme = PI_GLOBAL_COLOR_SCHEME_RGB;
+    bool land = false;
+    const void* outlines = nullptr;
+    bool operator==(const ChartKey& o) const {
+      return lat == o.lat && lon == o.lon && ppm == o.ppm && width == o.width &&
+             height == o.height && scheme == o.scheme && land == o.land && outlines == o.outlines;
+    }
+  };
+  ChartKey ChartKeyFor(const PlugIn_ViewPort& vp);
+  // Drawing-context mode: the chart stays selected in its own memory
+  // context, so that copying it out costs no conversion of the picture.
+  ChartKey m_chartKey;
+  wxBitmap m_chartBitmap;
+  std::unique_ptr<wxMemoryDC> m_chartDC;  // declared after its bitmap: goes first
+  wxDC& ChartLayer(const PlugIn_ViewPort& vp);
+  // OpenGL mode: the chart as the picture glDrawPixels takes.
+  ChartKey m_chartImageKey;
+  wxImage m_chartImage;
+  const wxImage& ChartLayerImage(const PlugIn_ViewPort& vp);
 
   std::vector<std::unique_ptr<PlotaraLoadedPlugin>> m_plugins;
   plotara_plugin* m_initialising = nullptr;  // inside its Init()

@@ -1,10 +1,12 @@
 // zonalis-viewer: a chart window on the minimal host with one plug-in
 // loaded, for trying the plug-in by hand and for scripted snapshots.
 #include <wx/app.h>
+#include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/log.h>
 #include <wx/menu.h>
+#include <wx/msgdlg.h>
 #include <wx/stdpaths.h>
 #include <wx/timer.h>
 
@@ -27,6 +29,7 @@ enum {
   ID_USE_GL = wxID_HIGHEST + 1,
   ID_ZOOM_IN,
   ID_ZOOM_OUT,
+  ID_SAVE_IMAGE,
 };
 
 void Say(FILE* stream, const wxString& text) {
@@ -87,10 +90,12 @@ class ViewerApp : public wxApp {
   bool TakeSnapshot();
   void Finish(int code);
   void UpdateStatus();
+  void SaveImage();
 
   ViewerOptions m_options;
   std::unique_ptr<PlotaraHost> m_host;
   wxTimer m_statusTimer;
+  wxString m_saveDir;  // where the last image was saved
   int m_exitCode = 0;
   bool m_failedToStart = false;
   int m_startFailure = 1;  // exit status when Start fails
@@ -176,6 +181,8 @@ bool ViewerApp::Start(const ViewerOptions& o) {
 void ViewerApp::BuildMenus() {
   wxFrame* frame = m_host->GetFrame();
   auto* file = new wxMenu;
+  file->Append(ID_SAVE_IMAGE, "Save &Image...\tCtrl-S");
+  file->AppendSeparator();
   file->Append(wxID_EXIT, "&Quit\tCtrl-Q");
   auto* view = new wxMenu;
   view->AppendCheckItem(ID_USE_GL, "&OpenGL\tCtrl-G");
@@ -190,6 +197,8 @@ void ViewerApp::BuildMenus() {
 
   frame->Bind(
       wxEVT_MENU, [frame](wxCommandEvent&) { frame->Close(); }, wxID_EXIT);
+  frame->Bind(
+      wxEVT_MENU, [this](wxCommandEvent&) { SaveImage(); }, ID_SAVE_IMAGE);
   frame->Bind(
       wxEVT_MENU,
       [this, view](wxCommandEvent& e) {
@@ -211,6 +220,25 @@ void ViewerApp::BuildMenus() {
 
   m_statusTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { UpdateStatus(); });
   m_statusTimer.Start(150);
+}
+
+// The chart with its overlays as the window shows it, at the window's size:
+// the picture --snapshot writes.
+void ViewerApp::SaveImage() {
+  wxFrame* frame = m_host->GetFrame();
+  wxFileDialog dialog(frame, "Save Image", m_saveDir, "chart.png", "PNG images (*.png)|*.png",
+                      wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+  if (dialog.ShowModal() != wxID_OK) return;
+  wxFileName target(dialog.GetPath());
+  if (target.GetExt().Lower() != "png") target.SetFullName(target.GetFullName() + ".png");
+  m_saveDir = target.GetPath();
+  wxString error;
+  if (!m_host->SaveFrame(target.GetFullPath(), &error)) {
+    Say(stderr, error);
+    wxMessageBox(error, "Save Image", wxOK | wxICON_ERROR, frame);
+    return;
+  }
+  frame->SetStatusText(wxString::Format("Saved %s", target.GetFullPath()));
 }
 
 void ViewerApp::UpdateStatus() {
@@ -237,10 +265,13 @@ void ViewerApp::RunScript() {
 
 bool ViewerApp::TakeSnapshot() {
   m_host->ProcessEvents();
-  wxImage image;
+  // The folder and the format were checked with the options.
+  wxFileName target(m_options.snapshot);
+  target.MakeAbsolute();
+  wxString error;
   if (m_options.snapshotWindow.empty()) {
     m_host->FitCanvasToRequest();
-    image = m_host->RenderFrame();
+    const wxImage image = m_host->RenderFrame();
     if (!image.IsOk()) {
       Say(stderr, "could not render the chart");
       return false;
@@ -253,30 +284,26 @@ bool ViewerApp::TakeSnapshot() {
                                    image.GetHeight()));
       return false;
     }
+    if (!PlotaraHost::SaveImageFile(image, target.GetFullPath(), &error)) {
+      Say(stderr, error);
+      return false;
+    }
   } else {
     wxTopLevelWindow* window = m_host->FindTopLevelWindow(m_options.snapshotWindow);
     if (!window || !window->IsShown()) {
       Say(stderr, wxString::Format("no window titled \"%s\" is shown", m_options.snapshotWindow));
       return false;
     }
-    image = CaptureWindow(window);
+    const wxImage image = CaptureWindow(window);
     if (!image.IsOk()) {
       Say(stderr,
           wxString::Format("could not capture the window \"%s\"", m_options.snapshotWindow));
       return false;
     }
-  }
-  // The folder and the format were checked with the options.
-  wxFileName target(m_options.snapshot);
-  target.MakeAbsolute();
-  const wxBitmapType type = SnapshotFormat(m_options.snapshot) == SnapshotType::Jpeg
-                                ? wxBITMAP_TYPE_JPEG
-                                : wxBITMAP_TYPE_PNG;
-  if (type == wxBITMAP_TYPE_JPEG) image.SetOption(wxIMAGE_OPTION_QUALITY, 92);
-  wxLogNull quiet;  // the failure is reported below, not in a message box
-  if (!image.SaveFile(target.GetFullPath(), type)) {
-    Say(stderr, wxString::Format("cannot write %s", target.GetFullPath()));
-    return false;
+    if (!PlotaraHost::SaveImageFile(image, target.GetFullPath(), &error)) {
+      Say(stderr, error);
+      return false;
+    }
   }
   Say(stdout, wxString::Format("snapshot written to %s", target.GetFullPath()));
   return true;
