@@ -370,8 +370,18 @@ TEST_F(EngineLoading, CancelAtFiveKeepsWhatWasReadAndSkipsTheRest) {
 TEST_F(EngineLoading, UnloadReleasesTheEngine) {
   WriteSmallDataSet(DataDir());
   PressTool();
+  auto zonalisWindows = [this] {
+    int count = 0;
+    for (wxWindow* w : host.GetPluginWindows())
+      if (w->IsTopLevel() && w->GetLabel().StartsWith("Zonalis")) ++count;
+    return count;
+  };
+  ASSERT_GT(zonalisWindows(), 0);
   host.UnloadAllPlugins();
-  SUCCEED();  // under the sanitizers: no leak and no use after free
+  // The plug-in, its engine and its dialogs are gone with it (and, under
+  // the sanitizers, without a leak or a use after free).
+  EXPECT_TRUE(host.GetPlugins().empty());
+  EXPECT_EQ(zonalisWindows(), 0);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "chart_canvas.h"
 #include "plotara_host.h"
+#include "query/position_text.h"
 
 namespace {
 
@@ -193,12 +194,10 @@ bool PlotaraHost::Act(const wxString& action, wxString* error) {
     }
     w->HandleWindowEvent(event);
   } else if (verb == "cursor") {
-    double lat = NAN, lon = NAN;
-    if (!arg.BeforeFirst(',').Strip(wxString::both).ToCDouble(&lat) ||
-        !arg.AfterFirst(',').Strip(wxString::both).ToCDouble(&lon) || !std::isfinite(lat) ||
-        !std::isfinite(lon) || std::fabs(lat) > 90)
+    zonalis::LatLon p;
+    if (!zonalis::ParseLatLon(std::string(arg.utf8_str()), &p) || std::fabs(p.lat) > 90)
       return fail("expected cursor:LAT,LON with latitude in -90..90");
-    ReportCursor(lat, lon);
+    ReportCursor(p.lat, p.lon);
   } else if (verb == "page") {
     if (!needArg()) return fail("no title given");
     wxBookCtrlBase* book = nullptr;

@@ -30,13 +30,11 @@ bool ParseSize(const wxString& text, wxSize* size) {
 }
 
 bool ParseCentre(const wxString& text, double* lat, double* lon) {
-  double a = NAN, b = NAN;
-  if (!text.BeforeFirst(',').Strip(wxString::both).ToCDouble(&a) ||
-      !text.AfterFirst(',').Strip(wxString::both).ToCDouble(&b))
+  zonalis::LatLon p;
+  if (!zonalis::ParseLatLon(std::string(text.utf8_str()), &p) || std::fabs(p.lat) > 90)
     return false;
-  if (!std::isfinite(a) || !std::isfinite(b) || std::fabs(a) > 90) return false;
-  *lat = a;
-  *lon = b;
+  *lat = p.lat;
+  *lon = p.lon;
   return true;
 }
 
