@@ -5,6 +5,7 @@
 #include "data/compressed_reader.h"
 #include "data/data_store.h"
 #include "support/data_files.h"
+#include "support/recording_store.h"
 
 namespace {
 
@@ -215,8 +216,8 @@ TEST(CompressedReader, RefusesWhatCannotBeOpened) {
 TEST(OpenDataFile, FallsBackToTheGzipForm) {
   ScratchDir dir;
   ASSERT_TRUE(WriteGzipFile(dir / "wind01.gz", Pattern(9)));
-  auto storeOwner = std::make_unique<ZonalisDataStore>();
-  ZonalisDataStore& store = *storeOwner;  // too large for the stack
+  auto storeOwner = MakeStore<ZonalisDataStore>();
+  ZonalisDataStore& store = *storeOwner;
   LogCatcher log;
   CompressedReader* reader = store.OpenDataFile(dir.wxPath() + "wind01");
   ASSERT_NE(reader, nullptr);
@@ -230,8 +231,8 @@ TEST(OpenDataFile, PrefersThePlainForm) {
   ScratchDir dir;
   ASSERT_TRUE(WriteFile(dir / "seadepth", Pattern(3)));
   ASSERT_TRUE(WriteGzipFile(dir / "seadepth.gz", Pattern(8)));
-  auto storeOwner = std::make_unique<ZonalisDataStore>();
-  ZonalisDataStore& store = *storeOwner;  // too large for the stack
+  auto storeOwner = MakeStore<ZonalisDataStore>();
+  ZonalisDataStore& store = *storeOwner;
   CompressedReader* reader = store.OpenDataFile(dir.wxPath() + "seadepth");
   ASSERT_NE(reader, nullptr);
   EXPECT_EQ(ReadAll(reader), Pattern(3));
@@ -240,8 +241,8 @@ TEST(OpenDataFile, PrefersThePlainForm) {
 
 TEST(OpenDataFile, MissingInBothFormsIsFlaggedAndLoggedOnce) {
   ScratchDir dir;
-  auto storeOwner = std::make_unique<ZonalisDataStore>();
-  ZonalisDataStore& store = *storeOwner;  // too large for the stack
+  auto storeOwner = MakeStore<ZonalisDataStore>();
+  ZonalisDataStore& store = *storeOwner;
   LogCatcher log;
   const wxString path = dir.wxPath() + "cloud";
   EXPECT_EQ(store.OpenDataFile(path), nullptr);
@@ -253,8 +254,8 @@ TEST(OpenDataFile, MissingInBothFormsIsFlaggedAndLoggedOnce) {
 TEST(OpenDataFile, OpensABzip2FileOnlyByItsFullName) {
   ScratchDir dir;
   ASSERT_TRUE(WriteBzip2File(dir / "cyclone-atl.bz2", Pattern(12)));
-  auto storeOwner = std::make_unique<ZonalisDataStore>();
-  ZonalisDataStore& store = *storeOwner;  // too large for the stack
+  auto storeOwner = MakeStore<ZonalisDataStore>();
+  ZonalisDataStore& store = *storeOwner;
   LogCatcher log;
   EXPECT_EQ(store.OpenDataFile(dir.wxPath() + "cyclone-atl"), nullptr);
   CompressedReader* reader = store.OpenDataFile(dir.wxPath() + "cyclone-atl.bz2");

@@ -11,6 +11,7 @@
 #include "data/data_store.h"
 #include "data/loaders.h"
 #include "support/data_files.h"
+#include "support/recording_store.h"
 
 namespace {
 
@@ -248,8 +249,8 @@ TEST(CycloneFile, LoadCyclonesAppendsOrReportsMissing) {
   Bytes file;
   PutStorm(file, 1990, {{'*', 8, 9, 100, 100, 30, 1000}});
   ASSERT_TRUE(WriteGzipFile(dir / "cyclone-atl.gz", file));
-  auto storeOwner = std::make_unique<ZonalisDataStore>();
-  ZonalisDataStore& store = *storeOwner;  // too large for the stack
+  auto storeOwner = MakeStore<ZonalisDataStore>();
+  ZonalisDataStore& store = *storeOwner;
   LogCatcher log;
   EXPECT_TRUE(store.LoadCyclones(dir.wxPath() + "cyclone-atl", Atlantic, false));
   EXPECT_EQ(store.m_cyclones[Atlantic].size(), 1u);
@@ -332,8 +333,8 @@ TEST_F(ElNinoTableTest, NumbersIgnoreTheLocale) {
 
 TEST(ElNinoFile, MissingTableIsLoggedButNotAFailedLoad) {
   ScratchDir dir;
-  auto storeOwner = std::make_unique<ZonalisDataStore>();
-  ZonalisDataStore& store = *storeOwner;  // too large for the stack
+  auto storeOwner = MakeStore<ZonalisDataStore>();
+  ZonalisDataStore& store = *storeOwner;
   LogCatcher log;
   const wxString path = dir.wxPath() + "elnino_years.txt";
   EXPECT_FALSE(store.LoadElNinoYears(path));

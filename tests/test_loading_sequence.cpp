@@ -6,26 +6,11 @@
 
 #include "data/data_store.h"
 #include "support/data_files.h"
+#include "support/recording_store.h"
 
 namespace {
 
 // Records every notification in order, as the engine would see them.
-struct RecordingStore : ZonalisDataStore {
-  int windOpened = 0, currentOpened = 0;
-  std::vector<int> gridsLoaded;
-  std::vector<std::pair<int, bool>> basins;
-  std::vector<bool> allCyclones;
-  std::vector<bool> elNino;
-  void OnWindFileOpened() override { ++windOpened; }
-  void OnCurrentFileOpened() override { ++currentOpened; }
-  void OnScalarGridLoaded(int type) override { gridsLoaded.push_back(type); }
-  void OnCyclonesLoaded(CycloneBasin basin, bool loaded) override {
-    basins.emplace_back(basin, loaded);
-  }
-  void OnAllCyclonesLoaded(bool any) override { allCyclones.push_back(any); }
-  void OnElNinoYearsLoaded(bool loaded) override { elNino.push_back(loaded); }
-};
-
 TEST(LoadingSequence, StepValuesAndMessages) {
   const int values[LOAD_STEP_COUNT] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13,
                                        14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27,
@@ -52,8 +37,8 @@ TEST(LoadingSequence, FullDirectoryLoadsEverything) {
   for (bool gzip : {false, true}) {
     ScratchDir dir;
     WriteSmallDataSet(dir.path(), gzip);
-    auto storeOwner = std::make_unique<RecordingStore>();
-    RecordingStore& store = *storeOwner;  // too large for the stack
+    auto storeOwner = MakeStore<RecordingStore>();
+    RecordingStore& store = *storeOwner;
     LogCatcher log;
     std::vector<int> asked;
     EXPECT_TRUE(store.LoadAll(dir.wxPath(), [&](int value, const wxString&) {
@@ -87,8 +72,8 @@ TEST(LoadingSequence, FullDirectoryLoadsEverything) {
 
 TEST(LoadingSequence, EmptyDirectoryRunsEveryStepAndFindsNothing) {
   ScratchDir dir;
-  auto storeOwner = std::make_unique<RecordingStore>();
-  RecordingStore& store = *storeOwner;  // too large for the stack
+  auto storeOwner = MakeStore<RecordingStore>();
+  RecordingStore& store = *storeOwner;
   LogCatcher log;
   int asked = 0;
   EXPECT_TRUE(store.LoadAll(dir.wxPath(), [&](int, const wxString&) {
@@ -120,8 +105,8 @@ TEST(LoadingSequence, CancelAtFiveStopsBeforeTheSixthWindFile) {
   ScratchDir dir;
   WriteSmallDataSet(dir.path());
   std::filesystem::remove(dir / "cloud");  // a missing file the cancel never reaches
-  auto storeOwner = std::make_unique<RecordingStore>();
-  RecordingStore& store = *storeOwner;  // too large for the stack
+  auto storeOwner = MakeStore<RecordingStore>();
+  RecordingStore& store = *storeOwner;
   std::vector<int> asked;
   EXPECT_FALSE(store.LoadAll(dir.wxPath(), [&](int value, const wxString&) {
     asked.push_back(value);
@@ -148,8 +133,8 @@ TEST(LoadingSequence, OnlyTheTableMissingIsNotAFailedLoad) {
   ScratchDir dir;
   WriteSmallDataSet(dir.path(), true);
   std::filesystem::remove(dir / "elnino_years.txt");
-  auto storeOwner = std::make_unique<RecordingStore>();
-  RecordingStore& store = *storeOwner;  // too large for the stack
+  auto storeOwner = MakeStore<RecordingStore>();
+  RecordingStore& store = *storeOwner;
   EXPECT_TRUE(store.LoadAll(dir.wxPath()));
   EXPECT_FALSE(store.m_loadFailed);
   EXPECT_EQ(store.elNino, std::vector<bool>{false});
@@ -162,8 +147,8 @@ TEST(LoadingSequence, SomeBasinsMissingStillCountAsCyclones) {
   for (const char* name :
        {"cyclone-epa", "cyclone-wpa", "cyclone-spa", "cyclone-atl", "cyclone-nio"})
     std::filesystem::remove(dir / name);
-  auto storeOwner = std::make_unique<RecordingStore>();
-  RecordingStore& store = *storeOwner;  // too large for the stack
+  auto storeOwner = MakeStore<RecordingStore>();
+  RecordingStore& store = *storeOwner;
   EXPECT_TRUE(store.LoadAll(dir.wxPath()));
   EXPECT_TRUE(store.m_loadFailed);
   ASSERT_EQ(store.basins.size(), 6u);

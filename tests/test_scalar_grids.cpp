@@ -5,15 +5,11 @@
 #include "data/data_store.h"
 #include "data/loaders.h"
 #include "support/data_files.h"
+#include "support/recording_store.h"
 
 namespace {
 
 constexpr int16_t kMissing = 0x7FFF;
-
-struct GridStore : ZonalisDataStore {
-  std::vector<int> loaded;
-  void OnScalarGridLoaded(int type) override { loaded.push_back(type); }
-};
 
 // A file of the grid's size, every value `fill`, with some cells of some
 // months set: (month, cell index, file value).
@@ -55,8 +51,8 @@ TEST(ScalarGrids, TableMatchesTheFileSizes) {
 }
 
 TEST(ScalarGrids, NewStoreHoldsNoValues) {
-  auto storeOwner = std::make_unique<ZonalisDataStore>();
-  ZonalisDataStore& store = *storeOwner;  // too large for the stack
+  auto storeOwner = MakeStore<ZonalisDataStore>();
+  ZonalisDataStore& store = *storeOwner;
   for (const ScalarGridSpec& spec : SCALAR_GRID_SPECS) {
     const size_t n = static_cast<size_t>(spec.rows) * spec.cols * (spec.months == 12 ? 13 : 1);
     const int16_t* grid = store.ScalarGrid(spec.type);
@@ -89,8 +85,8 @@ TEST(ScalarGrids, ValuesAreScaledAndMissingCodesMarked) {
   for (const Case& c : cases) {
     const ScalarGridSpec& spec = *FindScalarGridSpec(c.type);
     const Bytes file = GridFile(spec, 0, {{spec.months - 1, 77, c.fileValue}});
-    auto storeOwner = std::make_unique<ZonalisDataStore>();
-    ZonalisDataStore& store = *storeOwner;  // too large for the stack
+    auto storeOwner = MakeStore<ZonalisDataStore>();
+    ZonalisDataStore& store = *storeOwner;
     CompressedReader* reader = OpenMemoryReader(file.data(), file.size());
     ASSERT_TRUE(ReadScalarGrid(spec, reader, store.ScalarGrid(c.type)));
     CloseCompressed(reader);
@@ -104,8 +100,8 @@ TEST(ScalarGrids, WholeYearAveragesStoredValuesOfMonthsWithData) {
   const ScalarGridSpec& at = *FindScalarGridSpec(AIRTEMPERATURE_DATA);
   const ScalarGridSpec& slp = *FindScalarGridSpec(SEALEVELPRESSURE_DATA);
   const ScalarGridSpec& sst = *FindScalarGridSpec(SEASURFACETEMPERATURE_DATA);
-  auto storeOwner = std::make_unique<ZonalisDataStore>();
-  ZonalisDataStore& store = *storeOwner;  // too large for the stack
+  auto storeOwner = MakeStore<ZonalisDataStore>();
+  ZonalisDataStore& store = *storeOwner;
   struct Load {
     const ScalarGridSpec& spec;
     Bytes file;
@@ -136,15 +132,15 @@ TEST(ScalarGrids, EveryGridLoadsFromItsFileNameInEitherForm) {
     ASSERT_TRUE(gzip ? WriteGzipFile(dir / (std::string(spec.fileName) + ".gz"), file)
                      : WriteFile(dir / spec.fileName, file));
   }
-  auto storeOwner = std::make_unique<GridStore>();
-  GridStore& store = *storeOwner;  // too large for the stack
+  auto storeOwner = MakeStore<RecordingStore>();
+  RecordingStore& store = *storeOwner;
   LogCatcher log;
   for (const ScalarGridSpec& spec : SCALAR_GRID_SPECS) {
     EXPECT_TRUE(store.LoadScalarGrid(spec, dir.wxPath() + spec.fileName)) << spec.fileName;
     EXPECT_EQ(store.m_gridState[spec.type], LoadState::Loaded);
     EXPECT_EQ(Stored(store, spec.type, 0, 0), spec.scale) << spec.fileName;
   }
-  EXPECT_EQ(store.loaded, (std::vector<int>{2, 3, 4, 5, 6, 7, 8}));
+  EXPECT_EQ(store.gridsLoaded, (std::vector<int>{2, 3, 4, 5, 6, 7, 8}));
   EXPECT_TRUE(log.lines().empty());
   EXPECT_FALSE(store.m_loadFailed);
 }
@@ -155,15 +151,15 @@ TEST(ScalarGrids, ShortFileLogsItsMessageAndLeavesTheGridMissing) {
   Bytes file = GridFile(spec, 3, {});
   file.pop_back();  // 124,415 bytes
   ASSERT_TRUE(WriteFile(dir / "precipitation", file));
-  auto storeOwner = std::make_unique<GridStore>();
-  GridStore& store = *storeOwner;  // too large for the stack
+  auto storeOwner = MakeStore<RecordingStore>();
+  RecordingStore& store = *storeOwner;
   LogCatcher log;
   EXPECT_FALSE(store.LoadScalarGrid(PRECIPITATION_DATA, dir.wxPath() + "precipitation"));
   ASSERT_EQ(log.lines().size(), 1u);
   EXPECT_EQ(log.lines()[0], "zonalis_pi: precip file truncated");
   EXPECT_EQ(Stored(store, PRECIPITATION_DATA, 0, 0), kMissing);
   EXPECT_EQ(store.m_gridState[PRECIPITATION_DATA], LoadState::Truncated);
-  EXPECT_TRUE(store.loaded.empty());
+  EXPECT_TRUE(store.gridsLoaded.empty());
   EXPECT_FALSE(store.m_loadFailed);
 }
 
@@ -173,8 +169,8 @@ TEST(ScalarGrids, LongerFilesHaveTheirTailIgnoredAndMissingFilesAreFlagged) {
   Bytes file = GridFile(spec, 7, {});
   file.insert(file.end(), 100, 0x55);
   ASSERT_TRUE(WriteBzip2File(dir / "seadepth.bz2", file));
-  auto storeOwner = std::make_unique<GridStore>();
-  GridStore& store = *storeOwner;  // too large for the stack
+  auto storeOwner = MakeStore<RecordingStore>();
+  RecordingStore& store = *storeOwner;
   {
     LogCatcher log;
     EXPECT_TRUE(store.LoadScalarGrid(spec, dir.wxPath() + "seadepth.bz2"));
@@ -220,7 +216,7 @@ TEST(ScalarGrids, LongerFileIsLoggedWithItsPath) {
     file.push_back(0);
     ASSERT_TRUE(gzip ? WriteGzipFile(dir / "seasurfacetemperature.gz", file)
                      : WriteFile(dir / "seasurfacetemperature", file));
-    auto store = std::make_unique<GridStore>();
+    auto store = std::make_unique<RecordingStore>();
     LogCatcher log;
     EXPECT_TRUE(store->LoadScalarGrid(spec, dir.wxPath() + "seasurfacetemperature"));
     EXPECT_EQ(store->m_gridState[spec.type], LoadState::Loaded);

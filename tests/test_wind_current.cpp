@@ -7,6 +7,7 @@
 #include "data/data_store.h"
 #include "data/loaders.h"
 #include "support/data_files.h"
+#include "support/recording_store.h"
 
 namespace {
 
@@ -25,12 +26,6 @@ std::unique_ptr<CurrentRecord> CurrentFromBytes(const Bytes& bytes) {
 }
 
 // Counts the notifications the sequence raises.
-struct CountingStore : ZonalisDataStore {
-  int windOpened = 0, currentOpened = 0;
-  void OnWindFileOpened() override { ++windOpened; }
-  void OnCurrentFileOpened() override { ++currentOpened; }
-};
-
 Bytes Seq(std::initializer_list<int> values) {
   Bytes out;
   for (int v : values) out.push_back(static_cast<uint8_t>(v));
@@ -124,9 +119,9 @@ TEST(WindFile, LoadWindMonthStoresLogsAndNotifies) {
   cut.resize(cut.size() - 3);
   ASSERT_TRUE(WriteFile(dir / "wind04", cut));
 
-  auto storeOwner = std::make_unique<CountingStore>();
+  auto storeOwner = MakeStore<RecordingStore>();
 
-  CountingStore& store = *storeOwner;  // too large for the stack
+  RecordingStore& store = *storeOwner;
   LogCatcher log;
   store.LoadWindMonth(2, dir.wxPath() + "wind03");
   ASSERT_NE(store.m_windRecords[2], nullptr);
@@ -187,8 +182,8 @@ TEST(WindRecord, CellAtRoundsToTheNearestCell) {
 
 // Two months of the same single-cell grid.
 struct WindYear : ::testing::Test {
-  std::unique_ptr<ZonalisDataStore> storeOwner = std::make_unique<ZonalisDataStore>();
-  ZonalisDataStore& store = *storeOwner;  // too large for the stack
+  std::unique_ptr<ZonalisDataStore> storeOwner = MakeStore<ZonalisDataStore>();
+  ZonalisDataStore& store = *storeOwner;
   void SetMonth(int month, const Bytes& file) { store.m_windRecords[month] = WindFromBytes(file); }
   const WindCell& YearCell(size_t i = 0) { return store.m_windRecords[WHOLE_YEAR]->cells.at(i); }
 };
@@ -336,8 +331,8 @@ TEST(CurrentFile, LoadCurrentMonthDiscardsACorruptMonthAndLogsIt) {
   ScratchDir dir;
   ASSERT_TRUE(WriteGzipFile(dir / "current01.gz", UniformCurrentFile(2, 2, 1, 3, 4)));
   ASSERT_TRUE(WriteFile(dir / "current02", UniformCurrentFile(2, 2, 0, 3, 4)));
-  auto storeOwner = std::make_unique<CountingStore>();
-  CountingStore& store = *storeOwner;  // too large for the stack
+  auto storeOwner = MakeStore<RecordingStore>();
+  RecordingStore& store = *storeOwner;
   LogCatcher log;
   store.LoadCurrentMonth(0, dir.wxPath() + "current01");
   store.LoadCurrentMonth(1, dir.wxPath() + "current02");
@@ -354,8 +349,8 @@ TEST(CurrentFile, LoadCurrentMonthDiscardsACorruptMonthAndLogsIt) {
 // The one test in this program that averages fewer than twelve months, since
 // the notice is given once per process.
 TEST(CurrentYear, AveragesMatchingMonthsAndSaysSoOnce) {
-  auto storeOwner = std::make_unique<ZonalisDataStore>();
-  ZonalisDataStore& store = *storeOwner;  // too large for the stack
+  auto storeOwner = MakeStore<ZonalisDataStore>();
+  ZonalisDataStore& store = *storeOwner;
   store.m_currentRecords[2] = CurrentFromBytes(UniformCurrentFile(1, 2, 1, 2, -2));
   store.m_currentRecords[3] = CurrentFromBytes(UniformCurrentFile(1, 3, 1, 100, 100));
   Bytes withGap = UniformCurrentFile(1, 2, 1, 4, -4);
@@ -376,9 +371,9 @@ TEST(CurrentYear, AveragesMatchingMonthsAndSaysSoOnce) {
   ASSERT_EQ(log.lines().size(), 1u);
   EXPECT_EQ(log.lines()[0], "zonalis_pi: Average Current includes only 2 months");
 
-  auto againOwner = std::make_unique<ZonalisDataStore>();
+  auto againOwner = MakeStore<ZonalisDataStore>();
 
-  ZonalisDataStore& again = *againOwner;  // too large for the stack
+  ZonalisDataStore& again = *againOwner;
   again.m_currentRecords[0] = CurrentFromBytes(UniformCurrentFile(1, 1, 1, 1, 1));
   again.AverageCurrent();
   EXPECT_NE(again.m_currentRecords[WHOLE_YEAR], nullptr);
@@ -386,14 +381,14 @@ TEST(CurrentYear, AveragesMatchingMonthsAndSaysSoOnce) {
 }
 
 TEST(CurrentYear, TwelveMonthsSayNothingAndNoneBuildNothing) {
-  auto noneOwner = std::make_unique<ZonalisDataStore>();
-  ZonalisDataStore& none = *noneOwner;  // too large for the stack
+  auto noneOwner = MakeStore<ZonalisDataStore>();
+  ZonalisDataStore& none = *noneOwner;
   none.AverageCurrent();
   EXPECT_EQ(none.m_currentRecords[WHOLE_YEAR], nullptr);
 
-  auto fullOwner = std::make_unique<ZonalisDataStore>();
+  auto fullOwner = MakeStore<ZonalisDataStore>();
 
-  ZonalisDataStore& full = *fullOwner;  // too large for the stack
+  ZonalisDataStore& full = *fullOwner;
   for (int m = 0; m < 12; ++m)
     full.m_currentRecords[m] = CurrentFromBytes(UniformCurrentFile(1, 1, 1, m, -m));
   full.AverageCurrent();
