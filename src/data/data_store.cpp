@@ -10,12 +10,11 @@
 #include "data/loaders.h"
 
 namespace {
-constexpr int16_t kMissingStored = 0x7FFF;
 
 template <typename Grid>
 void FillMissing(Grid& grid) {
   auto* first = reinterpret_cast<int16_t*>(&grid);
-  std::fill(first, first + sizeof(grid) / sizeof(int16_t), kMissingStored);
+  std::fill(first, first + sizeof(grid) / sizeof(int16_t), GRID_MISSING);
 }
 
 enum class StepKind {

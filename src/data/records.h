@@ -16,6 +16,9 @@ constexpr int CURRENT_MAX_COLS = WIND_MAX_COLS;
 // galePercent of a cell without data.
 constexpr uint8_t WIND_NO_DATA = 255;
 
+// Stored value of a scalar grid that marks a missing value.
+constexpr int16_t GRID_MISSING = 0x7FFF;
+
 // One wind-rose cell. galePercent 255 means "no data": the other fields are
 // then unset and both weight pointers are null. The weights point into the
 // owning record's single byte block (directionCount bytes each).

@@ -7,10 +7,6 @@
 #include "data/data_store.h"
 #include "data/loaders.h"
 
-namespace {
-constexpr int16_t kMissingStored = 0x7FFF;
-}  // namespace
-
 // clang-format off
 const ScalarGridSpec SCALAR_GRID_SPECS[SCALAR_GRID_COUNT] = {
   // type                        file name                progress  bytes  rows cols months file value               missing scale  message when short
@@ -69,7 +65,7 @@ bool ReadScalarGrid(const ScalarGridSpec& spec, CompressedReader* reader, int16_
           f = src[i];
           break;
       }
-      dst[i] = f == spec.missingCode ? kMissingStored : static_cast<int16_t>(f * spec.scale);
+      dst[i] = f == spec.missingCode ? GRID_MISSING : static_cast<int16_t>(f * spec.scale);
     }
   }
 
@@ -81,11 +77,11 @@ bool ReadScalarGrid(const ScalarGridSpec& spec, CompressedReader* reader, int16_
       int32_t sum = 0, count = 0;
       for (int m = 0; m < MONTH_COUNT; ++m) {
         const int16_t value = grid[m * cells + i];
-        if (value == kMissingStored) continue;
+        if (value == GRID_MISSING) continue;
         sum += value;
         ++count;
       }
-      year[i] = count ? static_cast<int16_t>(sum / count) : kMissingStored;
+      year[i] = count ? static_cast<int16_t>(sum / count) : GRID_MISSING;
     }
   }
   return true;

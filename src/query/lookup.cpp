@@ -75,7 +75,7 @@ int AccumulateComponent(const uint8_t* speedWeights, const double* factors, int 
 
 double WindCellValue(const WindCell& cell, ValueKind kind, int directionCount) {
   const int n = directionCount;
-  if (cell.galePercent == 255 || !cell.directionWeights || !cell.speedWeights || n <= 0 ||
+  if (cell.galePercent == WIND_NO_DATA || !cell.directionWeights || !cell.speedWeights || n <= 0 ||
       n > WIND_MAX_DIRECTIONS) {
     return NAN;
   }

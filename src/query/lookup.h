@@ -11,9 +11,6 @@
 #include "data/records.h"
 #include "zonalis_types.h"
 
-// Stored value of a scalar grid that marks a missing value.
-constexpr int16_t GRID_MISSING = 0x7FFF;
-
 constexpr int DEPTH_LEVEL_COUNT = 40;
 // Depth in metres of each level index stored in the sea-depth grid.
 extern const double DepthLevels[DEPTH_LEVEL_COUNT];

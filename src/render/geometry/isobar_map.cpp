@@ -14,6 +14,21 @@ constexpr double kSameValueDistance2 = 100000;  // about 316 pixels
 constexpr double kAnyLabelDistance2 = 40000;    // 200 pixels
 constexpr long long kProgressDelayMs = 500;
 
+// The edges of a cell that no contour level crosses, one bit each; a cell
+// crossed on exactly two edges is one straight piece between them.
+enum ClearEdge : int {
+  kSouthClear = 1,
+  kNorthClear = 2,
+  kWestClear = 4,
+  kEastClear = 8,
+};
+constexpr int kCrossesWestEast = kSouthClear | kNorthClear;
+constexpr int kCrossesNorthEast = kSouthClear | kWestClear;
+constexpr int kCrossesSouthEast = kNorthClear | kWestClear;
+constexpr int kCrossesWestNorth = kSouthClear | kEastClear;
+constexpr int kCrossesWestSouth = kNorthClear | kEastClear;
+constexpr int kCrossesSouthNorth = kWestClear | kEastClear;
+
 double FalsePosition(double p1, double u1, double p2, double u2, double level) {
   return (p1 * (u2 - level) - p2 * (u1 - level)) / (u2 - u1);
 }
@@ -306,9 +321,10 @@ void IsoBarMap::ProcessCell(std::vector<IsoBarSegment>& list, double lat0, doubl
     const double northValue = north.level * m_spacing;
     const double westValue = west.level * m_spacing;
     const double eastValue = east.level * m_spacing;
-    const int code = (std::isnan(south.pos) ? 1 : 0) | (std::isnan(north.pos) ? 2 : 0) |
-                     (std::isnan(west.pos) ? 4 : 0) | (std::isnan(east.pos) ? 8 : 0);
-    switch (code) {
+    const int clear =
+        (std::isnan(south.pos) ? kSouthClear : 0) | (std::isnan(north.pos) ? kNorthClear : 0) |
+        (std::isnan(west.pos) ? kWestClear : 0) | (std::isnan(east.pos) ? kEastClear : 0);
+    switch (clear) {
       case 0: {  // all four edges crossed: one straight piece cannot tell
         const double mlat = (lat0 + lat1) / 2;
         const double mlon = (lon0 + lon1) / 2;
@@ -319,22 +335,22 @@ void IsoBarMap::ProcessCell(std::vector<IsoBarSegment>& list, double lat0, doubl
         lon0 = mlon;
         continue;
       }
-      case 3:
+      case kCrossesWestEast:
         AddSegment(list, west.pos, lon0, east.pos, lon1, westValue, eastValue);
         return;
-      case 5:
+      case kCrossesNorthEast:
         AddSegment(list, lat1, north.pos, east.pos, lon1, northValue, eastValue);
         return;
-      case 6:
+      case kCrossesSouthEast:
         AddSegment(list, lat0, south.pos, east.pos, lon1, southValue, eastValue);
         return;
-      case 9:
+      case kCrossesWestNorth:
         AddSegment(list, west.pos, lon0, lat1, north.pos, westValue, northValue);
         return;
-      case 10:
+      case kCrossesWestSouth:
         AddSegment(list, west.pos, lon0, lat0, south.pos, westValue, southValue);
         return;
-      case 12:
+      case kCrossesSouthNorth:
         AddSegment(list, lat0, south.pos, lat1, north.pos, southValue, northValue);
         return;
       default:  // one or three edges crossed, or none

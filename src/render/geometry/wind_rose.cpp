@@ -44,7 +44,7 @@ bool BuildWindRose(const WindCell& cell, int directionCount, double cx, double c
   *out = WindRoseGeometry();
   out->cx = cx;
   out->cy = cy;
-  if (cell.galePercent == 255) return false;
+  if (cell.galePercent == WIND_NO_DATA) return false;
 
   out->figure = CentreFigure(cell.galePercent, cell.calmPercent);
   if (out->figure == RoseFigure::Gale) out->figureValue = cell.galePercent;
