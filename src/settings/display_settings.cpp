@@ -82,6 +82,53 @@ ZonalisDisplaySettings::ZonalisDisplaySettings() {
   for (int type = 0; type < DATA_TYPE_COUNT; ++type) m_types[type] = DefaultTypeSettings(type);
 }
 
+namespace {
+
+// Every stored entry of a type's record, in the order they are written: the
+// key after the type's name, and the member it holds. The defaults are the
+// record's own (DefaultTypeSettings).
+enum class KeyKind { Int, Bool, Double, Colour };
+struct SettingKey {
+  const char* suffix;
+  KeyKind kind;
+  int ZonalisTypeSettings::*intMember;
+  bool ZonalisTypeSettings::*boolMember;
+  double ZonalisTypeSettings::*doubleMember;
+  bool arrowsOnly;  // only wind and current have direction arrows
+};
+constexpr SettingKey IntKey(const char* suffix, int ZonalisTypeSettings::*m, bool arrows = false) {
+  return {suffix, KeyKind::Int, m, nullptr, nullptr, arrows};
+}
+constexpr SettingKey BoolKey(const char* suffix, bool ZonalisTypeSettings::*m,
+                             bool arrows = false) {
+  return {suffix, KeyKind::Bool, nullptr, m, nullptr, arrows};
+}
+constexpr SettingKey DoubleKey(const char* suffix, double ZonalisTypeSettings::*m) {
+  return {suffix, KeyKind::Double, nullptr, nullptr, m, false};
+}
+
+using S = ZonalisTypeSettings;
+const SettingKey kSettingKeys[] = {
+    IntKey("Units", &S::Units),
+    BoolKey("Enabled", &S::Enabled),
+    BoolKey("OverlayMap", &S::OverlayMap),
+    IntKey("OverlayTransparency", &S::OverlayTransparency),
+    BoolKey("IsoBars", &S::IsoBars),
+    IntKey("IsoBarSpacing", &S::IsoBarSpacing),
+    IntKey("IsoBarStep", &S::IsoBarStep),
+    BoolKey("Numbers", &S::Numbers),
+    DoubleKey("NumbersSpacing", &S::NumbersSpacing),
+    BoolKey("DirectionArrows", &S::DirectionArrows, true),
+    IntKey("DirectionArrowsLengthType", &S::DirectionArrowsLengthType, true),
+    IntKey("DirectionArrowsWidth", &S::DirectionArrowsWidth, true),
+    {"DirectionArrowsColor", KeyKind::Colour, nullptr, nullptr, nullptr, true},
+    IntKey("DirectionArrowsOpacity", &S::DirectionArrowsOpacity, true),
+    IntKey("DirectionArrowsSize", &S::DirectionArrowsSize, true),
+    IntKey("DirectionArrowsSpacing", &S::DirectionArrowsSpacing, true),
+};
+
+}  // namespace
+
 void ZonalisDisplaySettings::LoadDisplaySettings(wxConfigBase* config) {
   if (!config) return;
   config->SetPath(DISPLAY_SETTINGS_GROUP);
@@ -90,31 +137,30 @@ void ZonalisDisplaySettings::LoadDisplaySettings(wxConfigBase* config) {
     const wxString& n = DataTypeConfigNames[type];
     const ZonalisTypeSettings d = DefaultTypeSettings(type);
     ZonalisTypeSettings& r = m_types[type];
-    in.ReadInt(config, n + "Units", &r.Units, d.Units);
-    in.ReadBool(config, n + "Enabled", &r.Enabled, d.Enabled);
-    in.ReadBool(config, n + "OverlayMap", &r.OverlayMap, d.OverlayMap);
-    in.ReadInt(config, n + "OverlayTransparency", &r.OverlayTransparency, d.OverlayTransparency);
-    in.ReadBool(config, n + "IsoBars", &r.IsoBars, d.IsoBars);
-    in.ReadInt(config, n + "IsoBarSpacing", &r.IsoBarSpacing, d.IsoBarSpacing);
-    in.ReadInt(config, n + "IsoBarStep", &r.IsoBarStep, d.IsoBarStep);
     for (auto& map : r.IsoBarMaps) map.reset();
-    in.ReadBool(config, n + "Numbers", &r.Numbers, d.Numbers);
-    in.ReadDouble(config, n + "NumbersSpacing", &r.NumbersSpacing, d.NumbersSpacing);
-    // "nan" and "inf" parse as numbers but can space nothing.
-    if (!std::isfinite(r.NumbersSpacing)) r.NumbersSpacing = d.NumbersSpacing;
-    if (!HasDirectionArrows(type)) continue;
-    in.ReadBool(config, n + "DirectionArrows", &r.DirectionArrows, d.DirectionArrows);
-    in.ReadInt(config, n + "DirectionArrowsLengthType", &r.DirectionArrowsLengthType,
-               d.DirectionArrowsLengthType);
-    in.ReadInt(config, n + "DirectionArrowsWidth", &r.DirectionArrowsWidth, d.DirectionArrowsWidth);
-    wxString colour;
-    config->Read(n + "DirectionArrowsColor", &colour, DefaultArrowColourText(type));
-    r.DirectionArrowsColor = ColourFromText(colour, type);
-    in.ReadInt(config, n + "DirectionArrowsOpacity", &r.DirectionArrowsOpacity,
-               d.DirectionArrowsOpacity);
-    in.ReadInt(config, n + "DirectionArrowsSize", &r.DirectionArrowsSize, d.DirectionArrowsSize);
-    in.ReadInt(config, n + "DirectionArrowsSpacing", &r.DirectionArrowsSpacing,
-               d.DirectionArrowsSpacing);
+    for (const SettingKey& key : kSettingKeys) {
+      if (key.arrowsOnly && !HasDirectionArrows(type)) continue;
+      const wxString name = n + key.suffix;
+      switch (key.kind) {
+        case KeyKind::Int:
+          in.ReadInt(config, name, &(r.*key.intMember), d.*key.intMember);
+          break;
+        case KeyKind::Bool:
+          in.ReadBool(config, name, &(r.*key.boolMember), d.*key.boolMember);
+          break;
+        case KeyKind::Double:
+          in.ReadDouble(config, name, &(r.*key.doubleMember), d.*key.doubleMember);
+          // "nan" and "inf" parse as numbers but can space nothing.
+          if (!std::isfinite(r.*key.doubleMember)) r.*key.doubleMember = d.*key.doubleMember;
+          break;
+        case KeyKind::Colour: {
+          wxString colour;
+          config->Read(name, &colour, DefaultArrowColourText(type));
+          r.DirectionArrowsColor = ColourFromText(colour, type);
+          break;
+        }
+      }
+    }
   }
 }
 
@@ -125,25 +171,28 @@ void ZonalisDisplaySettings::SaveDisplaySettings(wxConfigBase* config) const {
   for (int type = 0; type < DATA_TYPE_COUNT; ++type) {
     const wxString& n = DataTypeConfigNames[type];
     const ZonalisTypeSettings& r = m_types[type];
-    out.WriteLong(config, n + "Units", r.Units);
-    out.WriteBool(config, n + "Enabled", r.Enabled);
-    out.WriteBool(config, n + "OverlayMap", r.OverlayMap);
-    out.WriteLong(config, n + "OverlayTransparency", r.OverlayTransparency);
-    out.WriteBool(config, n + "IsoBars", r.IsoBars);
-    out.WriteLong(config, n + "IsoBarSpacing", r.IsoBarSpacing);
-    out.WriteLong(config, n + "IsoBarStep", r.IsoBarStep);
-    out.WriteBool(config, n + "Numbers", r.Numbers);
-    out.WriteDouble(config, n + "NumbersSpacing", r.NumbersSpacing);
-    if (!HasDirectionArrows(type)) continue;
-    out.WriteBool(config, n + "DirectionArrows", r.DirectionArrows);
-    out.WriteLong(config, n + "DirectionArrowsLengthType", r.DirectionArrowsLengthType);
-    out.WriteLong(config, n + "DirectionArrowsWidth", r.DirectionArrowsWidth);
-    const wxColour colour = r.DirectionArrowsColor.IsOk() ? r.DirectionArrowsColor
-                                                          : wxColour(DefaultArrowColourText(type));
-    config->Write(n + "DirectionArrowsColor", colour.GetAsString(wxC2S_NAME | wxC2S_CSS_SYNTAX));
-    out.WriteLong(config, n + "DirectionArrowsOpacity", r.DirectionArrowsOpacity);
-    out.WriteLong(config, n + "DirectionArrowsSize", r.DirectionArrowsSize);
-    out.WriteLong(config, n + "DirectionArrowsSpacing", r.DirectionArrowsSpacing);
+    for (const SettingKey& key : kSettingKeys) {
+      if (key.arrowsOnly && !HasDirectionArrows(type)) continue;
+      const wxString name = n + key.suffix;
+      switch (key.kind) {
+        case KeyKind::Int:
+          out.WriteLong(config, name, r.*key.intMember);
+          break;
+        case KeyKind::Bool:
+          out.WriteBool(config, name, r.*key.boolMember);
+          break;
+        case KeyKind::Double:
+          out.WriteDouble(config, name, r.*key.doubleMember);
+          break;
+        case KeyKind::Colour: {
+          const wxColour colour = r.DirectionArrowsColor.IsOk()
+                                      ? r.DirectionArrowsColor
+                                      : wxColour(DefaultArrowColourText(type));
+          config->Write(name, colour.GetAsString(wxC2S_NAME | wxC2S_CSS_SYNTAX));
+          break;
+        }
+      }
+    }
   }
 }
 
