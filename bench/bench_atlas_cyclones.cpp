@@ -140,10 +140,10 @@ void DrawOverlay(benchmark::State& state, Overlay overlay, double zoom) {
   for (auto _ : state) {
     dc.SetBackground(*wxWHITE_BRUSH);
     dc.Clear();
-    engine->m_dc = &dc;
+    engine->m_render.m_dc = &dc;
     if (overlay == Overlay::Atlas) engine->DrawWindAtlas(&vp);
     if (overlay == Overlay::Cyclones) engine->DrawCyclones(&vp);
-    engine->m_dc = nullptr;
+    engine->m_render.m_dc = nullptr;
   }
   dc.SelectObject(wxNullBitmap);
 }

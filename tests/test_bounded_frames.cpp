@@ -165,7 +165,7 @@ TEST_F(OneRender, NumbersAtSpacingOneAndZero) {
     Render(rig->Host().GetViewPort());
   }
   // One text, one image: nothing per grid pixel is kept.
-  EXPECT_EQ(engine->m_numberLabels.size(), 1u);
+  EXPECT_EQ(engine->m_render.m_numberLabels.size(), 1u);
 }
 
 TEST_F(OneRender, SeaDepthIsobarsAtSpacing20) {

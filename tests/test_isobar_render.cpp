@@ -87,7 +87,7 @@ class IsoBarRenderTest : public ::testing::Test {
     dc.SelectObject(bitmap);
     dc.SetBackground(*wxWHITE_BRUSH);
     dc.Clear();
-    engine->m_dc = &dc;
+    engine->m_render.m_dc = &dc;
   }
   void TearDown() override {
     dc.SelectObject(wxNullBitmap);

@@ -108,8 +108,8 @@ TEST_P(Overlays, NumbersWriteDarkLabelsOnTheirGrid) {
   // Between the labels the chart is untouched.
   const wxColour before(plain.GetRed(100, 100), plain.GetGreen(100, 100), plain.GetBlue(100, 100));
   EXPECT_LE(ColourDistance(labelled, 100, 100, before), 1);
-  ASSERT_EQ(rig->Engine()->m_numberLabels.size(), 1u);
-  EXPECT_EQ(rig->Engine()->m_numberLabels.begin()->first, "20");
+  ASSERT_EQ(rig->Engine()->m_render.m_numberLabels.size(), 1u);
+  EXPECT_EQ(rig->Engine()->m_render.m_numberLabels.begin()->first, "20");
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModes, Overlays,
@@ -130,20 +130,20 @@ TEST(Numbers, LandIsNotAvailableAndLabelsAreCachedByText) {
   rig.Host().SetView(0, 0, 3);
 
   rig.Frame();  // no grid loaded: every position is land
-  ASSERT_EQ(engine.m_numberLabels.size(), 1u);
-  EXPECT_EQ(engine.m_numberLabels.begin()->first, _("N/A"));
+  ASSERT_EQ(engine.m_render.m_numberLabels.size(), 1u);
+  EXPECT_EQ(engine.m_render.m_numberLabels.begin()->first, _("N/A"));
 
   // 20.2 and 19.8 both print "20": one image for both.
   for (int r = 0; r < 180; ++r)
     for (int c = 0; c < 360; ++c) engine.m_seaTemperature[6][r][c] = c < 180 ? 5200 : 4800;
-  engine.m_numberLabels.clear();
+  engine.m_render.m_numberLabels.clear();
   rig.Frame();
   std::set<wxString> keys;
-  for (const auto& entry : engine.m_numberLabels) keys.insert(entry.first);
+  for (const auto& entry : engine.m_render.m_numberLabels) keys.insert(entry.first);
   EXPECT_EQ(keys, (std::set<wxString>{"20"}));
 
   // Numbers are written in the type's chosen unit: 1013.4 mb in mmHG.
-  engine.m_numberLabels.clear();
+  engine.m_render.m_numberLabels.clear();
   s.Numbers = false;
   ZonalisTypeSettings& pressure = rig.Show(SEALEVELPRESSURE_DATA);
   pressure.Numbers = true;
@@ -153,7 +153,7 @@ TEST(Numbers, LandIsNotAvailableAndLabelsAreCachedByText) {
             int16_t(1340));
   rig.Frame();
   keys.clear();
-  for (const auto& entry : engine.m_numberLabels) keys.insert(entry.first);
+  for (const auto& entry : engine.m_render.m_numberLabels) keys.insert(entry.first);
   EXPECT_EQ(keys, (std::set<wxString>{"762"}));
   pressure.Numbers = false;
   s.Numbers = true;
@@ -165,10 +165,10 @@ TEST(Numbers, LandIsNotAvailableAndLabelsAreCachedByText) {
             255 - (label.GetRed(0, 0) + label.GetGreen(0, 0) + label.GetBlue(0, 0)) / 3);
 
   // Below one pixel the grid would never advance: nothing is drawn.
-  engine.m_numberLabels.clear();
+  engine.m_render.m_numberLabels.clear();
   s.NumbersSpacing = 0.5;
   rig.Frame();
-  EXPECT_TRUE(engine.m_numberLabels.empty());
+  EXPECT_TRUE(engine.m_render.m_numberLabels.empty());
 }
 
 // --- colour maps --------------------------------------------------------
@@ -200,7 +200,7 @@ TEST(OverlayMap, OpenGLTextureAcrossZeroDegrees) {
   EXPECT_LE(ColourDistance(frame, 390, 100, wxColour(0x95, 0xd9, 0x00)), 3);
   EXPECT_LE(ColourDistance(frame, 10, 280, wxColour(0x00, 0x00, 0xd9)), 3);
 
-  const OverlayTexture& record = engine.m_overlayTextures[6][SEASURFACETEMPERATURE_DATA];
+  const OverlayTexture& record = engine.m_render.m_overlayTextures[6][SEASURFACETEMPERATURE_DATA];
   EXPECT_NE(record.textureName, 0u);
   EXPECT_EQ(record.lastColumn, 360);
   EXPECT_EQ(record.height, 360);
@@ -232,8 +232,8 @@ TEST(OverlayMap, OpenGLSizesMonthsAndBuildsUnderWay) {
     engine.m_selectedMonth = month;
     ASSERT_TRUE(rig.Frame().IsOk());
   }
-  EXPECT_NE(engine.m_overlayTextures[0][SEADEPTH_DATA].textureName, 0u);
-  EXPECT_EQ(engine.m_overlayTextures[5][SEADEPTH_DATA].textureName, 0u);
+  EXPECT_NE(engine.m_render.m_overlayTextures[0][SEADEPTH_DATA].textureName, 0u);
+  EXPECT_EQ(engine.m_render.m_overlayTextures[5][SEADEPTH_DATA].textureName, 0u);
   rig.Settings(SEADEPTH_DATA).OverlayMap = false;
 
   // A third of a degree for currents, half a degree for pressure.
@@ -242,14 +242,14 @@ TEST(OverlayMap, OpenGLSizesMonthsAndBuildsUnderWay) {
   rig.Show(CURRENT_DATA).OverlayMap = true;
   rig.Show(SEALEVELPRESSURE_DATA).OverlayMap = true;
   ASSERT_TRUE(rig.Frame().IsOk());
-  EXPECT_EQ(engine.m_overlayTextures[3][CURRENT_DATA].lastColumn, 1080);
-  EXPECT_EQ(engine.m_overlayTextures[3][CURRENT_DATA].height, 1080);
-  EXPECT_EQ(engine.m_overlayTextures[3][SEALEVELPRESSURE_DATA].lastColumn, 180);
-  EXPECT_EQ(engine.m_overlayTextures[3][SEALEVELPRESSURE_DATA].height, 180);
+  EXPECT_EQ(engine.m_render.m_overlayTextures[3][CURRENT_DATA].lastColumn, 1080);
+  EXPECT_EQ(engine.m_render.m_overlayTextures[3][CURRENT_DATA].height, 1080);
+  EXPECT_EQ(engine.m_render.m_overlayTextures[3][SEALEVELPRESSURE_DATA].lastColumn, 180);
+  EXPECT_EQ(engine.m_render.m_overlayTextures[3][SEALEVELPRESSURE_DATA].height, 180);
 
   // A record whose build is under way (a redraw nested in its progress
   // dialog) is neither built again nor drawn.
-  OverlayTexture& sst = engine.m_overlayTextures[3][SEASURFACETEMPERATURE_DATA];
+  OverlayTexture& sst = engine.m_render.m_overlayTextures[3][SEASURFACETEMPERATURE_DATA];
   sst.building = true;
   rig.Show(SEASURFACETEMPERATURE_DATA).OverlayMap = true;
   ASSERT_TRUE(rig.Frame().IsOk());
@@ -286,7 +286,7 @@ TEST(OverlayMap, DrawingContextShowsTheNoticeAboveTheChartBar) {
   ASSERT_GT(pinkBox(&left, &right, &bottom), 100);
   EXPECT_NEAR((left + right + 1) / 2.0, 200, 1.0);
   EXPECT_EQ(bottom, 300 - 20 - 1);
-  EXPECT_TRUE(rig.Engine()->m_overlayTextures[0][SEASURFACETEMPERATURE_DATA].textureName == 0);
+  EXPECT_TRUE(rig.Engine()->m_render.m_overlayTextures[0][SEASURFACETEMPERATURE_DATA].textureName == 0);
 }
 
 // --- dispatch -----------------------------------------------------------
@@ -299,11 +299,11 @@ TEST(RenderDispatch, KeepsTheOuterContextAcrossANestedRedraw) {
   wxMemoryDC outer(outerBitmap), inner(innerBitmap);
   PlugIn_ViewPort vp = rig.Host().GetViewPort();
 
-  engine.m_dc = &outer;  // as during an outer redraw
+  engine.m_render.m_dc = &outer;  // as during an outer redraw
   EXPECT_TRUE(engine.Render(&inner, &vp));
-  EXPECT_EQ(engine.m_dc, &outer);
+  EXPECT_EQ(engine.m_render.m_dc, &outer);
   EXPECT_TRUE(engine.Render(nullptr, &vp));  // an OpenGL redraw inside
-  EXPECT_EQ(engine.m_dc, &outer);
+  EXPECT_EQ(engine.m_render.m_dc, &outer);
 }
 
 TEST(RenderDispatch, LineWidthIsTruncatedOnADrawingContext) {
@@ -314,10 +314,10 @@ TEST(RenderDispatch, LineWidthIsTruncatedOnADrawingContext) {
   wxMemoryDC dc(bitmap);
   dc.SetBackground(*wxWHITE_BRUSH);
   dc.Clear();
-  engine.m_dc = &dc;
+  engine.m_render.m_dc = &dc;
   engine.DrawOverlayLine(5.7, 20.2, 35.9, 20.9, kRed, 0, 2.9);  // opacity unused here
   engine.DrawOverlayCircle(1e30, 20, 5, kRed, 255, 1);          // far off: no crash
-  engine.m_dc = nullptr;
+  engine.m_render.m_dc = nullptr;
   dc.SelectObject(wxNullBitmap);
   wxImage image = bitmap.ConvertToImage();
   int rows = 0;

@@ -52,8 +52,8 @@ ZonalisOverlayEngine::~ZonalisOverlayEngine() {
   // Tracks and the El Nino table, the label images, the textures; the
   // records go last, with the data store.
   ReleaseTracks();
-  m_numberLabels.clear();
-  m_numberLabelBitmaps.clear();
+  m_render.m_numberLabels.clear();
+  m_render.m_numberLabelBitmaps.clear();
   ReleaseOverlayTextures();
 }
 

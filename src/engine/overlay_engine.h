@@ -17,31 +17,15 @@
 #include "plotara/plugin.h"
 #include "render/geometry/arrow_geometry.h"
 #include "render/geometry/isobar_map.h"
+#include "render/render_state.h"
 #include "settings/view_settings.h"
 
 class ZonalisDialog;
 class ZonalisConfigDialog;
 
-// One cached colour-overlay texture (0 = not built yet).
-struct OverlayTexture {
-  unsigned int textureName = 0;
-  int lastColumn = 0;
-  int height = 0;
-  // Set while its build runs: a redraw nested in the build's progress dialog
-  // neither starts a second build nor draws the half-made texture.
-  bool building = false;
-};
-
 // One circle outline about a screen point, in pixels.
 struct OverlayCircle {
   double x, y, radius;
-};
-
-// A number label uploaded once as an OpenGL texture of its own.
-struct NumberLabelTexture {
-  unsigned int name = 0;
-  int width = 0;
-  int height = 0;
 };
 
 class ZonalisOverlayEngine : public ZonalisDataStore {
@@ -90,17 +74,8 @@ class ZonalisOverlayEngine : public ZonalisDataStore {
   ZonalisDialog* m_dialog = nullptr;  // not owned
   // What the dialogs show, published by the main dialog when a frame reads it.
   zonalis::ViewSettingsModel m_view;
-  OverlayTexture m_overlayTextures[MONTH_SLOTS][DATA_TYPE_COUNT];
-  wxDC* m_dc = nullptr;  // context of the redraw in progress; null with OpenGL
-  // Label images by their text, which is all an image depends on.
-  std::map<wxString, wxImage> m_numberLabels;
-  // The same labels made into bitmaps for drawing contexts, once each.
-  std::map<wxString, wxBitmap> m_numberLabelBitmaps;
-  // And as OpenGL textures, once each.
-  std::map<wxString, NumberLabelTexture> m_numberLabelTextures;
-  // The drawing-context notice box, made once for its (translated) text.
-  wxBitmap m_overlayMapNotice;
-  wxString m_overlayMapNoticeText;
+  // The drawing context of the frame and what drawing keeps between frames.
+  ZonalisRenderState m_render;
   // Makes the progress reporter of an isobar build; unset, a progress
   // dialog over the given parent.
   std::function<std::unique_ptr<IsoBarProgress>(wxWindow* parent)> m_isoBarProgressFactory;

@@ -45,7 +45,7 @@ void ZonalisOverlayEngine::RenderIsoBars(int type, PlugIn_ViewPort* vp) {
   if (!IsValidDataType(type) || !m_displaySettings || !vp) return;
   ZonalisTypeSettings& settings = (*m_displaySettings)[type];
   // A redraw nested in a build stores its own context; ours is this one.
-  wxDC* const dc = m_dc;
+  wxDC* const dc = m_render.m_dc;
 
   for (;;) {
     // A stored spacing the spin control would never give (0 or less) would
@@ -81,7 +81,7 @@ void ZonalisOverlayEngine::RenderIsoBars(int type, PlugIn_ViewPort* vp) {
                                                    : std::make_unique<IsoBarProgressDialog>(parent);
     const bool finished = map->Build(progress.get());
     progress.reset();
-    m_dc = dc;
+    m_render.m_dc = dc;
 
     if (!finished && !map->AbortRequested()) {
       // Cancelled by the user: forget the map and stop asking for it.

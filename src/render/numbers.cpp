@@ -52,8 +52,8 @@ wxImage& ZonalisOverlayEngine::GetNumberLabel(double value) {
   // Keyed by the text: two values that print alike share one image, so the
   // cache grows with the distinct labels, not with every value ever drawn.
   const wxString text = NumberLabelText(value);
-  auto found = m_numberLabels.find(text);
-  if (found != m_numberLabels.end()) return found->second;
+  auto found = m_render.m_numberLabels.find(text);
+  if (found != m_render.m_numberLabels.end()) return found->second;
 
   const wxColour ink = HostColour("DILG3", *wxBLACK);
   const wxColour paper = HostColour("DILG0", *wxWHITE);
@@ -74,7 +74,7 @@ wxImage& ZonalisOverlayEngine::GetNumberLabel(double value) {
   mdc.DrawText(text, 5, 1);
   mdc.SelectObject(wxNullBitmap);
 
-  wxImage& image = m_numberLabels[text];
+  wxImage& image = m_render.m_numberLabels[text];
   image = bitmap.ConvertToImage();
   // Light pixels transparent, dark ones opaque: the label is its ink only.
   image.InitAlpha();
@@ -87,16 +87,16 @@ wxImage& ZonalisOverlayEngine::GetNumberLabel(double value) {
 }
 
 void ZonalisOverlayEngine::DrawNumberLabel(int x, int y, const wxColour& colour, double value) {
-  if (m_dc) {
+  if (m_render.m_dc) {
     // The label shows in its own colours here; the colour is for OpenGL.
     // Converting the image is most of a label's cost, so it is done once.
-    wxBitmap& bitmap = m_numberLabelBitmaps[NumberLabelText(value)];
+    wxBitmap& bitmap = m_render.m_numberLabelBitmaps[NumberLabelText(value)];
     if (!bitmap.IsOk()) {
       const wxImage& image = GetNumberLabel(value);
       if (!image.IsOk()) return;
       bitmap = wxBitmap(image);
     }
-    m_dc->DrawBitmap(bitmap, x - bitmap.GetWidth() / 2, y - bitmap.GetHeight() / 2, true);
+    m_render.m_dc->DrawBitmap(bitmap, x - bitmap.GetWidth() / 2, y - bitmap.GetHeight() / 2, true);
     return;
   }
 
@@ -129,7 +129,7 @@ const NumberLabelTexture* ZonalisOverlayEngine::NumberLabelTextureFor(double val
   // Uploading a label is what a frame of numbers cost (seconds at the
   // dialog's smallest spacing); each distinct text is uploaded once into a
   // texture of its own, kept until the engine goes.
-  NumberLabelTexture& texture = m_numberLabelTextures[NumberLabelText(value)];
+  NumberLabelTexture& texture = m_render.m_numberLabelTextures[NumberLabelText(value)];
   if (texture.name != 0) return &texture;
   const wxImage& image = GetNumberLabel(value);
   if (!image.IsOk()) return nullptr;
@@ -163,9 +163,9 @@ const NumberLabelTexture* ZonalisOverlayEngine::NumberLabelTextureFor(double val
 }
 
 void ZonalisOverlayEngine::ReleaseNumberLabelTextures() {
-  for (auto& entry : m_numberLabelTextures) {
+  for (auto& entry : m_render.m_numberLabelTextures) {
     GLuint name = entry.second.name;
     if (name != 0) glDeleteTextures(1, &name);
   }
-  m_numberLabelTextures.clear();
+  m_render.m_numberLabelTextures.clear();
 }

@@ -37,12 +37,12 @@ void ZonalisOverlayEngine::DrawOverlayMap(int type, PlugIn_ViewPort* vp) {
   const int slot = type == SEADEPTH_DATA ? 0 : m_selectedMonth;
   if (!IsValidMonth(slot)) return;
 
-  if (m_dc) {
+  if (m_render.m_dc) {
     DrawOverlayMapNotice(vp);
     return;
   }
 
-  OverlayTexture& record = m_overlayTextures[slot][type];
+  OverlayTexture& record = m_render.m_overlayTextures[slot][type];
   if (record.building) return;
   if (record.textureName == 0) BuildOverlayTexture(record, type, slot);
   DrawOverlayTexture(record, vp, settings.OverlayTransparency / 100.0);
@@ -73,17 +73,17 @@ wxBitmap MakeOverlayMapNotice(const wxString& text) {
 }  // namespace
 
 void ZonalisOverlayEngine::DrawOverlayMapNotice(PlugIn_ViewPort* vp) {
-  if (!m_dc || !vp) return;
+  if (!m_render.m_dc || !vp) return;
   // Drawn for every type with a map at every redraw; the box only changes
   // with the text (a language switch), so it is made once per text.
   const wxString text = _("Zonalis overlay map unsupported unless OpenGL is enabled");
-  if (!m_overlayMapNotice.IsOk() || text != m_overlayMapNoticeText) {
-    m_overlayMapNotice = MakeOverlayMapNotice(text);
-    m_overlayMapNoticeText = text;
+  if (!m_render.m_overlayMapNotice.IsOk() || text != m_render.m_overlayMapNoticeText) {
+    m_render.m_overlayMapNotice = MakeOverlayMapNotice(text);
+    m_render.m_overlayMapNoticeText = text;
   }
-  const wxBitmap& box = m_overlayMapNotice;
-  m_dc->DrawBitmap(box, (vp->canvasWidth - box.GetWidth()) / 2,
-                   vp->canvasHeight - box.GetHeight() - GetChartbarHeight(), false);
+  const wxBitmap& box = m_render.m_overlayMapNotice;
+  m_render.m_dc->DrawBitmap(box, (vp->canvasWidth - box.GetWidth()) / 2,
+                            vp->canvasHeight - box.GetHeight() - GetChartbarHeight(), false);
 }
 
 void ZonalisOverlayEngine::BuildOverlayTexture(OverlayTexture& record, int type, int slot) {
@@ -187,7 +187,7 @@ void ZonalisOverlayEngine::ReleaseOverlayTexture(OverlayTexture& record) {
 }
 
 void ZonalisOverlayEngine::ReleaseOverlayTextures() {
-  for (auto& month : m_overlayTextures)
+  for (auto& month : m_render.m_overlayTextures)
     for (OverlayTexture& record : month) ReleaseOverlayTexture(record);
   ReleaseNumberLabelTextures();
 }

@@ -88,8 +88,8 @@ bool ZonalisOverlayEngine::Render(wxDC* dc, PlugIn_ViewPort* vp) {
   // A redraw can start inside this one (a progress dialog lets events
   // through) and stores its own context; put ours back when it returns, and
   // leave the caller's when we return, so every overlay reaches its frame.
-  wxDC* const outerContext = m_dc;
-  m_dc = dc;
+  wxDC* const outerContext = m_render.m_dc;
+  m_render.m_dc = dc;
   if (vp) {
     for (int type = 0; type < DATA_TYPE_COUNT; ++type)
       if (IsDataTypeShown(type)) DrawOverlayMap(type, vp);
@@ -104,18 +104,18 @@ bool ZonalisOverlayEngine::Render(wxDC* dc, PlugIn_ViewPort* vp) {
     if (m_view.Current().controls && m_view.Current().ticked[WIND_DATA]) DrawWindAtlas(vp);
     if (m_view.Current().controls && m_view.Current().cyclonesTicked) DrawCyclones(vp);
   }
-  m_dc = outerContext;
+  m_render.m_dc = outerContext;
   return true;
 }
 
 void ZonalisOverlayEngine::DrawOverlayLine(double x1, double y1, double x2, double y2,
                                            const wxColour& colour, int opacity, double width) {
   if (!AllFinite(x1, y1, x2) || !std::isfinite(y2)) return;
-  if (m_dc) {
-    SetContextPen(m_dc, colour, width);
-    HardEdges hard(m_dc);
-    m_dc->DrawLine(ContextCoordinate(x1), ContextCoordinate(y1), ContextCoordinate(x2),
-                   ContextCoordinate(y2));
+  if (m_render.m_dc) {
+    SetContextPen(m_render.m_dc, colour, width);
+    HardEdges hard(m_render.m_dc);
+    m_render.m_dc->DrawLine(ContextCoordinate(x1), ContextCoordinate(y1), ContextCoordinate(x2),
+                            ContextCoordinate(y2));
   } else {
     SetGLColour(colour, opacity, width);
     DrawGLLine(x1, y1, x2, y2);
@@ -125,7 +125,7 @@ void ZonalisOverlayEngine::DrawOverlayLine(double x1, double y1, double x2, doub
 void ZonalisOverlayEngine::DrawOverlayLines(const std::vector<OverlaySegment>& segments,
                                             const wxColour& colour, int opacity, double width) {
   if (segments.empty()) return;
-  if (!m_dc) {
+  if (!m_render.m_dc) {
     // The state DrawGLLine sets once, then every line in one primitive.
     SetGLColour(colour, opacity, width);
     SetGLLineState();
@@ -138,7 +138,7 @@ void ZonalisOverlayEngine::DrawOverlayLines(const std::vector<OverlaySegment>& s
     glEnd();
     return;
   }
-  if (!m_dc->GetGraphicsContext()) {
+  if (!m_render.m_dc->GetGraphicsContext()) {
     for (const OverlaySegment& s : segments)
       DrawOverlayLine(s.x1, s.y1, s.x2, s.y2, colour, opacity, width);
     return;
@@ -153,18 +153,19 @@ void ZonalisOverlayEngine::DrawOverlayLines(const std::vector<OverlaySegment>& s
     begins.emplace_back(ContextCoordinate(s.x1), ContextCoordinate(s.y1));
     ends.emplace_back(ContextCoordinate(s.x2), ContextCoordinate(s.y2));
   }
-  SetContextPen(m_dc, colour, width);
-  HardEdges hard(m_dc);
+  SetContextPen(m_render.m_dc, colour, width);
+  HardEdges hard(m_render.m_dc);
   hard.Context()->StrokeLines(begins.size(), begins.data(), ends.data());
 }
 
 void ZonalisOverlayEngine::DrawOverlayCircle(double x, double y, double radius,
                                              const wxColour& colour, int opacity, double width) {
   if (!AllFinite(x, y, radius)) return;
-  if (m_dc) {
-    SetContextPen(m_dc, colour, width);
-    HardEdges hard(m_dc);
-    m_dc->DrawCircle(ContextCoordinate(x), ContextCoordinate(y), ContextCoordinate(radius));
+  if (m_render.m_dc) {
+    SetContextPen(m_render.m_dc, colour, width);
+    HardEdges hard(m_render.m_dc);
+    m_render.m_dc->DrawCircle(ContextCoordinate(x), ContextCoordinate(y),
+                              ContextCoordinate(radius));
   } else {
     SetGLColour(colour, opacity, width);
     DrawGLCircle(x, y, radius);
@@ -174,14 +175,14 @@ void ZonalisOverlayEngine::DrawOverlayCircle(double x, double y, double radius,
 void ZonalisOverlayEngine::DrawOverlayCircles(const std::vector<OverlayCircle>& circles,
                                               const wxColour& colour, int opacity, double width) {
   if (circles.empty()) return;
-  wxGraphicsContext* gc = m_dc ? m_dc->GetGraphicsContext() : nullptr;
+  wxGraphicsContext* gc = m_render.m_dc ? m_render.m_dc->GetGraphicsContext() : nullptr;
   if (!gc) {
     for (const OverlayCircle& c : circles)
       DrawOverlayCircle(c.x, c.y, c.radius, colour, opacity, width);
     return;
   }
-  SetContextPen(m_dc, colour, width);
-  HardEdges hard(m_dc);
+  SetContextPen(m_render.m_dc, colour, width);
+  HardEdges hard(m_render.m_dc);
   wxGraphicsPath path = gc->CreatePath();
   for (const OverlayCircle& c : circles) {
     if (!AllFinite(c.x, c.y, c.radius)) continue;

@@ -1,0 +1,47 @@
+// What drawing keeps: the context of the redraw in progress, and the
+// textures, label images and notice made once and reused frame after frame.
+// The engine owns one; its destructor hands the textures back.
+#ifndef ZONALIS_RENDER_RENDER_STATE_H
+#define ZONALIS_RENDER_RENDER_STATE_H
+
+#include <wx/bitmap.h>
+#include <wx/dc.h>
+#include <wx/image.h>
+#include <wx/string.h>
+
+#include <map>
+
+#include "zonalis_types.h"
+
+// One cached colour-overlay texture (0 = not built yet).
+struct OverlayTexture {
+  unsigned int textureName = 0;
+  int lastColumn = 0;
+  int height = 0;
+  // Set while its build runs: a redraw nested in the build's progress dialog
+  // neither starts a second build nor draws the half-made texture.
+  bool building = false;
+};
+
+// A number label uploaded once as an OpenGL texture of its own.
+struct NumberLabelTexture {
+  unsigned int name = 0;
+  int width = 0;
+  int height = 0;
+};
+
+struct ZonalisRenderState {
+  wxDC* m_dc = nullptr;  // context of the redraw in progress; null with OpenGL
+  OverlayTexture m_overlayTextures[MONTH_SLOTS][DATA_TYPE_COUNT];
+  // Label images by their text, which is all an image depends on.
+  std::map<wxString, wxImage> m_numberLabels;
+  // The same labels made into bitmaps for drawing contexts, once each.
+  std::map<wxString, wxBitmap> m_numberLabelBitmaps;
+  // And as OpenGL textures, once each.
+  std::map<wxString, NumberLabelTexture> m_numberLabelTextures;
+  // The drawing-context notice box, made once for its (translated) text.
+  wxBitmap m_overlayMapNotice;
+  wxString m_overlayMapNoticeText;
+};
+
+#endif  // ZONALIS_RENDER_RENDER_STATE_H
