@@ -295,6 +295,23 @@ TEST(PressureCentres, OneHighAndOneLowAreFoundWhereTheyAre) {
   EXPECT_FALSE(centres[0].high);
 }
 
+TEST(PressureCentres, ALowThatStaysDeepOnOneSideIsStillOne) {
+  // Steep to the north, south and west, barely rising eastwards along its
+  // trough, as a real northern low often is.
+  const auto grid = PressureGrid([](double lat, double lon) {
+    const double dlat = lat - 57;
+    const double dlon = std::remainder(lon + 24.5, 360) * std::cos(lat * M_PI / 180);
+    const double sigmaLon = dlon > 0 ? 30 : 6;
+    return 1012 - 30 * std::exp(-dlat * dlat / 72 - dlon * dlon / (2 * sigmaLon * sigmaLon));
+  });
+  const auto centres = FindPressureCentres(grid.data(), Slp(), 4);
+  ASSERT_EQ(centres.size(), 1u);
+  EXPECT_FALSE(centres[0].high);
+  EXPECT_NEAR(centres[0].lat, 57, 0.01);
+  EXPECT_NEAR(centres[0].lon, -24.5, 1.0);
+  EXPECT_NEAR(centres[0].value, 982, 0.01);
+}
+
 TEST(PressureCentres, FlatFaintRidgedAndMissingFieldsHaveNone) {
   struct Case {
     const char* name;

@@ -13,6 +13,9 @@ constexpr double kMinSpacing = 0.1;
 // Directions at the neighbourhood's edge that must have a value: a centre
 // on the edge of missing data is not known to be one.
 constexpr int kMinDirections = 6;
+// Directions in which the field may stay within half a spacing of the
+// centre's value.
+constexpr int kMaxOpenDirections = 2;
 
 // The same single-precision constant the look-ups scale the stored values
 // by, so a centre's value is the value the cursor shows there.
@@ -78,6 +81,8 @@ std::vector<PressureCentre> FindPressureCentres(const int16_t* grid,
     const int columnReach = static_cast<int>(std::floor(columnRadius));
     const int diagRows = static_cast<int>(std::lround(rowRadius / std::sqrt(2.0)));
     const int diagColumns = static_cast<int>(std::lround(columnRadius / std::sqrt(2.0)));
+    // North, south, west, east, then north-west, north-east, south-west,
+    // south-east: opposite directions are 0-1, 2-3, 4-7 and 5-6.
     const int edge[8][2] = {
         {-rowReach, 0},
         {rowReach, 0},
@@ -114,20 +119,32 @@ std::vector<PressureCentre> FindPressureCentres(const int16_t* grid,
       }
       if (!isMax && !isMin) continue;
 
+      // The field must fall away at the neighbourhood's edge: on average
+      // by a spacing, and by half of one in all but two directions. An
+      // elongated low may stay deep along its trough on one side; a ridge
+      // or trough stays level at both ends of its crest, opposite each
+      // other, and is no centre.
       const double sign = isMax ? 1 : -1;
-      int directions = 0;
-      double sum = 0, least = HUGE_VAL;
-      for (const auto& d : edge) {
-        const double w = g.At(r + d[0], c + d[1]);
+      int directions = 0, open = 0;
+      bool isOpen[8] = {};
+      double sum = 0;
+      for (int k = 0; k < 8; ++k) {
+        const double w = g.At(r + edge[k][0], c + edge[k][1]);
         if (std::isnan(w)) continue;
         const double drop = sign * (v - w);
         ++directions;
         sum += drop;
-        least = std::min(least, drop);
+        if (drop < spacing / 2) {
+          isOpen[k] = true;
+          ++open;
+        }
       }
-      if (directions < kMinDirections) continue;
+      if (directions < kMinDirections || open > kMaxOpenDirections) continue;
+      if ((isOpen[0] && isOpen[1]) || (isOpen[2] && isOpen[3]) || (isOpen[4] && isOpen[7]) ||
+          (isOpen[5] && isOpen[6]))
+        continue;
       const double mean = sum / directions;
-      if (least < spacing / 2 || mean < spacing) continue;
+      if (mean < spacing) continue;
 
       const double rowOffset = GridView::Vertex(g.At(r - 1, c), v, g.At(r + 1, c));
       const double columnOffset = GridView::Vertex(g.At(r, c - 1), v, g.At(r, c + 1));

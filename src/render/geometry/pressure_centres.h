@@ -44,13 +44,14 @@ constexpr double kCentreRadius = 10;
 
 // Centres of one month's grid. A cell is a high when no value within about
 // kCentreRadius degrees (the radius held in kilometres, so more columns
-// towards the poles) is above it, it is below it by at least half of
-// `spacing` in each of eight directions at the neighbourhood's edge, and by
-// `spacing` on average; a low the same the other way. `spacing` is the
+// towards the poles) is above it, and the field at the neighbourhood's edge
+// lies below it by `spacing` on average and by at least half of it in six
+// of eight directions, never failing in two opposite ones; a low the same
+// the other way. `spacing` is the
 // isobar spacing in millibars (the display spacing divided by the unit's
 // factor); below 0.1 mbar it counts as 0.1, so noise never makes centres.
-// A ridge or a trough is not a centre: along its crest the field does not
-// fall away. Equal values tie to the first cell in grid order, so a
+// A ridge or a trough is not a centre: at both ends of its crest the field
+// stays level. Equal values tie to the first cell in grid order, so a
 // plateau makes at most one centre. Positions are refined between cells by
 // a parabola through the neighbours. Ordered by prominence, largest first.
 std::vector<PressureCentre> FindPressureCentres(const int16_t* grid,
