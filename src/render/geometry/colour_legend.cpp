@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 #include "query/units.h"
 #include "zonalis_types.h"
@@ -181,9 +180,9 @@ std::vector<LegendPlacement> StackLegends(const std::vector<LegendTextSize>& box
                                           const std::vector<LegendRect>& keepOut, int margin,
                                           int gap) {
   std::vector<LegendPlacement> out(boxes.size());
-  const int floor = canvasHeight - std::max(chartbarHeight, 0) - margin;
+  const int baseline = canvasHeight - std::max(chartbarHeight, 0) - margin;
   int x = margin;
-  int bottom = floor;
+  int bottom = baseline;
   int columnRight = x;  // right edge of the widest box in this column
   bool columnUsed = false;
   for (size_t i = 0; i < boxes.size(); ++i) {
@@ -197,7 +196,7 @@ std::vector<LegendPlacement> StackLegends(const std::vector<LegendTextSize>& box
       if (r.y < margin) {
         if (!columnUsed) break;  // too tall for the canvas at all
         x = columnRight + gap;
-        bottom = floor;
+        bottom = baseline;
         columnRight = x;
         columnUsed = false;
         continue;
@@ -209,7 +208,7 @@ std::vector<LegendPlacement> StackLegends(const std::vector<LegendTextSize>& box
         // Start a fresh column right of the dialog; the boxes already in
         // this column stay where they are.
         x = std::max(blocker->Right() + gap, columnUsed ? columnRight + gap : x + 1);
-        bottom = floor;
+        bottom = baseline;
         columnRight = x;
         columnUsed = false;
         continue;
