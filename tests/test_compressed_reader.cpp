@@ -31,10 +31,10 @@ TEST(CompressedReader, FormatFollowsTheLastDotOfThePath) {
     const char* path;
     CompressedFormat format;
   } cases[] = {
-      {"wind01", Plain},           {"wind01.gz", Gzip},       {"WIND01.GZ", Gzip},
-      {"wind01.gzip", Plain},      {"wind01.bz2", Bzip2},     {"wind01.bz", Bzip2},
-      {"wind01.Bz2x", Bzip2},      {"/data.d/wind01", Plain}, {"/data.gz/wind01", Plain},
-      {"/data/wind01.gz.", Plain}, {"/data/w.tar.gz", Gzip},
+      {"wind01", CompressedFormat::Plain},           {"wind01.gz", CompressedFormat::Gzip},       {"WIND01.GZ", CompressedFormat::Gzip},
+      {"wind01.gzip", CompressedFormat::Plain},      {"wind01.bz2", CompressedFormat::Bzip2},     {"wind01.bz", CompressedFormat::Bzip2},
+      {"wind01.Bz2x", CompressedFormat::Bzip2},      {"/data.d/wind01", CompressedFormat::Plain}, {"/data.gz/wind01", CompressedFormat::Plain},
+      {"/data/wind01.gz.", CompressedFormat::Plain}, {"/data/w.tar.gz", CompressedFormat::Gzip},
   };
   for (const Case& c : cases) EXPECT_EQ(FormatFromName(c.path), c.format) << c.path;
 }
@@ -52,7 +52,7 @@ TEST(CompressedReader, ReadsEachFormatWhole) {
     EXPECT_EQ(CloseCompressed(reader), 0);
   }
   // An explicit format overrides the name.
-  CompressedReader* reader = OpenCompressed((dir / "packed.bz2").c_str(), "rb", Plain);
+  CompressedReader* reader = OpenCompressed((dir / "packed.bz2").c_str(), "rb", CompressedFormat::Plain);
   ASSERT_NE(reader, nullptr);
   EXPECT_NE(ReadAll(reader), content);
   CloseCompressed(reader);
@@ -86,7 +86,7 @@ TEST(CompressedReader, DamagedStreamsEndEarlyWithoutHarm) {
   ASSERT_TRUE(WriteGzipFile(dir / "whole.gz", content));
   ASSERT_TRUE(WriteBzip2File(dir / "whole.bz2", content));
   for (const char* name : {"whole.gz", "whole.bz2"}) {
-    CompressedReader* raw = OpenCompressed((dir / name).c_str(), "rb", Plain);
+    CompressedReader* raw = OpenCompressed((dir / name).c_str(), "rb", CompressedFormat::Plain);
     ASSERT_NE(raw, nullptr);
     const Bytes packed = ReadAll(raw, 64);
     CloseCompressed(raw);

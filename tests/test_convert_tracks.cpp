@@ -302,7 +302,7 @@ TEST(ConvertIbtracs, WritesEveryBasinAndReadsBackThroughTheLoader) {
   ExpectStorm(cyclones[NorthIndian][0], {{2019, 4, 30, 18, Tropical, 10.0, 88.0, 0, 0}});
 
   // The south-Indian file itself holds the latitudes negated.
-  CompressedReader* reader = OpenCompressed((out + "/cyclone-she").c_str(), "rb", Plain);
+  CompressedReader* reader = OpenCompressed((out + "/cyclone-she").c_str(), "rb", CompressedFormat::Plain);
   ASSERT_TRUE(reader);
   std::vector<Cyclone> raw;
   ReadCyclones(reader, raw, false);

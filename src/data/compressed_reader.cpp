@@ -12,7 +12,7 @@
 namespace {
 // Memory readers are not a file format, so they get a source kind of their
 // own outside CompressedFormat.
-constexpr int kMemorySource = -2;
+constexpr CompressedFormat kMemorySource = static_cast<CompressedFormat>(-2);
 
 // A grid file may carry bytes after its grid, and a compressed one can only
 // be checked at its end; this many decoded bytes past what a loader needed
@@ -22,7 +22,7 @@ constexpr long long kMaxDrainedBytes = 64LL << 20;
 }  // namespace
 
 struct CompressedReader {
-  int format = Plain;
+  CompressedFormat format = CompressedFormat::Plain;
   FILE* file = nullptr;  // Plain, and the file under a bzip2 handle
   gzFile gz = nullptr;
   bool notGzip = false;  // read as gzip, but without the gzip magic
@@ -35,26 +35,26 @@ struct CompressedReader {
 
 CompressedFormat FormatFromName(const char* path) {
   const char* dot = std::strrchr(path, '.');
-  if (!dot) return Plain;
+  if (!dot) return CompressedFormat::Plain;
   std::string ext;
   for (const char* p = dot; *p && ext.size() < 4; ++p)
     ext += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
-  if (ext == ".gz") return Gzip;
-  if (ext == ".bz2" || ext == ".bz") return Bzip2;
-  return Plain;
+  if (ext == ".gz") return CompressedFormat::Gzip;
+  if (ext == ".bz2" || ext == ".bz") return CompressedFormat::Bzip2;
+  return CompressedFormat::Plain;
 }
 
 CompressedReader* OpenCompressed(const char* path, const char* mode, int format) {
   if (!path || !*path || !mode) return nullptr;
   auto* reader = new CompressedReader;
-  reader->format = format == -1 ? FormatFromName(path) : format;
+  reader->format = format == -1 ? FormatFromName(path) : static_cast<CompressedFormat>(format);
   bool opened = false;
   switch (reader->format) {
-    case Plain:
+    case CompressedFormat::Plain:
       reader->file = std::fopen(path, mode);
       opened = reader->file != nullptr;
       break;
-    case Gzip:
+    case CompressedFormat::Gzip:
       reader->gz = gzopen(path, mode);
       opened = reader->gz != nullptr;
       // zlib reads a file without the magic transparently, so a damaged
@@ -62,7 +62,7 @@ CompressedReader* OpenCompressed(const char* path, const char* mode, int format)
       // it is not missing: it reads as damaged instead.
       if (opened && std::strchr(mode, 'r')) reader->notGzip = gzdirect(reader->gz) != 0;
       break;
-    case Bzip2:
+    case CompressedFormat::Bzip2:
       reader->file = std::fopen(path, mode);
       if (reader->file) {
         int error = BZ_OK;
@@ -98,12 +98,12 @@ CompressedReader* OpenMemoryReader(const void* data, size_t size) {
 int ReadCompressed(CompressedReader* reader, unsigned char* buffer, int count) {
   if (!reader || !buffer || count <= 0) return 0;
   switch (reader->format) {
-    case Plain:
+    case CompressedFormat::Plain:
       return static_cast<int>(std::fread(buffer, 1, static_cast<size_t>(count), reader->file));
-    case Gzip:
+    case CompressedFormat::Gzip:
       if (reader->notGzip) return -1;
       return gzread(reader->gz, buffer, static_cast<unsigned>(count));
-    case Bzip2: {
+    case CompressedFormat::Bzip2: {
       // A stream that has ended or failed gives no more bytes, which the
       // callers read as a short file; the status is kept for
       // FinishCompressed.
@@ -128,13 +128,13 @@ int ReadCompressed(CompressedReader* reader, unsigned char* buffer, int count) {
 bool FinishCompressed(CompressedReader* reader, bool extraBytesAllowed) {
   if (!reader) return false;
   switch (reader->format) {
-    case Plain:
+    case CompressedFormat::Plain:
       if (std::ferror(reader->file)) return false;
       return extraBytesAllowed || std::fgetc(reader->file) == EOF;
     case kMemorySource:
       return extraBytesAllowed || reader->memoryOffset == reader->memorySize;
-    case Gzip:
-    case Bzip2: {
+    case CompressedFormat::Gzip:
+    case CompressedFormat::Bzip2: {
       unsigned char sink[16 * 1024];
       long long drained = 0;
       for (;;) {
@@ -144,7 +144,7 @@ bool FinishCompressed(CompressedReader* reader, bool extraBytesAllowed) {
         drained += got;
         if (!extraBytesAllowed || drained > kMaxDrainedBytes) return false;
       }
-      if (reader->format == Bzip2) return reader->bzStatus == BZ_STREAM_END;
+      if (reader->format == CompressedFormat::Bzip2) return reader->bzStatus == BZ_STREAM_END;
       // A clean end leaves no error; a stream cut short leaves Z_BUF_ERROR.
       int error = Z_OK;
       gzerror(reader->gz, &error);
@@ -158,13 +158,13 @@ bool FinishCompressed(CompressedReader* reader, bool extraBytesAllowed) {
 int CloseCompressed(CompressedReader* reader) {
   if (!reader) return 0;
   switch (reader->format) {
-    case Plain:
+    case CompressedFormat::Plain:
       std::fclose(reader->file);
       break;
-    case Gzip:
+    case CompressedFormat::Gzip:
       gzclose(reader->gz);
       break;
-    case Bzip2: {
+    case CompressedFormat::Bzip2: {
       int error = BZ_OK;
       BZ2_bzReadClose(&error, reader->bz);
       std::fclose(reader->file);

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-enum CompressedFormat : int {
+enum class CompressedFormat : int {
   Plain = 0,
   Gzip = 1,
   Bzip2 = 2,
@@ -14,6 +14,10 @@ struct CompressedReader;
 
 // format is a CompressedFormat, or -1 to choose it from the file name.
 CompressedReader* OpenCompressed(const char* path, const char* mode, int format);
+inline CompressedReader* OpenCompressed(const char* path, const char* mode,
+                                        CompressedFormat format) {
+  return OpenCompressed(path, mode, static_cast<int>(format));
+}
 // Bytes placed in buffer, at most count; -1 on a gzip decoding error, and
 // for a file read as gzip that does not start with the gzip magic (zlib would
 // hand its bytes over as they are).
