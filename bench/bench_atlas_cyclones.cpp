@@ -58,7 +58,9 @@ void FillRoses(ZonalisOverlayEngine* engine, int month) {
 // historical record since 1972), every point passing an open filter.
 void FillStorms(ZonalisOverlayEngine* engine) {
   std::mt19937 random(11);
-  const CycloneStateType types[] = {Tropical, Tropical, SubTropical, ExtraTropical, Remanent};
+  const CycloneStateType types[] = {CycloneStateType::Tropical, CycloneStateType::Tropical,
+                                    CycloneStateType::SubTropical, CycloneStateType::ExtraTropical,
+                                    CycloneStateType::Remanent};
   for (int basin = 0; basin < CYCLONE_BASIN_COUNT; ++basin) {
     std::vector<Cyclone>& storms = engine->m_cyclones[basin];
     storms.clear();

@@ -131,9 +131,9 @@ TEST(CycloneDrawing, FiltersAndColoursReachTheChart) {
 
   // A tropical storm moving west at 22.5 N, then a subtropical stretch.
   Cyclone storm;
-  storm.states = {TrackPoint(Tropical, 1, 22.5, -30.5, 80),
-                  TrackPoint(Tropical, 2, 22.5, -40.5, 100),
-                  TrackPoint(SubTropical, 3, 22.5, -50.5, 45 + 40)};
+  storm.states = {TrackPoint(CycloneStateType::Tropical, 1, 22.5, -30.5, 80),
+                  TrackPoint(CycloneStateType::Tropical, 2, 22.5, -40.5, 100),
+                  TrackPoint(CycloneStateType::SubTropical, 3, 22.5, -50.5, 45 + 40)};
   rig.Engine()->m_cyclones[Atlantic] = {storm};
   rig.Engine()->m_cyclones[EastPacific] = {storm};  // unticked basin: not drawn twice
 

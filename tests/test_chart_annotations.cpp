@@ -396,7 +396,7 @@ TEST(CycloneMarkers, FirstShownPointSkipsPointsTheFilterHides) {
   Cyclone storm;
   for (int i = 0; i < 3; ++i) {
     CycloneState s;
-    s.type = Tropical;
+    s.type = CycloneStateType::Tropical;
     s.time = wxDateTime(wxDateTime::wxDateTime_t(10 + i), wxDateTime::Sep, 1998, 12);
     s.lat = 15 + i;
     s.lon = -40 - i;
@@ -480,9 +480,9 @@ TEST(CycloneMarkers, KeyRunsWeakToStrongInTheTracksOwnColours) {
   CycloneFilter filter;  // tropical, subtropical and extratropical shown
   const CycloneKey key = BuildCycloneKey(filter, 1, "Knots");
   ASSERT_EQ(key.rows.size(), 3u);
-  EXPECT_EQ(key.rows[0].type, Tropical);
+  EXPECT_EQ(key.rows[0].type, CycloneStateType::Tropical);
   EXPECT_EQ(key.rows[0].name, "Tropical");
-  EXPECT_EQ(key.rows[2].type, ExtraTropical);
+  EXPECT_EQ(key.rows[2].type, CycloneStateType::ExtraTropical);
   EXPECT_EQ(key.unitName, "Knots");
   const unsigned char reds[] = {68, 128, 192, 255};
   ASSERT_EQ(key.rows[0].swatches.size(), 4u);
@@ -494,7 +494,7 @@ TEST(CycloneMarkers, KeyRunsWeakToStrongInTheTracksOwnColours) {
     EXPECT_EQ(key.rows[2].swatches[i].green, reds[i]);
     EXPECT_EQ(key.rows[2].swatches[i].red, 0);
     CycloneState point;
-    point.type = SubTropical;
+    point.type = CycloneStateType::SubTropical;
     point.windSpeed = s.windSpeed;
     unsigned char r, g, b;
     CycloneColour(point, &r, &g, &b);
@@ -508,8 +508,8 @@ TEST(CycloneMarkers, KeyRunsWeakToStrongInTheTracksOwnColours) {
   filter.remanent = true;
   const CycloneKey kph = BuildCycloneKey(filter, 1.85, "KPH");
   ASSERT_EQ(kph.rows.size(), 2u);
-  EXPECT_EQ(kph.rows[0].type, ExtraTropical);
-  EXPECT_EQ(kph.rows[1].type, Remanent);
+  EXPECT_EQ(kph.rows[0].type, CycloneStateType::ExtraTropical);
+  EXPECT_EQ(kph.rows[1].type, CycloneStateType::Remanent);
   EXPECT_EQ(kph.rows[1].swatches[0].label, "63");  // 34 knots
   EXPECT_EQ(kph.rows[1].swatches[2].blue, 192);
 }

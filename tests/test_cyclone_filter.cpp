@@ -67,10 +67,10 @@ std::vector<TrackPiece> Track(const Cyclone& storm, const CycloneFilter& f, doub
 
 TEST(CycloneFilter, MonthSlider) {
   Cyclone storm;
-  storm.states = {Point(Tropical, wxDateTime::Aug, 31, 18, -60, 80),
-                  Point(Tropical, wxDateTime::Sep, 1, 0, -61, 80),
-                  Point(Tropical, wxDateTime::Sep, 30, 18, -62, 80),
-                  Point(Tropical, wxDateTime::Oct, 1, 0, -63, 80)};
+  storm.states = {Point(CycloneStateType::Tropical, wxDateTime::Aug, 31, 18, -60, 80),
+                  Point(CycloneStateType::Tropical, wxDateTime::Sep, 1, 0, -61, 80),
+                  Point(CycloneStateType::Tropical, wxDateTime::Sep, 30, 18, -62, 80),
+                  Point(CycloneStateType::Tropical, wxDateTime::Oct, 1, 0, -63, 80)};
   struct Case {
     int slider;
     std::vector<bool> shown;
@@ -96,7 +96,7 @@ TEST(CycloneFilter, DateRangeIncludesBothEnds) {
   CycloneFilter f = OpenFilter();
   f.start = wxDateTime(10, wxDateTime::Sep, 2000, 6);
   f.end = wxDateTime(20, wxDateTime::Sep, 2000, 12);
-  CycloneState s = Point(Tropical, wxDateTime::Sep, 15, 0, 0, 80);
+  CycloneState s = Point(CycloneStateType::Tropical, wxDateTime::Sep, 15, 0, 0, 80);
   struct Case {
     wxDateTime time;
     bool shown;
@@ -141,38 +141,38 @@ TEST(CycloneFilter, ElNinoClassDecidesByItsBox) {
     f.laNina = c.laNina;
     f.neutral = c.neutral;
     f.notAvailable = c.notAvailable;
-    CycloneState s = Point(Tropical, wxDateTime::Sep, 10, 12, 0, 80, 980, c.year);
+    CycloneState s = Point(CycloneStateType::Tropical, wxDateTime::Sep, 10, 12, 0, 80, 980, c.year);
     EXPECT_EQ(Passes(s, f, years), c.shown) << c.year;
   }
 }
 
 TEST(CycloneFilter, StormTypeWindAndPressure) {
   CycloneFilter f = OpenFilter();
-  EXPECT_FALSE(Passes(Point(Wave, wxDateTime::Sep, 1, 0, 0, 80), f));
-  EXPECT_FALSE(Passes(Point(Other, wxDateTime::Sep, 1, 0, 0, 80), f));
+  EXPECT_FALSE(Passes(Point(CycloneStateType::Wave, wxDateTime::Sep, 1, 0, 0, 80), f));
+  EXPECT_FALSE(Passes(Point(CycloneStateType::Other, wxDateTime::Sep, 1, 0, 0, 80), f));
   f.tropical = false;
-  EXPECT_FALSE(Passes(Point(Tropical, wxDateTime::Sep, 1, 0, 0, 80), f));
-  EXPECT_TRUE(Passes(Point(SubTropical, wxDateTime::Sep, 1, 0, 0, 80), f));
-  EXPECT_TRUE(Passes(Point(ExtraTropical, wxDateTime::Sep, 1, 0, 0, 80), f));
-  EXPECT_TRUE(Passes(Point(Remanent, wxDateTime::Sep, 1, 0, 0, 80), f));
+  EXPECT_FALSE(Passes(Point(CycloneStateType::Tropical, wxDateTime::Sep, 1, 0, 0, 80), f));
+  EXPECT_TRUE(Passes(Point(CycloneStateType::SubTropical, wxDateTime::Sep, 1, 0, 0, 80), f));
+  EXPECT_TRUE(Passes(Point(CycloneStateType::ExtraTropical, wxDateTime::Sep, 1, 0, 0, 80), f));
+  EXPECT_TRUE(Passes(Point(CycloneStateType::Remanent, wxDateTime::Sep, 1, 0, 0, 80), f));
   f.remanent = false;
-  EXPECT_FALSE(Passes(Point(Remanent, wxDateTime::Sep, 1, 0, 0, 80), f));
+  EXPECT_FALSE(Passes(Point(CycloneStateType::Remanent, wxDateTime::Sep, 1, 0, 0, 80), f));
 
   f = OpenFilter();
   f.minWindSpeed = 60;
   f.maxPressure = 990;
-  EXPECT_TRUE(Passes(Point(Tropical, wxDateTime::Sep, 1, 0, 0, 60, 990), f));
-  EXPECT_FALSE(Passes(Point(Tropical, wxDateTime::Sep, 1, 0, 0, 59, 990), f));
-  EXPECT_FALSE(Passes(Point(Tropical, wxDateTime::Sep, 1, 0, 0, 60, 991), f));
+  EXPECT_TRUE(Passes(Point(CycloneStateType::Tropical, wxDateTime::Sep, 1, 0, 0, 60, 990), f));
+  EXPECT_FALSE(Passes(Point(CycloneStateType::Tropical, wxDateTime::Sep, 1, 0, 0, 59, 990), f));
+  EXPECT_FALSE(Passes(Point(CycloneStateType::Tropical, wxDateTime::Sep, 1, 0, 0, 60, 991), f));
 }
 
 TEST(CycloneFilter, GapBelowMinimumWindIsBridged) {
   Cyclone storm;
-  storm.states = {Point(Tropical, wxDateTime::Sep, 1, 0, -60, 80),
-                  Point(Tropical, wxDateTime::Sep, 1, 6, -61, 80),
-                  Point(Tropical, wxDateTime::Sep, 1, 12, -62, 40),
-                  Point(Tropical, wxDateTime::Sep, 1, 18, -63, 45),
-                  Point(Tropical, wxDateTime::Sep, 2, 0, -64, 90)};
+  storm.states = {Point(CycloneStateType::Tropical, wxDateTime::Sep, 1, 0, -60, 80),
+                  Point(CycloneStateType::Tropical, wxDateTime::Sep, 1, 6, -61, 80),
+                  Point(CycloneStateType::Tropical, wxDateTime::Sep, 1, 12, -62, 40),
+                  Point(CycloneStateType::Tropical, wxDateTime::Sep, 1, 18, -63, 45),
+                  Point(CycloneStateType::Tropical, wxDateTime::Sep, 2, 0, -64, 90)};
   CycloneFilter f = OpenFilter();
   f.minWindSpeed = 60;
   std::vector<TrackPiece> pieces = Track(storm, f, 0);
@@ -188,16 +188,21 @@ TEST(CycloneFilter, ColourByTypeAndWind) {
     double wind;
     int r, g, b;
   } cases[] = {
-      {Tropical, 100, 200, 0, 0},    {Tropical, 130, 255, 0, 0},   {Tropical, 127.9, 255, 0, 0},
-      {Tropical, 127.4, 254, 0, 0},  {SubTropical, 45, 45, 45, 0}, {SubTropical, 200, 127, 127, 0},
-      {ExtraTropical, 30, 0, 60, 0}, {Remanent, 20, 0, 0, 40},
+      {CycloneStateType::Tropical, 100, 200, 0, 0},
+      {CycloneStateType::Tropical, 130, 255, 0, 0},
+      {CycloneStateType::Tropical, 127.9, 255, 0, 0},
+      {CycloneStateType::Tropical, 127.4, 254, 0, 0},
+      {CycloneStateType::SubTropical, 45, 45, 45, 0},
+      {CycloneStateType::SubTropical, 200, 127, 127, 0},
+      {CycloneStateType::ExtraTropical, 30, 0, 60, 0},
+      {CycloneStateType::Remanent, 20, 0, 0, 40},
   };
   for (const Case& c : cases) {
     unsigned char r, g, b;
     CycloneColour(Point(c.type, wxDateTime::Sep, 1, 0, 0, c.wind), &r, &g, &b);
-    EXPECT_EQ(r, c.r) << c.type << " " << c.wind;
-    EXPECT_EQ(g, c.g) << c.type << " " << c.wind;
-    EXPECT_EQ(b, c.b) << c.type << " " << c.wind;
+    EXPECT_EQ(r, c.r) << static_cast<int>(c.type) << " " << c.wind;
+    EXPECT_EQ(g, c.g) << static_cast<int>(c.type) << " " << c.wind;
+    EXPECT_EQ(b, c.b) << static_cast<int>(c.type) << " " << c.wind;
   }
 }
 
@@ -228,9 +233,9 @@ TEST(CycloneFilter, StepsAcrossTheOppositeMeridianAreHidden) {
 
   // The hidden step still moves the polyline on: the next piece starts at -169.
   Cyclone storm;
-  storm.states = {Point(Tropical, wxDateTime::Sep, 1, 0, -171, 80),
-                  Point(Tropical, wxDateTime::Sep, 1, 6, -169, 80),
-                  Point(Tropical, wxDateTime::Sep, 1, 12, -167, 80)};
+  storm.states = {Point(CycloneStateType::Tropical, wxDateTime::Sep, 1, 0, -171, 80),
+                  Point(CycloneStateType::Tropical, wxDateTime::Sep, 1, 6, -169, 80),
+                  Point(CycloneStateType::Tropical, wxDateTime::Sep, 1, 12, -167, 80)};
   std::vector<TrackPiece> pieces = Track(storm, OpenFilter(), 10);
   ASSERT_EQ(pieces.size(), 1u);
   EXPECT_EQ(pieces[0].x1, -169);

@@ -37,7 +37,7 @@ TEST(CycloneFile, ReadsPointsWithQuarterDayTimes) {
   ASSERT_EQ(storms.size(), 1u);
   ASSERT_EQ(storms[0].states.size(), 2u);
   const CycloneState& p = storms[0].states[0];
-  EXPECT_EQ(p.type, Tropical);
+  EXPECT_EQ(p.type, CycloneStateType::Tropical);
   EXPECT_EQ(p.time, Local(2005, 8, 15, 6));
   EXPECT_EQ(p.time.GetMinute(), 0);
   EXPECT_DOUBLE_EQ(p.lat, 25.5);
@@ -45,7 +45,7 @@ TEST(CycloneFile, ReadsPointsWithQuarterDayTimes) {
   EXPECT_DOUBLE_EQ(p.windSpeed, 65);
   EXPECT_DOUBLE_EQ(p.pressure, 980);
   const CycloneState& q = storms[0].states[1];
-  EXPECT_EQ(q.type, SubTropical);
+  EXPECT_EQ(q.type, CycloneStateType::SubTropical);
   EXPECT_EQ(q.time, Local(2005, 8, 15, 18));
   EXPECT_DOUBLE_EQ(q.lon, 359.9);
   EXPECT_DOUBLE_EQ(q.windSpeed, 255);
@@ -54,8 +54,10 @@ TEST(CycloneFile, ReadsPointsWithQuarterDayTimes) {
 
 TEST(CycloneFile, StateCodes) {
   const std::pair<char, CycloneStateType> codes[] = {
-      {'*', Tropical}, {'S', SubTropical}, {'E', ExtraTropical}, {'W', Wave},
-      {'L', Remanent}, {'s', Other},       {'X', Other},         {'\0', Other},
+      {'*', CycloneStateType::Tropical},      {'S', CycloneStateType::SubTropical},
+      {'E', CycloneStateType::ExtraTropical}, {'W', CycloneStateType::Wave},
+      {'L', CycloneStateType::Remanent},      {'s', CycloneStateType::Other},
+      {'X', CycloneStateType::Other},         {'\0', CycloneStateType::Other},
   };
   for (const auto& [code, type] : codes) {
     Bytes file;

@@ -71,17 +71,17 @@ wxDateTime LocalTime(int year, int month, int day, int hour, long& offset) {
 CycloneStateType StateTypeFromCode(uint8_t code) {
   switch (code) {
     case '*':
-      return Tropical;
+      return CycloneStateType::Tropical;
     case 'S':
-      return SubTropical;
+      return CycloneStateType::SubTropical;
     case 'E':
-      return ExtraTropical;
+      return CycloneStateType::ExtraTropical;
     case 'W':
-      return Wave;
+      return CycloneStateType::Wave;
     case 'L':
-      return Remanent;
+      return CycloneStateType::Remanent;
     default:
-      return Other;
+      return CycloneStateType::Other;
   }
 }
 }  // namespace

@@ -16,7 +16,7 @@ enum CycloneBasin : int {
 };
 constexpr int CYCLONE_BASIN_COUNT = 6;
 
-enum CycloneStateType : int {
+enum class CycloneStateType : int {
   Tropical = 0,
   SubTropical = 1,
   ExtraTropical = 2,
@@ -27,7 +27,7 @@ enum CycloneStateType : int {
 
 // One six-hourly track point.
 struct CycloneState {
-  CycloneStateType type = Other;
+  CycloneStateType type = CycloneStateType::Other;
   wxDateTime time;  // local time; minutes and seconds zero
   double lat = 0;   // degrees, north positive
   double lon = 0;   // degrees, as stored

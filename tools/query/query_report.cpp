@@ -118,7 +118,8 @@ std::string TimeText(const wxDateTime& time) {
 
 const char* StateTypeName(CycloneStateType type) {
   int index = static_cast<int>(type);
-  return index >= 0 && index <= Other ? kStateTypeNames[index] : kStateTypeNames[Other];
+  const int other = static_cast<int>(CycloneStateType::Other);
+  return index >= 0 && index <= other ? kStateTypeNames[index] : kStateTypeNames[other];
 }
 
 // "0-11, 12" style list of month indices, "none" when empty.

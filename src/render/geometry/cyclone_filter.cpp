@@ -102,13 +102,13 @@ bool ElNinoClassShown(const CycloneFilter& filter, const ElNinoYears& elNinoYear
 
 bool StormTypeShown(const CycloneFilter& filter, CycloneStateType type) {
   switch (type) {
-    case Tropical:
+    case CycloneStateType::Tropical:
       return filter.tropical;
-    case SubTropical:
+    case CycloneStateType::SubTropical:
       return filter.subTropical;
-    case ExtraTropical:
+    case CycloneStateType::ExtraTropical:
       return filter.extraTropical;
-    case Remanent:
+    case CycloneStateType::Remanent:
       return filter.remanent;
     default:  // waves and unknown codes are never tracks
       return false;
@@ -140,16 +140,16 @@ void CycloneColour(const CycloneState& point, unsigned char* red, unsigned char*
   auto half = static_cast<unsigned char>(intensity / 2);
   *red = *green = *blue = 0;
   switch (point.type) {
-    case Tropical:
+    case CycloneStateType::Tropical:
       *red = i;
       break;
-    case SubTropical:
+    case CycloneStateType::SubTropical:
       *red = *green = half;
       break;
-    case ExtraTropical:
+    case CycloneStateType::ExtraTropical:
       *green = i;
       break;
-    case Remanent:
+    case CycloneStateType::Remanent:
       *blue = i;
       break;
     default:

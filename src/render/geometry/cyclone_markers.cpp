@@ -24,10 +24,10 @@ struct KeyType {
   bool CycloneFilter::*shown;
 };
 const KeyType kKeyTypes[] = {
-    {Tropical, wxTRANSLATE("Tropical"), &CycloneFilter::tropical},
-    {SubTropical, wxTRANSLATE("Sub Tropical"), &CycloneFilter::subTropical},
-    {ExtraTropical, wxTRANSLATE("ExtraTropical"), &CycloneFilter::extraTropical},
-    {Remanent, wxTRANSLATE("Remanent"), &CycloneFilter::remanent},
+    {CycloneStateType::Tropical, wxTRANSLATE("Tropical"), &CycloneFilter::tropical},
+    {CycloneStateType::SubTropical, wxTRANSLATE("Sub Tropical"), &CycloneFilter::subTropical},
+    {CycloneStateType::ExtraTropical, wxTRANSLATE("ExtraTropical"), &CycloneFilter::extraTropical},
+    {CycloneStateType::Remanent, wxTRANSLATE("Remanent"), &CycloneFilter::remanent},
 };
 
 }  // namespace
