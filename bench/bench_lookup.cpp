@@ -73,24 +73,18 @@ ZonalisDataStore& Store() {
             land(random) == 0 ? GRID_MISSING : static_cast<int16_t>(stored);
       }
     }
-    auto wind = std::make_unique<WindRecord>();
     const int rows = 180, cols = 360, n = 8;
-    wind->rows = rows;
-    wind->cols = cols;
-    wind->directionCount = n;
-    wind->cells.resize(rows * cols);
-    wind->weightBlock.resize(static_cast<size_t>(rows) * cols * 2 * n);
+    WindRecordBuilder wind(rows, cols, n);
     for (int i = 0; i < rows * cols; i++) {
-      WindCell& cell = wind->cells[i];
-      if (land(random) == 0) continue;  // no data
-      uint8_t* w = &wind->weightBlock[static_cast<size_t>(i) * 2 * n];
+      if (land(random) == 0) {  // no data
+        wind.AddEmptyCell();
+        continue;
+      }
+      uint8_t w[2 * n];
       for (int k = 0; k < 2 * n; k++) w[k] = static_cast<uint8_t>(weight(random));
-      cell.galePercent = 3;
-      cell.calmPercent = 4;
-      cell.directionWeights = w;
-      cell.speedWeights = w + n;
+      wind.AddCell(3, 4, w, w + n);
     }
-    s->m_windRecords[0] = std::move(wind);
+    s->m_windRecords[0] = std::make_unique<WindRecord>(wind.Finish());
     auto current = std::make_unique<CurrentRecord>();
     current->rows = 160;
     current->cols = 360;

@@ -288,7 +288,7 @@ TEST(WindCellValue, SectorsToComponentsSpeedAndDirection) {
     const int n = static_cast<int>(c.direction.size());
     WindFixture fixture(1, 1, n);
     fixture.SetCell(0, 0, c.direction, c.speed);
-    const WindCell& cell = fixture.record->cells[0];
+    const WindCell cell = fixture.record->Cell(0);
     ExpectValue(WindCellValue(cell, ValueKind::U, n), c.u);
     ExpectValue(WindCellValue(cell, ValueKind::V, n), c.v);
     ExpectValue(WindCellValue(cell, ValueKind::Magnitude, n), c.magnitude);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "data/byte_reader.h"
@@ -15,20 +16,50 @@ namespace {
 // loader).
 constexpr size_t kEagerValues = size_t{1} << 22;
 
-// Reads count signed bytes as b / divisor, -128 being "no data".
-bool ReadPlane(ByteReader& in, size_t count, const float (&table)[256], std::vector<float>& out) {
+// Copies count bytes of a plane as they are in the file.
+bool ReadPlane(ByteReader& in, size_t count, std::vector<uint8_t>& out) {
   out.clear();
   out.reserve(std::min(count, kEagerValues));
   while (out.size() < count) {
     const size_t available = in.Available();
     if (available == 0) return false;
     const size_t take = std::min(available, count - out.size());
-    const uint8_t* bytes = in.Data();
-    // Appended, not resized and overwritten: the plane is touched once.
-    for (size_t i = 0; i < take; ++i) out.push_back(table[bytes[i]]);
+    out.insert(out.end(), in.Data(), in.Data() + take);
     in.Skip(take);
   }
   return true;
+}
+
+// Adds the first sum.size() values of a plane to sum (or stores them, for
+// the first month), decoding once per form rather than once per value.
+void AddPlane(const CurrentPlane& plane, bool first, std::vector<float>& sum) {
+  float* out = sum.data();
+  const size_t count = sum.size();
+  const float* palette = plane.palette();
+  auto add = [&](auto value) {
+    if (first) {
+      for (size_t i = 0; i < count; ++i) out[i] = value(i);
+    } else {
+      for (size_t i = 0; i < count; ++i) out[i] += value(i);
+    }
+  };
+  switch (plane.form()) {
+    case CurrentPlane::Form::Bytes: {
+      const uint8_t* bytes = plane.bytes();
+      add([=](size_t i) { return palette[bytes[i]]; });
+      break;
+    }
+    case CurrentPlane::Form::Indices: {
+      const uint16_t* indices = plane.indices();
+      add([=](size_t i) { return palette[indices[i]]; });
+      break;
+    }
+    case CurrentPlane::Form::Floats: {
+      const float* floats = plane.floats();
+      add([=](size_t i) { return floats[i]; });
+      break;
+    }
+  }
 }
 
 // Set once the "fewer months" notice has been logged: it is worth saying
@@ -37,7 +68,78 @@ bool g_averageCurrentNoticeLogged = false;
 }  // namespace
 
 size_t RecordBytes(const CurrentRecord& record) {
-  return sizeof(record) + (record.u.capacity() + record.v.capacity()) * sizeof(float);
+  return sizeof(record) + record.u.HeldBytes() + record.v.HeldBytes();
+}
+
+void CurrentPlane::assign(size_t count, float value) {
+  MakeFloats();
+  m_floats.assign(count, value);
+  m_size = count;
+}
+
+void CurrentPlane::resize(size_t count) {
+  MakeFloats();
+  m_floats.resize(count);
+  m_size = count;
+}
+
+void CurrentPlane::MakeFloats() {
+  if (m_form == Form::Floats) return;
+  std::vector<float> floats(m_size);
+  const CurrentPlane& self = *this;
+  for (size_t i = 0; i < m_size; ++i) floats[i] = self[i];
+  *this = CurrentPlane();
+  m_floats = std::move(floats);
+  m_size = m_floats.size();
+}
+
+void CurrentPlane::SetBytes(std::vector<uint8_t> bytes, const float (&table)[256]) {
+  *this = CurrentPlane();
+  m_form = Form::Bytes;
+  m_size = bytes.size();
+  m_bytes = std::move(bytes);
+  m_palette.assign(table, table + 256);
+}
+
+void CurrentPlane::SetValues(const std::vector<float>& values) {
+  *this = CurrentPlane();
+  m_size = values.size();
+  // Open addressing on the bit patterns: a year of whole-month sums has far
+  // fewer distinct values than points, and halving the plane is worth one
+  // pass. Two slots per possible index keep the probes short.
+  constexpr size_t kMaxDistinct = size_t{1} << 16;
+  constexpr size_t kSlots = 2 * kMaxDistinct;
+  constexpr uint32_t kEmpty = 0xFFFFFFFFu;  // a NaN pattern no sum produces
+  std::vector<uint32_t> keys(kSlots, kEmpty);
+  std::vector<uint16_t> codes(kSlots);
+  std::vector<uint16_t> indices(values.size());
+  std::vector<float> palette;
+  palette.reserve(1024);
+  bool fits = true;
+  for (size_t i = 0; i < values.size() && fits; ++i) {
+    uint32_t bits;
+    std::memcpy(&bits, &values[i], sizeof(bits));
+    size_t slot = (bits * 0x9E3779B1u) >> 15;
+    while (keys[slot] != bits && keys[slot] != kEmpty) slot = (slot + 1) & (kSlots - 1);
+    if (keys[slot] == kEmpty) {
+      if (palette.size() == kMaxDistinct || bits == kEmpty) {
+        fits = false;
+        break;
+      }
+      keys[slot] = bits;
+      codes[slot] = static_cast<uint16_t>(palette.size());
+      palette.push_back(values[i]);
+    }
+    indices[i] = codes[slot];
+  }
+  if (!fits) {
+    m_floats = values;
+    return;
+  }
+  m_form = Form::Indices;
+  m_indices = std::move(indices);
+  palette.shrink_to_fit();
+  m_palette = std::move(palette);
 }
 
 std::unique_ptr<CurrentRecord> ReadCurrentRecord(CompressedReader* reader) {
@@ -47,6 +149,7 @@ std::unique_ptr<CurrentRecord> ReadCurrentRecord(CompressedReader* reader) {
   if (rows == 0 || cols == 0 || divisor == 0 || rows > CURRENT_MAX_ROWS || cols > CURRENT_MAX_COLS)
     return nullptr;
 
+  // Decoded as the look-ups read them; the planes keep the file's bytes.
   float table[256];
   for (int b = 0; b < 256; ++b) {
     const auto value = static_cast<int8_t>(b);
@@ -58,8 +161,10 @@ std::unique_ptr<CurrentRecord> ReadCurrentRecord(CompressedReader* reader) {
   record->cols = cols;
   record->divisor = divisor;
   const size_t count = static_cast<size_t>(rows) * cols;
-  if (!ReadPlane(in, count, table, record->u) || !ReadPlane(in, count, table, record->v))
-    return nullptr;
+  std::vector<uint8_t> u, v;
+  if (!ReadPlane(in, count, u) || !ReadPlane(in, count, v)) return nullptr;
+  record->u.SetBytes(std::move(u), table);
+  record->v.SetBytes(std::move(v), table);
   return record;
 }
 
@@ -100,23 +205,18 @@ void ZonalisDataStore::AverageCurrent() {
   if (n == 0) return;  // only a first month whose planes do not fill its grid
   // Month by month over whole planes: the same sums as cell by cell, in an
   // order the cache likes. NaN in any month stays NaN.
-  average->u.assign(months[0]->u.begin(), months[0]->u.begin() + count);
-  average->v.assign(months[0]->v.begin(), months[0]->v.begin() + count);
-  float* u = average->u.data();
-  float* v = average->v.data();
-  for (size_t m = 1; m < months.size(); ++m) {
-    const float* mu = months[m]->u.data();
-    const float* mv = months[m]->v.data();
-    for (size_t i = 0; i < count; ++i) {
-      u[i] += mu[i];
-      v[i] += mv[i];
-    }
+  std::vector<float> u(count), v(count);
+  for (size_t m = 0; m < months.size(); ++m) {
+    AddPlane(months[m]->u, m == 0, u);
+    AddPlane(months[m]->v, m == 0, v);
   }
   const float divisor = static_cast<float>(n);
   for (size_t i = 0; i < count; ++i) {
     u[i] /= divisor;
     v[i] /= divisor;
   }
+  average->u.SetValues(u);
+  average->v.SetValues(v);
   if (n < MONTH_COUNT && !g_averageCurrentNoticeLogged) {
     g_averageCurrentNoticeLogged = true;
     wxLogMessage(

@@ -112,11 +112,9 @@ double WindCellValue(const WindCell& cell, ValueKind kind, int directionCount) {
   return NAN;
 }
 
-double CurrentCellValue(const CurrentRecord& record, ValueKind kind, int row, int column) {
-  if (row < 0 || row >= record.rows || column < 0 || column >= record.cols) return NAN;
-  const size_t index = static_cast<size_t>(row) * record.cols + column;
-  const double u = record.u[index];
-  const double v = record.v[index];
+namespace {
+// One current point from its two components.
+ZONALIS_ALWAYS_INLINE double CurrentValue(ValueKind kind, double u, double v) {
   switch (kind) {
     case ValueKind::U:
       return u;
@@ -131,20 +129,41 @@ double CurrentCellValue(const CurrentRecord& record, ValueKind kind, int row, in
   }
 }
 
+// The bilinear value of a record whose planes read through read(plane, i),
+// so that each plane form gets a loop of its own.
+template <typename Read>
+ZONALIS_ALWAYS_INLINE double InterpolateCurrent(const CurrentRecord& record, ValueKind kind,
+                                                double row, double column, Read read) {
+  const int rows = record.rows;
+  const int cols = record.cols;
+  return InterpolateBilinear(row, column, rows, cols, IsDirectionKind(kind), [&](int r, int c) {
+    if (r < 0 || r >= rows) return static_cast<double>(NAN);
+    const size_t index = static_cast<size_t>(r) * cols + c;
+    return CurrentValue(kind, read(record.u, index), read(record.v, index));
+  });
+}
+}  // namespace
+
+double CurrentCellValue(const CurrentRecord& record, ValueKind kind, int row, int column) {
+  if (row < 0 || row >= record.rows || column < 0 || column >= record.cols) return NAN;
+  const size_t index = static_cast<size_t>(row) * record.cols + column;
+  return CurrentValue(kind, record.u[index], record.v[index]);
+}
+
 double WindValueAt(const WindRecord& record, ValueKind kind, double lat, double lon) {
   const int rows = record.rows;
   const int cols = record.cols;
-  if (rows <= 0 || cols <= 0 || record.cells.size() < static_cast<size_t>(rows) * cols) {
+  if (rows <= 0 || cols <= 0 || record.CellCount() < static_cast<size_t>(rows) * cols) {
     return NAN;
   }
   const double row = rows * (0.5 - (90.0 / rows - lat) / 180);
   const double column = NormalizeDegrees(lon - 135.0 / cols + 0.25) * cols / 360;
-  const WindCell* cells = record.cells.data();
   const int sectors = record.directionCount;
-  return InterpolateBilinear(
-      row, column, rows, cols, IsDirectionKind(kind), [cells, cols, kind, sectors](int r, int c) {
-        return WindCellValue(cells[static_cast<size_t>(r) * cols + c], kind, sectors);
-      });
+  return InterpolateBilinear(row, column, rows, cols, IsDirectionKind(kind),
+                             [&record, cols, kind, sectors](int r, int c) {
+                               return WindCellValue(record.Cell(static_cast<size_t>(r) * cols + c),
+                                                    kind, sectors);
+                             });
 }
 
 double CurrentValueAt(const CurrentRecord& record, ValueKind kind, double lat, double lon) {
@@ -154,9 +173,15 @@ double CurrentValueAt(const CurrentRecord& record, ValueKind kind, double lat, d
   if (rows <= 0 || cols <= 0 || record.u.size() < count || record.v.size() < count) return NAN;
   const double row = (rows - 1) * (0.5 - lat / 160);
   const double column = NormalizeDegrees(lon) * cols / 360;
-  return InterpolateBilinear(
-      row, column, rows, cols, IsDirectionKind(kind),
-      [&record, kind](int r, int c) { return CurrentCellValue(record, kind, r, c); });
+  using Form = CurrentPlane::Form;
+  if (record.u.form() == Form::Bytes && record.v.form() == Form::Bytes) {
+    return InterpolateCurrent(record, kind, row, column, [](const CurrentPlane& p, size_t i) {
+      return static_cast<double>(p.palette()[p.bytes()[i]]);
+    });
+  }
+  return InterpolateCurrent(record, kind, row, column, [](const CurrentPlane& p, size_t i) {
+    return static_cast<double>(p[i]);
+  });
 }
 
 namespace {
