@@ -48,6 +48,8 @@ CompressedReader* OpenCompressed(const char* path, const char* mode, int format)
       break;
     case Gzip:
       reader->gz = gzopen(path, mode);
+      // The size the inflate-only reference reads with: fewer, larger reads.
+      if (reader->gz) gzbuffer(reader->gz, 64 * 1024);
       opened = reader->gz != nullptr;
       break;
     case Bzip2:

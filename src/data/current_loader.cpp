@@ -30,27 +30,26 @@ bool ReadPlane(ByteReader& in, size_t count, std::vector<uint8_t>& out) {
   return true;
 }
 
-// Adds the first sum.size() values of a plane to sum (or stores them, for
-// the first month), decoding once per form rather than once per value.
-void AddPlane(const CurrentPlane& plane, bool first, std::vector<float>& sum) {
-  float* out = sum.data();
-  const size_t count = sum.size();
-  const float* palette = plane.palette();
+// Adds the values [begin, end) of a plane to sum (or stores them, for the
+// first month), decoding once per form rather than once per value.
+void AddPlane(const CurrentPlane& plane, bool first, size_t begin, size_t end,
+              float* __restrict sum) {
+  const float* __restrict palette = plane.palette();
   auto add = [&](auto value) {
     if (first) {
-      for (size_t i = 0; i < count; ++i) out[i] = value(i);
+      for (size_t i = begin; i < end; ++i) sum[i] = value(i);
     } else {
-      for (size_t i = 0; i < count; ++i) out[i] += value(i);
+      for (size_t i = begin; i < end; ++i) sum[i] += value(i);
     }
   };
   switch (plane.form()) {
     case CurrentPlane::Form::Bytes: {
-      const uint8_t* bytes = plane.bytes();
+      const uint8_t* __restrict bytes = plane.bytes();
       add([=](size_t i) { return palette[bytes[i]]; });
       break;
     }
     case CurrentPlane::Form::Indices: {
-      const uint16_t* indices = plane.indices();
+      const uint16_t* __restrict indices = plane.indices();
       add([=](size_t i) { return palette[indices[i]]; });
       break;
     }
@@ -110,27 +109,38 @@ void CurrentPlane::SetValues(const std::vector<float>& values) {
   constexpr size_t kMaxDistinct = size_t{1} << 16;
   constexpr size_t kSlots = 2 * kMaxDistinct;
   constexpr uint32_t kEmpty = 0xFFFFFFFFu;  // a NaN pattern no sum produces
-  std::vector<uint32_t> keys(kSlots, kEmpty);
-  std::vector<uint16_t> codes(kSlots);
+  // Key and code side by side: one cache line per probe.
+  struct Slot {
+    uint32_t key;
+    uint32_t code;
+  };
+  std::vector<Slot> slots(kSlots, Slot{kEmpty, 0});
   std::vector<uint16_t> indices(values.size());
   std::vector<float> palette;
   palette.reserve(1024);
   bool fits = true;
-  for (size_t i = 0; i < values.size() && fits; ++i) {
+  // Neighbours often share a value (land, calm water), so the last one is
+  // tried before the table.
+  uint32_t lastBits = kEmpty;
+  uint16_t lastCode = 0;
+  for (size_t i = 0; i < values.size(); ++i) {
     uint32_t bits;
     std::memcpy(&bits, &values[i], sizeof(bits));
-    size_t slot = (bits * 0x9E3779B1u) >> 15;
-    while (keys[slot] != bits && keys[slot] != kEmpty) slot = (slot + 1) & (kSlots - 1);
-    if (keys[slot] == kEmpty) {
-      if (palette.size() == kMaxDistinct || bits == kEmpty) {
-        fits = false;
-        break;
+    if (bits != lastBits) {
+      size_t slot = (bits * 0x9E3779B1u) >> 15;
+      while (slots[slot].key != bits && slots[slot].key != kEmpty) slot = (slot + 1) & (kSlots - 1);
+      if (slots[slot].key == kEmpty) {
+        if (palette.size() == kMaxDistinct || bits == kEmpty) {
+          fits = false;
+          break;
+        }
+        slots[slot] = Slot{bits, static_cast<uint32_t>(palette.size())};
+        palette.push_back(values[i]);
       }
-      keys[slot] = bits;
-      codes[slot] = static_cast<uint16_t>(palette.size());
-      palette.push_back(values[i]);
+      lastBits = bits;
+      lastCode = static_cast<uint16_t>(slots[slot].code);
     }
-    indices[i] = codes[slot];
+    indices[i] = lastCode;
   }
   if (!fits) {
     m_floats = values;
@@ -203,17 +213,22 @@ void ZonalisDataStore::AverageCurrent() {
   average->divisor = 1;
   const int n = static_cast<int>(months.size());
   if (n == 0) return;  // only a first month whose planes do not fill its grid
-  // Month by month over whole planes: the same sums as cell by cell, in an
-  // order the cache likes. NaN in any month stays NaN.
+  // Month by month over a block of points at a time: the same sums as point
+  // by point, with the block's sums staying in the cache. NaN in any month
+  // stays NaN.
   std::vector<float> u(count), v(count);
-  for (size_t m = 0; m < months.size(); ++m) {
-    AddPlane(months[m]->u, m == 0, u);
-    AddPlane(months[m]->v, m == 0, v);
-  }
   const float divisor = static_cast<float>(n);
-  for (size_t i = 0; i < count; ++i) {
-    u[i] /= divisor;
-    v[i] /= divisor;
+  constexpr size_t kBlock = 4096;
+  for (size_t begin = 0; begin < count; begin += kBlock) {
+    const size_t end = std::min(count, begin + kBlock);
+    for (size_t m = 0; m < months.size(); ++m) {
+      AddPlane(months[m]->u, m == 0, begin, end, u.data());
+      AddPlane(months[m]->v, m == 0, begin, end, v.data());
+    }
+    for (size_t i = begin; i < end; ++i) {
+      u[i] /= divisor;
+      v[i] /= divisor;
+    }
   }
   average->u.SetValues(u);
   average->v.SetValues(v);

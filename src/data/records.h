@@ -17,6 +17,19 @@ constexpr int CURRENT_MAX_COLS = WIND_MAX_COLS;
 // galePercent of a cell without data.
 constexpr uint8_t WIND_NO_DATA = 255;
 
+// Set bits of a word. Without the instruction, the builtin becomes a call
+// into the compiler's run-time library; this stays inline.
+inline unsigned CountBits(uint64_t x) {
+#if defined(__POPCNT__)
+  return static_cast<unsigned>(__builtin_popcountll(x));
+#else
+  x -= (x >> 1) & 0x5555555555555555ULL;
+  x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+  return static_cast<unsigned>((x * 0x0101010101010101ULL) >> 56);
+#endif
+}
+
 // One wind-rose cell as the look-ups see it: a view into its record, valid
 // while the record lives. galePercent 255 means "no data": the other fields
 // are then unset and both weight pointers are null.
@@ -61,7 +74,7 @@ struct WindRecord {
     cell.calmPercent = percents[2 * i + 1];
     const size_t run = i >> 6;
     const uint64_t below = dataMask[run] & ((uint64_t{1} << (i & 63)) - 1);
-    const size_t rank = dataBefore[run] + static_cast<size_t>(__builtin_popcountll(below));
+    const size_t rank = dataBefore[run] + CountBits(below);
     const size_t d = static_cast<size_t>(directionCount);
     cell.directionWeights = weightBlock.data() + rank * 2 * d;
     cell.speedWeights = cell.directionWeights + d;
@@ -96,7 +109,11 @@ class WindRecordBuilder {
                const uint8_t* speedWeights);
   // Room for one cell's 2 * directionCount weight bytes, directions first;
   // the caller fills it, then calls CommitCell.
-  uint8_t* BeginCell();
+  uint8_t* BeginCell() {
+    const size_t at = m_record.weightBlock.size();
+    m_record.weightBlock.resize(at + 2 * static_cast<size_t>(m_record.directionCount));
+    return m_record.weightBlock.data() + at;
+  }
   void CommitCell(uint8_t galePercent, uint8_t calmPercent) {
     m_record.percents.push_back(galePercent);
     m_record.percents.push_back(calmPercent);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "data/byte_reader.h"
@@ -29,12 +30,6 @@ WindRecordBuilder::WindRecordBuilder(int rows, int cols, int directionCount) {
   m_record.dataBefore.reserve(std::min(cells, kEagerCells) / 64 + 1);
   m_record.weightBlock.reserve(
       std::min(cells * 2 * static_cast<size_t>(directionCount), kEagerWeightBytes));
-}
-
-uint8_t* WindRecordBuilder::BeginCell() {
-  const size_t at = m_record.weightBlock.size();
-  m_record.weightBlock.resize(at + 2 * static_cast<size_t>(m_record.directionCount));
-  return m_record.weightBlock.data() + at;
 }
 
 void WindRecordBuilder::AddCell(uint8_t galePercent, uint8_t calmPercent,
@@ -75,7 +70,7 @@ void WindRecord::SetCell(size_t i, uint8_t galePercent, uint8_t calmPercent,
   const size_t run = i >> 6;
   const uint64_t bit = uint64_t{1} << (i & 63);
   const size_t rank =
-      dataBefore[run] + static_cast<size_t>(__builtin_popcountll(dataMask[run] & (bit - 1)));
+      dataBefore[run] + CountBits(dataMask[run] & (bit - 1));
   const auto at = weightBlock.begin() + static_cast<std::ptrdiff_t>(rank * 2 * d);
   const bool had = (dataMask[run] & bit) != 0;
   const bool has = galePercent != WIND_NO_DATA;
@@ -142,7 +137,14 @@ std::unique_ptr<WindRecord> ReadWindRecord(CompressedReader* reader) {
         builder.AddEmptyCell();
         ++p;
       } else if (static_cast<size_t>(end - p) >= entryBytes) {
-        std::memcpy(builder.BeginCell(), p + 2, weightBytes);
+        // Copies of a constant size are a few moves, not a library call.
+        uint8_t* room = builder.BeginCell();
+        if (weightBytes == 16)
+          std::memcpy(room, p + 2, 16);
+        else if (weightBytes == 32)
+          std::memcpy(room, p + 2, 32);
+        else
+          std::memcpy(room, p + 2, weightBytes);
         builder.CommitCell(p[0], p[1]);
         p += entryBytes;
       } else {
@@ -192,11 +194,13 @@ void ZonalisDataStore::AverageWind() {
   // Per month: which of its sectors feeds each year sector (integer
   // division, so records of other sector counts are resampled), and whether
   // it shares the year's grid, in which case the nearest cell of year cell
-  // (j, k) is its own cell (j, k) and CellAt can be skipped.
+  // (j, k) is its own cell (j, k): the walk then goes through its cells in
+  // order, and its weights follow a cursor instead of being looked up.
   struct Month {
     const WindRecord* record;
     bool sameGrid;
     std::vector<int> source;
+    const uint8_t* nextWeights;  // same grid: weights of the next data cell
   };
   std::vector<Month> months;
   for (int m = 0; m < MONTH_COUNT; ++m) {
@@ -205,7 +209,7 @@ void ZonalisDataStore::AverageWind() {
     Month month{record,
                 record->rows == rows && record->cols == cols &&
                     record->CellCount() == static_cast<size_t>(rows) * cols,
-                std::vector<int>(d)};
+                std::vector<int>(d), record->weightBlock.data()};
     for (int i = 0; i < d; ++i) month.source[i] = i * record->directionCount / d;
     months.push_back(std::move(month));
   }
@@ -220,12 +224,24 @@ void ZonalisDataStore::AverageWind() {
       std::fill(sumS.begin(), sumS.end(), 0);
       double galeSum = 0, calmSum = 0;
       int n = 0;
-      for (const Month& month : months) {
-        const long index = month.sameGrid ? static_cast<long>(j) * cols + k
-                                          : month.record->CellIndexAt(lat, lon);
-        if (index < 0) continue;
-        const WindCell cell = month.record->Cell(static_cast<size_t>(index));
-        if (cell.galePercent == WIND_NO_DATA) continue;
+      for (Month& month : months) {
+        WindCell cell;
+        if (month.sameGrid) {
+          const uint8_t* percents =
+              month.record->percents.data() + 2 * (static_cast<size_t>(j) * cols + k);
+          if (percents[0] == WIND_NO_DATA) continue;
+          cell.galePercent = percents[0];
+          cell.calmPercent = percents[1];
+          const size_t own = static_cast<size_t>(month.record->directionCount);
+          cell.directionWeights = month.nextWeights;
+          cell.speedWeights = month.nextWeights + own;
+          month.nextWeights += 2 * own;
+        } else {
+          const long index = month.record->CellIndexAt(lat, lon);
+          if (index < 0) continue;
+          cell = month.record->Cell(static_cast<size_t>(index));
+          if (cell.galePercent == WIND_NO_DATA) continue;
+        }
         // Restrict: the byte weights cannot alias the sums, so the adds
         // vectorise.
         const uint8_t* __restrict dw = cell.directionWeights;
@@ -233,10 +249,20 @@ void ZonalisDataStore::AverageWind() {
         int32_t* __restrict sa = sumA.data();
         int32_t* __restrict ss = sumS.data();
         if (month.record->directionCount == d) {
-          for (int i = 0; i < d; ++i) {
-            sa[i] += dw[i];
-            ss[i] += sw[i];
-          }
+          // The usual sector counts get loops of a fixed length, which the
+          // compiler turns into a few vector adds.
+          auto add = [&](auto count) {
+            for (int i = 0; i < count; ++i) {
+              sa[i] += dw[i];
+              ss[i] += sw[i];
+            }
+          };
+          if (d == 8)
+            add(std::integral_constant<int, 8>());
+          else if (d == 16)
+            add(std::integral_constant<int, 16>());
+          else
+            add(d);
         } else {
           const int* source = month.source.data();
           for (int i = 0; i < d; ++i) {
