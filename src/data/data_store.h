@@ -83,6 +83,10 @@ class ZonalisDataStore {
   // month applies; with one, only its local-time month counts.
   double LookupValue(ValueKind kind, int type, double lat, double lon,
                      const wxDateTime* date = nullptr) const;
+  // LookupValue (no date) at count longitudes of one latitude, into out:
+  // the same values, with what a row shares worked out once.
+  void LookupRow(ValueKind kind, int type, double lat, const double* lons, int count,
+                 double* out) const;
   // LookupValue converted into the unit the type's settings choose
   // (directions unchanged).
   double LookupDisplayValue(ValueKind kind, int type, double lat, double lon) const;

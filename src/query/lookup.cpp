@@ -113,6 +113,13 @@ double WindCellValue(const WindCell& cell, ValueKind kind, int directionCount) {
 }
 
 namespace {
+// The length of a current vector. A missing component gives NaN without
+// the square root's library call, which the compiler keeps for NaN input.
+ZONALIS_ALWAYS_INLINE double CurrentSpeed(double u, double v) {
+  const double squares = u * u + v * v;
+  return squares == squares ? std::sqrt(squares) : squares;
+}
+
 // One current point from its two components.
 ZONALIS_ALWAYS_INLINE double CurrentValue(ValueKind kind, double u, double v) {
   switch (kind) {
@@ -121,7 +128,7 @@ ZONALIS_ALWAYS_INLINE double CurrentValue(ValueKind kind, double u, double v) {
     case ValueKind::V:
       return v;
     case ValueKind::Magnitude:
-      return std::sqrt(u * u + v * v);
+      return CurrentSpeed(u, v);
     case ValueKind::Direction:
       return NormalizeDegrees(std::atan2(u, v) * kDegreesPerRadian);
     default:
@@ -141,6 +148,41 @@ ZONALIS_ALWAYS_INLINE double InterpolateCurrent(const CurrentRecord& record, Val
     const size_t index = static_cast<size_t>(r) * cols + c;
     return CurrentValue(kind, read(record.u, index), read(record.v, index));
   });
+}
+// Planes read from a file, both filling the grid.
+bool HasBytePlanes(const CurrentRecord& record) {
+  const size_t count = static_cast<size_t>(record.rows) * record.cols;
+  return record.rows > 0 && record.cols > 0 && record.u.form() == CurrentPlane::Form::Bytes &&
+         record.v.form() == CurrentPlane::Form::Bytes && record.u.size() >= count &&
+         record.v.size() >= count;
+}
+
+// The speed at a fractional (row, column) of such planes: the texture's and
+// the isobars' look-up.
+ZONALIS_ALWAYS_INLINE double ByteCurrentSpeed(const CurrentRecord& record, double row,
+                                              double column) {
+  const int cols = record.cols;
+  GridNeighbours n;
+  if (!FindGridNeighbours(row, column, record.rows, cols, n)) return NAN;
+  const float* tu = record.u.palette();
+  const float* tv = record.v.palette();
+  const uint8_t* u = record.u.bytes() + static_cast<size_t>(n.r0) * cols;
+  const uint8_t* v = record.v.bytes() + static_cast<size_t>(n.r0) * cols;
+  auto speed = [&](size_t i) __attribute__((always_inline)) {
+    return CurrentSpeed(tu[u[i]], tv[v[i]]);
+  };
+  const double v00 = speed(n.c0), v01 = speed(n.c1);
+  const double v10 = n.hasRowBelow ? speed(cols + n.c0) : NAN;
+  const double v11 = n.hasRowBelow ? speed(cols + n.c1) : NAN;
+  // Four values present: the exact-hit rule gives what the plain formula
+  // gives (see InterpolateGrid).
+  if (!std::isnan(v00 + v01 + v10 + v11)) {
+    const double fc = column - n.columnFloor;
+    const double top = v00 + fc * (v01 - v00);
+    const double bottom = v10 + fc * (v11 - v10);
+    return top + (row - n.rowFloor) * (bottom - top);
+  }
+  return CombineNeighbours(n, row, column, v00, v01, v10, v11, false);
 }
 }  // namespace
 
@@ -174,6 +216,8 @@ double CurrentValueAt(const CurrentRecord& record, ValueKind kind, double lat, d
   const double row = (rows - 1) * (0.5 - lat / 160);
   const double column = NormalizeDegrees(lon) * cols / 360;
   using Form = CurrentPlane::Form;
+  if (kind == ValueKind::Magnitude && HasBytePlanes(record))
+    return ByteCurrentSpeed(record, row, column);
   if (record.u.form() == Form::Bytes && record.v.form() == Form::Bytes) {
     return InterpolateCurrent(record, kind, row, column, [](const CurrentPlane& p, size_t i) {
       return static_cast<double>(p.palette()[p.bytes()[i]]);
@@ -182,6 +226,19 @@ double CurrentValueAt(const CurrentRecord& record, ValueKind kind, double lat, d
   return InterpolateCurrent(record, kind, row, column, [](const CurrentPlane& p, size_t i) {
     return static_cast<double>(p[i]);
   });
+}
+
+void CurrentSpeedRow(const CurrentRecord& record, double lat, const double* lons, int count,
+                     double* out) {
+  if (!HasBytePlanes(record)) {
+    for (int i = 0; i < count; ++i) out[i] = CurrentValueAt(record, ValueKind::Magnitude, lat, lons[i]);
+    return;
+  }
+  // The row's coordinate once, the rest as CurrentValueAt has it.
+  const double row = (record.rows - 1) * (0.5 - lat / 160);
+  const int cols = record.cols;
+  for (int i = 0; i < count; ++i)
+    out[i] = ByteCurrentSpeed(record, row, NormalizeDegrees(lons[i]) * cols / 360);
 }
 
 namespace {
@@ -328,4 +385,14 @@ double ZonalisDataStore::LookupValue(ValueKind kind, int type, double lat, doubl
       return LookupScalar<SEADEPTH_DATA>(*this, month, lat, lon);
   }
   return NAN;
+}
+
+void ZonalisDataStore::LookupRow(ValueKind kind, int type, double lat, const double* lons,
+                                 int count, double* out) const {
+  if (kind == ValueKind::Magnitude && type == CURRENT_DATA && IsValidMonth(m_selectedMonth) &&
+      m_currentRecords[m_selectedMonth]) {
+    CurrentSpeedRow(*m_currentRecords[m_selectedMonth], lat, lons, count, out);
+    return;
+  }
+  for (int i = 0; i < count; ++i) out[i] = LookupValue(kind, type, lat, lons[i]);
 }

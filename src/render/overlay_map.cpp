@@ -107,7 +107,9 @@ void ZonalisOverlayEngine::BuildOverlayTexture(OverlayTexture& record, int type,
   std::vector<uint8_t> texels;
   FillOverlayTexels(
       type, density, size,
-      [&](double lat, double lon) { return LookupValue(ValueKind::Magnitude, type, lat, lon); },
+      [&](double lat, const double* lons, int count, double* out) {
+        LookupRow(ValueKind::Magnitude, type, lat, lons, count, out);
+      },
       [&](int x) {
         if (x % kProgressColumns != 0) return;
         m_selectedMonth = userMonth;
