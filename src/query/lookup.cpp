@@ -192,6 +192,75 @@ double CurrentCellValue(const CurrentRecord& record, ValueKind kind, int row, in
   return CurrentValue(kind, record.u[index], record.v[index]);
 }
 
+namespace {
+// The mean speed of cell i of a record of N sectors, as WindCellValue gives
+// it; a fixed N lets the sums unroll.
+template <int N>
+ZONALIS_ALWAYS_INLINE double WindCellSpeed(const WindRecord& record, size_t i) {
+  const WindCell cell = record.Cell(i);
+  if (cell.galePercent == WIND_NO_DATA) return NAN;
+  int weightSum = 0, speedSum = 0;
+  for (int k = 0; k < N; ++k) {
+    weightSum += cell.directionWeights[k];
+    speedSum += cell.speedWeights[k];
+  }
+  return weightSum == 0 ? NAN : static_cast<double>(speedSum) / weightSum;
+}
+
+template <int N>
+ZONALIS_ALWAYS_INLINE double RoseSpeed(const uint8_t* weights) {
+  int weightSum = 0, speedSum = 0;
+  for (int k = 0; k < N; ++k) {
+    weightSum += weights[k];
+    speedSum += weights[N + k];
+  }
+  return weightSum == 0 ? NAN : static_cast<double>(speedSum) / weightSum;
+}
+
+// The speeds of cells i and j; when j follows i in the same run of 64 cells
+// one count of the run's mask finds both.
+template <int N>
+ZONALIS_ALWAYS_INLINE void WindCellSpeeds(const WindRecord& record, size_t i, size_t j, double* a,
+                                          double* b) {
+  if (j != i + 1 || (i & 63) == 63) {
+    *a = WindCellSpeed<N>(record, i);
+    *b = WindCellSpeed<N>(record, j);
+    return;
+  }
+  const size_t run = i >> 6;
+  const uint64_t below = record.dataMask[run] & ((uint64_t{1} << (i & 63)) - 1);
+  const uint8_t* weights =
+      record.weightBlock.data() + (record.dataBefore[run] + CountBits(below)) * 2 * N;
+  if (record.percents[2 * i] != WIND_NO_DATA) {
+    *a = RoseSpeed<N>(weights);
+    weights += 2 * N;
+  } else {
+    *a = NAN;
+  }
+  *b = record.percents[2 * j] != WIND_NO_DATA ? RoseSpeed<N>(weights) : NAN;
+}
+
+template <int N>
+ZONALIS_ALWAYS_INLINE double WindSpeedAt(const WindRecord& record, double row, double column) {
+  GridNeighbours n;
+  if (!FindGridNeighbours(row, column, record.rows, record.cols, n)) return NAN;
+  const size_t top = static_cast<size_t>(n.r0) * record.cols;
+  const size_t below = top + record.cols;
+  double v00, v01, v10 = NAN, v11 = NAN;
+  WindCellSpeeds<N>(record, top + n.c0, top + n.c1, &v00, &v01);
+  if (n.hasRowBelow) WindCellSpeeds<N>(record, below + n.c0, below + n.c1, &v10, &v11);
+  // Four values present: the exact-hit rule gives what the plain formula
+  // gives (see InterpolateGrid).
+  if (!std::isnan(v00 + v01 + v10 + v11)) {
+    const double fc = column - n.columnFloor;
+    const double upper = v00 + fc * (v01 - v00);
+    const double lower = v10 + fc * (v11 - v10);
+    return upper + (row - n.rowFloor) * (lower - upper);
+  }
+  return CombineNeighbours(n, row, column, v00, v01, v10, v11, false);
+}
+}  // namespace
+
 double WindValueAt(const WindRecord& record, ValueKind kind, double lat, double lon) {
   const int rows = record.rows;
   const int cols = record.cols;
@@ -201,6 +270,10 @@ double WindValueAt(const WindRecord& record, ValueKind kind, double lat, double 
   const double row = rows * (0.5 - (90.0 / rows - lat) / 180);
   const double column = NormalizeDegrees(lon - 135.0 / cols + 0.25) * cols / 360;
   const int sectors = record.directionCount;
+  // The speed of the usual sector counts, which the renderers and the
+  // isobars ask for most.
+  if (kind == ValueKind::Magnitude && sectors == 8) return WindSpeedAt<8>(record, row, column);
+  if (kind == ValueKind::Magnitude && sectors == 16) return WindSpeedAt<16>(record, row, column);
   return InterpolateBilinear(row, column, rows, cols, IsDirectionKind(kind),
                              [&record, cols, kind, sectors](int r, int c) {
                                return WindCellValue(record.Cell(static_cast<size_t>(r) * cols + c),
