@@ -17,8 +17,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -155,7 +155,9 @@ std::vector<uint8_t> FinerCurrent(const std::vector<uint8_t>& in, int k) {
   PutU16(out, divisor);
   for (int plane = 0; plane < 2; ++plane) {
     const uint8_t* p = in.data() + 6 + size_t(plane) * rows * cols;
-    auto at = [&](unsigned r, unsigned c) { return static_cast<int8_t>(p[size_t(r) * cols + c % cols]); };
+    auto at = [&](unsigned r, unsigned c) {
+      return static_cast<int8_t>(p[size_t(r) * cols + c % cols]);
+    };
     for (unsigned r = 0; r < fineRows; ++r) {
       const unsigned r0 = std::min(r / k, rows - 2);
       const double fr = double(r) / k - r0;
@@ -298,11 +300,11 @@ void BM_LoadSteps(benchmark::State& state) {
   const wxString dir = DataDir(k);
   struct Group {
     const char* name;
-    int first, last;      // steps
-    const char* prefix;   // of the files it reads, or null
-  } groups[] = {{"wind", 0, 11, "wind"},      {"wind_year", 12, 12, nullptr},
+    int first, last;     // steps
+    const char* prefix;  // of the files it reads, or null
+  } groups[] = {{"wind", 0, 11, "wind"},        {"wind_year", 12, 12, nullptr},
                 {"current", 13, 24, "current"}, {"current_year", 25, 25, nullptr},
-                {"grids", 26, 32, "s"},       {"cyclones", 33, 38, "cyclone"},
+                {"grids", 26, 32, "s"},         {"cyclones", 33, 38, "cyclone"},
                 {"elnino", 39, 39, nullptr}};
   std::vector<std::vector<std::string>> files(std::size(groups));
   for (const std::string& file : SampleFiles(k)) {
@@ -310,10 +312,9 @@ void BM_LoadSteps(benchmark::State& state) {
     for (size_t g = 0; g < std::size(groups); ++g) {
       if (!groups[g].prefix) continue;
       const bool grid = std::string(groups[g].prefix) == "s";
-      const bool match =
-          grid ? name.rfind("wind", 0) != 0 && name.rfind("current", 0) != 0 &&
-                     name.rfind("cyclone", 0) != 0 && name.rfind("elnino", 0) != 0
-               : name.rfind(groups[g].prefix, 0) == 0;
+      const bool match = grid ? name.rfind("wind", 0) != 0 && name.rfind("current", 0) != 0 &&
+                                    name.rfind("cyclone", 0) != 0 && name.rfind("elnino", 0) != 0
+                              : name.rfind(groups[g].prefix, 0) == 0;
       if (match) files[g].push_back(file);
     }
   }
@@ -326,7 +327,8 @@ void BM_LoadSteps(benchmark::State& state) {
       benchmark::DoNotOptimize(InflateAll(files[g], buffer));
       inflate[g] += Seconds(t0);
       t0 = std::chrono::steady_clock::now();
-      for (int step = groups[g].first; step <= groups[g].last; ++step) store->RunLoadStep(step, dir);
+      for (int step = groups[g].first; step <= groups[g].last; ++step)
+        store->RunLoadStep(step, dir);
       load[g] += Seconds(t0);
     }
   }

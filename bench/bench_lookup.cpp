@@ -330,9 +330,7 @@ void BM_PairedWindDirection(benchmark::State& state) {
       [&store](double lat, double lon) {
         return store.LookupValue(ValueKind::Direction, WIND_DATA, lat, lon);
       },
-      [](double lat, double lon) {
-        return ReferenceWindDirection(plain, cosine, sine, lat, lon);
-      });
+      [](double lat, double lon) { return ReferenceWindDirection(plain, cosine, sine, lat, lon); });
 }
 BENCHMARK(BM_PairedWindDirection)->ArgName("walk")->Arg(0)->Arg(1);
 

@@ -47,11 +47,12 @@ ZonalisDataStore& CurrentStore(int perDegree) {
   record->cols = 360 * perDegree;
   record->divisor = 20;
   const size_t count = static_cast<size_t>(record->rows) * record->cols;
-  std::vector<uint8_t> u(count), v(count);
+  RecordVector<uint8_t> u(count), v(count);
   std::mt19937 random(11);
   std::uniform_real_distribution<double> noise(-0.05, 0.05);
   auto code = [](double knots) {
-    return static_cast<uint8_t>(static_cast<int8_t>(std::lround(std::clamp(knots * 20, -127.0, 127.0))));
+    return static_cast<uint8_t>(
+        static_cast<int8_t>(std::lround(std::clamp(knots * 20, -127.0, 127.0))));
   };
   for (int r = 0; r < record->rows; ++r) {
     const double lat = 80 - static_cast<double>(r) / perDegree;

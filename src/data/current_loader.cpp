@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "data/byte_reader.h"
 #include "data/data_store.h"
@@ -16,16 +18,16 @@ namespace {
 // loader).
 constexpr size_t kEagerValues = size_t{1} << 22;
 
-// Copies count bytes of a plane as they are in the file.
-bool ReadPlane(ByteReader& in, size_t count, std::vector<uint8_t>& out) {
+// Copies count bytes of a plane as they are in the file, straight into the
+// plane, which grows by steps so that a header promising more than the file
+// holds costs memory only as the bytes arrive.
+bool ReadPlane(ByteReader& in, size_t count, RecordVector<uint8_t>& out) {
   out.clear();
-  out.reserve(std::min(count, kEagerValues));
   while (out.size() < count) {
-    const size_t available = in.Available();
-    if (available == 0) return false;
-    const size_t take = std::min(available, count - out.size());
-    out.insert(out.end(), in.Data(), in.Data() + take);
-    in.Skip(take);
+    const size_t at = out.size();
+    const size_t take = std::min(count - at, std::max(kEagerValues, at));
+    out.resize(at + take);
+    if (!in.ReadLarge(out.data() + at, take)) return false;
   }
   return true;
 }
@@ -66,6 +68,13 @@ void AddPlane(const CurrentPlane& plane, bool first, size_t begin, size_t end,
 bool g_averageCurrentNoticeLogged = false;
 }  // namespace
 
+void* AllocateRecordBlock(size_t bytes) {
+  if (void* p = std::malloc(bytes ? bytes : 1)) return p;
+  throw std::bad_alloc();
+}
+
+void ReleaseRecordBlock(void* block, size_t) { std::free(block); }
+
 size_t RecordBytes(const CurrentRecord& record) {
   return sizeof(record) + record.u.HeldBytes() + record.v.HeldBytes();
 }
@@ -92,7 +101,7 @@ void CurrentPlane::MakeFloats() {
   m_size = m_floats.size();
 }
 
-void CurrentPlane::SetBytes(std::vector<uint8_t> bytes, const float (&table)[256]) {
+void CurrentPlane::SetBytes(RecordVector<uint8_t> bytes, const float (&table)[256]) {
   *this = CurrentPlane();
   m_form = Form::Bytes;
   m_size = bytes.size();
@@ -115,7 +124,7 @@ void CurrentPlane::SetValues(const std::vector<float>& values) {
     uint32_t code;
   };
   std::vector<Slot> slots(kSlots, Slot{kEmpty, 0});
-  std::vector<uint16_t> indices(values.size());
+  RecordVector<uint16_t> indices(values.size());
   std::vector<float> palette;
   palette.reserve(1024);
   bool fits = true;
@@ -171,7 +180,7 @@ std::unique_ptr<CurrentRecord> ReadCurrentRecord(CompressedReader* reader) {
   record->cols = cols;
   record->divisor = divisor;
   const size_t count = static_cast<size_t>(rows) * cols;
-  std::vector<uint8_t> u, v;
+  RecordVector<uint8_t> u, v;
   if (!ReadPlane(in, count, u) || !ReadPlane(in, count, v)) return nullptr;
   record->u.SetBytes(std::move(u), table);
   record->v.SetBytes(std::move(v), table);

@@ -4,7 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <optional>
+#include <utility>
 #include <vector>
 
 // Upper bounds of a monthly file's header (wind and current alike).
@@ -89,8 +91,8 @@ struct WindRecord {
 
   // Gives cell i a rose (or takes it away with gale 255), for records made
   // by hand; the loaders fill records in order through WindRecordBuilder.
-  void SetCell(size_t i, uint8_t galePercent, uint8_t calmPercent,
-               const uint8_t* directionWeights, const uint8_t* speedWeights);
+  void SetCell(size_t i, uint8_t galePercent, uint8_t calmPercent, const uint8_t* directionWeights,
+               const uint8_t* speedWeights);
 };
 
 // Fills a WindRecord cell by cell in row-major order.
@@ -140,6 +142,40 @@ class WindRecordBuilder {
   uint64_t m_mask = 0;
 };
 
+// Allocator of the large arrays of the records. Elements of a vector grown
+// by resize are left unset: the loaders fill them at once, and a pass of
+// zeros first would touch every page twice.
+template <typename T>
+struct RecordAllocator {
+  using value_type = T;
+  RecordAllocator() = default;
+  template <typename U>
+  RecordAllocator(const RecordAllocator<U>&) {}
+  T* allocate(size_t n);
+  void deallocate(T* p, size_t n);
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    if constexpr (sizeof...(Args) == 0)
+      ::new (static_cast<void*>(p)) U;
+    else
+      ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+  bool operator==(const RecordAllocator&) const { return true; }
+  bool operator!=(const RecordAllocator&) const { return false; }
+};
+void* AllocateRecordBlock(size_t bytes);
+void ReleaseRecordBlock(void* block, size_t bytes);
+template <typename T>
+T* RecordAllocator<T>::allocate(size_t n) {
+  return static_cast<T*>(AllocateRecordBlock(n * sizeof(T)));
+}
+template <typename T>
+void RecordAllocator<T>::deallocate(T* p, size_t n) {
+  ReleaseRecordBlock(p, n * sizeof(T));
+}
+template <typename T>
+using RecordVector = std::vector<T, RecordAllocator<T>>;
+
 // One component plane of a current record. Planes read from a file keep the
 // file's signed bytes and decode them through a 256-entry table at look-up
 // time; the whole-year plane keeps an index into its distinct values; planes
@@ -184,7 +220,7 @@ class CurrentPlane {
   void resize(size_t count);
 
   // The file's bytes, decoded through table (one float per byte value).
-  void SetBytes(std::vector<uint8_t> bytes, const float (&table)[256]);
+  void SetBytes(RecordVector<uint8_t> bytes, const float (&table)[256]);
   // Floats kept as indices into their distinct values when there are at
   // most 65536 of them (compared bit for bit), as floats otherwise.
   void SetValues(const std::vector<float>& values);
@@ -206,8 +242,8 @@ class CurrentPlane {
   Form m_form = Form::Floats;
   size_t m_size = 0;
   std::vector<float> m_floats;
-  std::vector<uint8_t> m_bytes;
-  std::vector<uint16_t> m_indices;
+  RecordVector<uint8_t> m_bytes;
+  RecordVector<uint16_t> m_indices;
   std::vector<float> m_palette;
 };
 

@@ -69,8 +69,7 @@ void WindRecord::SetCell(size_t i, uint8_t galePercent, uint8_t calmPercent,
   const size_t d = static_cast<size_t>(directionCount);
   const size_t run = i >> 6;
   const uint64_t bit = uint64_t{1} << (i & 63);
-  const size_t rank =
-      dataBefore[run] + CountBits(dataMask[run] & (bit - 1));
+  const size_t rank = dataBefore[run] + CountBits(dataMask[run] & (bit - 1));
   const auto at = weightBlock.begin() + static_cast<std::ptrdiff_t>(rank * 2 * d);
   const bool had = (dataMask[run] & bit) != 0;
   const bool has = galePercent != WIND_NO_DATA;

@@ -274,11 +274,10 @@ double WindValueAt(const WindRecord& record, ValueKind kind, double lat, double 
   // isobars ask for most.
   if (kind == ValueKind::Magnitude && sectors == 8) return WindSpeedAt<8>(record, row, column);
   if (kind == ValueKind::Magnitude && sectors == 16) return WindSpeedAt<16>(record, row, column);
-  return InterpolateBilinear(row, column, rows, cols, IsDirectionKind(kind),
-                             [&record, cols, kind, sectors](int r, int c) {
-                               return WindCellValue(record.Cell(static_cast<size_t>(r) * cols + c),
-                                                    kind, sectors);
-                             });
+  return InterpolateBilinear(
+      row, column, rows, cols, IsDirectionKind(kind), [&record, cols, kind, sectors](int r, int c) {
+        return WindCellValue(record.Cell(static_cast<size_t>(r) * cols + c), kind, sectors);
+      });
 }
 
 double CurrentValueAt(const CurrentRecord& record, ValueKind kind, double lat, double lon) {
@@ -304,7 +303,8 @@ double CurrentValueAt(const CurrentRecord& record, ValueKind kind, double lat, d
 void CurrentSpeedRow(const CurrentRecord& record, double lat, const double* lons, int count,
                      double* out) {
   if (!HasBytePlanes(record)) {
-    for (int i = 0; i < count; ++i) out[i] = CurrentValueAt(record, ValueKind::Magnitude, lat, lons[i]);
+    for (int i = 0; i < count; ++i)
+      out[i] = CurrentValueAt(record, ValueKind::Magnitude, lat, lons[i]);
     return;
   }
   // The row's coordinate once, the rest as CurrentValueAt has it.

@@ -106,8 +106,8 @@ class Rig {
   void FillWind(int month, int speed) {
     const int rows = 180, cols = 360, n = 8;
     WindRecordBuilder builder(rows, cols, n);
-    uint8_t direction[n] = {1};                            // direction weights
-    uint8_t speeds[n] = {static_cast<uint8_t>(speed)};     // speed weights
+    uint8_t direction[n] = {1};                         // direction weights
+    uint8_t speeds[n] = {static_cast<uint8_t>(speed)};  // speed weights
     for (int i = 0; i < rows * cols; ++i) builder.AddCell(0, 0, direction, speeds);
     Engine()->m_windRecords[month] = std::make_unique<WindRecord>(builder.Finish());
   }
