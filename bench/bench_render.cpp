@@ -136,10 +136,14 @@ void BM_CurrentTextureTexels(benchmark::State& state) {
     ReferenceCurrentTexels(record, lats, density, row);
     const double r = Seconds(t0);
     t0 = std::chrono::steady_clock::now();
+    std::unique_ptr<ZonalisDataStore::RowLookup> rows;  // as the engine's build has it
     FillOverlayTexels(
         1, density, kCurrentSize,
         [&](double lat, const double* lons, int count, double* out) {
-          store.LookupRow(ValueKind::Magnitude, 1, lat, lons, count, out);
+          if (!rows)
+            rows = std::make_unique<ZonalisDataStore::RowLookup>(store, ValueKind::Magnitude, 1,
+                                                                 lons, count);
+          rows->Row(lat, out);
         },
         [](int) {}, &texels);
     benchmark::DoNotOptimize(texels.data());

@@ -2,6 +2,7 @@
 // here, in the data's base unit, with NaN for "no value".
 #include "query/lookup.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "data/data_store.h"
@@ -458,6 +459,77 @@ double ZonalisDataStore::LookupValue(ValueKind kind, int type, double lat, doubl
       return LookupScalar<SEADEPTH_DATA>(*this, month, lat, lon);
   }
   return NAN;
+}
+
+ZonalisDataStore::RowLookup::RowLookup(const ZonalisDataStore& store, ValueKind kind, int type,
+                                       const double* lons, int count)
+    : m_store(store), m_kind(kind), m_type(type), m_lons(lons, lons + count) {}
+
+void ZonalisDataStore::RowLookup::Row(double lat, double* out) {
+  const int count = static_cast<int>(m_lons.size());
+  const int month = m_store.m_selectedMonth;
+  const CurrentRecord* record =
+      m_kind == ValueKind::Magnitude && m_type == CURRENT_DATA && IsValidMonth(month)
+          ? m_store.m_currentRecords[month].get()
+          : nullptr;
+  if (!record || !HasBytePlanes(*record)) {
+    m_store.LookupRow(m_kind, m_type, lat, m_lons.data(), count, out);
+    return;
+  }
+  const int rows = record->rows, cols = record->cols;
+  if (m_columnsFor != record) {
+    // The column half of FindGridNeighbours, once per longitude.
+    m_columns.resize(m_lons.size());
+    for (int i = 0; i < count; ++i) {
+      Column& c = m_columns[i];
+      c.column = NormalizeDegrees(m_lons[i]) * cols / 360;
+      GridNeighbours n{};
+      c.valid = FindGridNeighbours(0, c.column, rows, cols, n);
+      c.c0 = n.c0;
+      c.c1 = n.c1;
+      c.floor = n.columnFloor;
+    }
+    m_columnsFor = record;
+  }
+  // And the row half once per row: CurrentValueAt's values.
+  const double row = (rows - 1) * (0.5 - lat / 160);
+  if (!(row >= 0 && row <= rows - 1)) {
+    std::fill(out, out + count, static_cast<double>(NAN));
+    return;
+  }
+  GridNeighbours n;
+  n.r0 = static_cast<int>(row);
+  n.rowFloor = n.r0;
+  n.hasRowBelow = n.r0 + 1 < rows;
+  const double fr = row - n.rowFloor;
+  const float* tu = record->u.palette();
+  const float* tv = record->v.palette();
+  const uint8_t* u = record->u.bytes() + static_cast<size_t>(n.r0) * cols;
+  const uint8_t* v = record->v.bytes() + static_cast<size_t>(n.r0) * cols;
+  const uint8_t* ub = n.hasRowBelow ? u + cols : u;
+  const uint8_t* vb = n.hasRowBelow ? v + cols : v;
+  for (int i = 0; i < count; ++i) {
+    const Column& c = m_columns[i];
+    if (!c.valid) {
+      out[i] = NAN;
+      continue;
+    }
+    const double v00 = CurrentSpeed(tu[u[c.c0]], tv[v[c.c0]]);
+    const double v01 = CurrentSpeed(tu[u[c.c1]], tv[v[c.c1]]);
+    const double v10 = n.hasRowBelow ? CurrentSpeed(tu[ub[c.c0]], tv[vb[c.c0]]) : NAN;
+    const double v11 = n.hasRowBelow ? CurrentSpeed(tu[ub[c.c1]], tv[vb[c.c1]]) : NAN;
+    if (!std::isnan(v00 + v01 + v10 + v11)) {
+      const double fc = c.column - c.floor;
+      const double top = v00 + fc * (v01 - v00);
+      const double bottom = v10 + fc * (v11 - v10);
+      out[i] = top + fr * (bottom - top);
+      continue;
+    }
+    n.c0 = c.c0;
+    n.c1 = c.c1;
+    n.columnFloor = c.floor;
+    out[i] = CombineNeighbours(n, row, c.column, v00, v01, v10, v11, false);
+  }
 }
 
 void ZonalisDataStore::LookupRow(ValueKind kind, int type, double lat, const double* lons,
