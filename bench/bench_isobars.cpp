@@ -164,8 +164,10 @@ struct LoopSegment {
   double lat1, lon1, lat2, lon2, value;
 };
 
-size_t MarchingSquares(IsoBarMap& map, double step, std::vector<LoopSegment> (&lists)[990]) {
-  for (auto& list : lists) list.clear();
+// The lists are made afresh, as a map makes its own.
+size_t MarchingSquares(IsoBarMap& map, double step,
+                       std::unique_ptr<std::vector<LoopSegment>[]>& lists) {
+  lists = std::make_unique<std::vector<LoopSegment>[]>(990);
   const int cols = static_cast<int>(360 / step);
   std::vector<double> south(cols + 1), north(cols + 1);
   auto fill = [&](std::vector<double>& row, double lat) {
@@ -223,7 +225,7 @@ size_t MarchingSquares(IsoBarMap& map, double step, std::vector<LoopSegment> (&l
 
 void BM_MarchingSquaresReference(benchmark::State& state) {
   const double step = static_cast<double>(state.range(0)) / 100;
-  static std::vector<LoopSegment> lists[990];
+  std::unique_ptr<std::vector<LoopSegment>[]> lists;
   size_t segments = 0;
   for (auto _ : state) {
     CountingMap map("loop", kSpacing, step, g_store.get(), SEALEVELPRESSURE_DATA, 0);
@@ -243,7 +245,7 @@ double Seconds(std::chrono::steady_clock::time_point since) {
 // their range, with both segment counts and label counts.
 void BM_MapAgainstLoop(benchmark::State& state) {
   const double step = static_cast<double>(state.range(0)) / 100;
-  static std::vector<LoopSegment> lists[990];
+  std::unique_ptr<std::vector<LoopSegment>[]> lists;
   std::vector<double> ratios;
   size_t mapSegments = 0, loopSegments = 0;
   int labels = 0;
@@ -252,6 +254,7 @@ void BM_MapAgainstLoop(benchmark::State& state) {
     {
       CountingMap loop("loop", kSpacing, step, g_store.get(), SEALEVELPRESSURE_DATA, 0);
       loopSegments = MarchingSquares(loop, step, lists);
+      lists.reset();
     }
     const double reference = Seconds(t0);
     t0 = std::chrono::steady_clock::now();

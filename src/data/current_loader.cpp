@@ -68,12 +68,9 @@ void AddPlane(const CurrentPlane& plane, bool first, size_t begin, size_t end,
 bool g_averageCurrentNoticeLogged = false;
 }  // namespace
 
-void* AllocateRecordBlock(size_t bytes) {
-  if (void* p = std::malloc(bytes ? bytes : 1)) return p;
-  throw std::bad_alloc();
-}
+void* AllocateRecordBlock(size_t bytes) { return ::operator new(bytes); }
 
-void ReleaseRecordBlock(void* block, size_t) { std::free(block); }
+void ReleaseRecordBlock(void* block, size_t) { ::operator delete(block); }
 
 size_t RecordBytes(const CurrentRecord& record) {
   return sizeof(record) + record.u.HeldBytes() + record.v.HeldBytes();
