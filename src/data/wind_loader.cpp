@@ -283,24 +283,33 @@ void ZonalisDataStore::AverageWind() {
       }
       const auto gale = static_cast<uint8_t>(galeSum / n);
       const auto calm = static_cast<uint8_t>(calmSum / n);
-      bool noData = false;
-      for (;;) {
-        const float maxA = *std::max_element(a.begin(), a.end());
-        const float maxS = *std::max_element(s.begin(), s.end());
-        if (maxA < 256 && maxS < 256) break;
-        if (maxA == 0) {
-          noData = true;
-          break;
+      // Halving keeps every sector's mean speed while bringing the sums
+      // into byte range. Written without branches per sector (a zero sum
+      // keeps its speed; the floor of a non-negative half is its
+      // truncation), so that fixed sector counts vectorise.
+      auto fitsBytes = [&](auto count) {
+        float* __restrict pa = a.data();
+        float* __restrict ps = s.data();
+        for (;;) {
+          float maxA = pa[0], maxS = ps[0];
+          for (int i = 1; i < count; ++i) {
+            maxA = std::max(maxA, pa[i]);
+            maxS = std::max(maxS, ps[i]);
+          }
+          if (maxA < 256 && maxS < 256) return true;
+          if (maxA == 0) return false;
+          for (int i = 0; i < count; ++i) {
+            const float ai = pa[i], si = ps[i];
+            const float ratio = si / ai;  // unused when ai is 0
+            const float half = static_cast<float>(static_cast<int32_t>(ai * 0.5f));
+            pa[i] = half;
+            ps[i] = ai == 0 ? si : half * ratio;
+          }
         }
-        // Halving keeps every sector's mean speed while bringing the sums
-        // into byte range.
-        for (int i = 0; i < d; ++i) {
-          if (a[i] == 0) continue;
-          const float ratio = s[i] / a[i];
-          a[i] = std::floor(a[i] * 0.5f);
-          s[i] = a[i] * ratio;
-        }
-      }
+      };
+      const bool noData = !(d == 8    ? fitsBytes(std::integral_constant<int, 8>())
+                            : d == 16 ? fitsBytes(std::integral_constant<int, 16>())
+                                      : fitsBytes(d));
       if (noData) {
         builder.AddEmptyCell();
         continue;
