@@ -70,7 +70,7 @@ void FillOverlayTexels(int type, double density, OverlayTextureSize size, Value&
     else
       for (int x = 0; x < size.width; ++x) values[x] = value(lat, longitudes[x]);
     uint8_t* texel = texels->data() + y * rowBytes;
-    for (int x = 0; x < size.width; ++x, texel += 4) PackOverlayTexel(colour(values[x]), texel);
+    for (int x = 0; x < size.width; ++x, texel += 4) colour.InvertedTexel(values[x], texel);
     const long long done = static_cast<long long>(y + 1) * size.width / size.height;
     while (reported < size.width && (reported <= done || y + 1 == size.height)) column(reported++);
   }
