@@ -91,6 +91,33 @@ class ZonalisDataStore {
   // month applies; with one, only its local-time month counts.
   double LookupValue(ValueKind kind, int type, double lat, double lon,
                      const wxDateTime* date = nullptr) const;
+  // LookupValue (no date) at count longitudes of one latitude, into out:
+  // the same values, with what a row shares worked out once.
+  void LookupRow(ValueKind kind, int type, double lat, const double* lons, int count,
+                 double* out) const;
+  // LookupValue (no date, the selected month at each row) along fixed
+  // longitudes, row after row, for the overlay textures: what a column of
+  // the walk shares is worked out once, what a row shares once per row.
+  class RowLookup {
+   public:
+    RowLookup(const ZonalisDataStore& store, ValueKind kind, int type, const double* lons,
+              int count);
+    void Row(double lat, double* out);
+
+   private:
+    struct Column {
+      double column, floor;
+      int c0, c1;
+      bool valid;
+    };
+    const ZonalisDataStore& m_store;
+    ValueKind m_kind;
+    int m_type;
+    std::vector<double> m_lons;
+    const CurrentRecord* m_columnsFor = nullptr;  // the record m_columns were made for
+    std::vector<Column> m_columns;
+  };
+
   // LookupValue converted into the unit the type's settings choose
   // (directions unchanged).
   double LookupDisplayValue(ValueKind kind, int type, double lat, double lon) const;

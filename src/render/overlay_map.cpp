@@ -105,9 +105,14 @@ void ZonalisOverlayEngine::BuildOverlayTexture(OverlayTexture& record, int type,
   // samples, so one texture never mixes two months.
   int userMonth = m_selectedMonth;
   std::vector<uint8_t> texels;
+  std::unique_ptr<RowLookup> rows;
   FillOverlayTexels(
       type, density, size,
-      [&](double lat, double lon) { return LookupValue(ValueKind::Magnitude, type, lat, lon); },
+      [&](double lat, const double* lons, int count, double* out) {
+        if (!rows)
+          rows = std::make_unique<RowLookup>(*this, ValueKind::Magnitude, type, lons, count);
+        rows->Row(lat, out);
+      },
       [&](int x) {
         if (x % kProgressColumns != 0) return;
         m_selectedMonth = userMonth;
