@@ -551,7 +551,7 @@ TEST_F(QueryToolTest, ValuesAtPositionsAreTheLookupsOwn) {
       if (type == 0) {
         const WindRecord* record = store->m_windRecords[6].get();
         ASSERT_NE(record, nullptr);
-        const WindCell* cell =
+        const std::optional<WindCell> cell =
             record->CellAt(positions[p].first, NormalizeDegrees(positions[p].second));
         if (!cell || cell->galePercent == 255) {
           EXPECT_TRUE(values["Gale"].is_null()) << p;
