@@ -2,9 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
 #endif
 
 namespace zonalis::convert {
@@ -137,10 +144,13 @@ void GridResampler::Begin() {
 
 void GridResampler::FlushRow() {
   if (m_pendingRow < 0) return;
-  double* sum = &m_sum[static_cast<size_t>(m_pendingRow) * m_target.cols];
-  double* weight = &m_weight[static_cast<size_t>(m_pendingRow) * m_target.cols];
-  const float* a = m_rowSum.data();
-  const float* b = m_rowWeight2.data();
+  Fold(m_pendingRow, m_rowSum.data(), m_rowWeight2.data());
+  m_pendingRow = -1;
+}
+
+void GridResampler::Fold(int targetRow, float* a, float* b) {
+  double* sum = &m_sum[static_cast<size_t>(targetRow) * m_target.cols];
+  double* weight = &m_weight[static_cast<size_t>(targetRow) * m_target.cols];
   const size_t runs = m_runs.size();
   size_t r = 0;
   // Four runs of one length at a time: eight independent sums instead of
@@ -181,9 +191,8 @@ void GridResampler::FlushRow() {
     sum[run.target] += s;
     weight[run.target] += w;
   }
-  std::fill(m_rowSum.begin(), m_rowSum.end(), 0.0f);
-  std::fill(m_rowWeight2.begin(), m_rowWeight2.end(), 0.0f);
-  m_pendingRow = -1;
+  std::fill(a, a + m_sourceCols, 0.0f);
+  std::fill(b, b + m_sourceCols, 0.0f);
 }
 
 void GridResampler::AddRows(const float* values, int firstRow, int rowCount) {
@@ -196,22 +205,56 @@ void GridResampler::AddRows(const float* values, int firstRow, int rowCount, flo
     m_step = values;  // the whole step; interpolated in Finish
     return;
   }
+  Accumulate(values, firstRow, rowCount, fillA, fillB, m_rowSum.data(), m_rowWeight2.data());
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+namespace {
+// One source row into the column sums, eight values at a time: the same
+// multiplications and additions in the same order as the narrower loop
+// (no fused multiply-add), so the sums are identical. Returns the columns
+// done.
+__attribute__((target("avx2"))) int AddRowWide(const float* in, int n, float w, float fillA,
+                                               float fillB, float* sum, float* weight) {
+  const __m256 wv = _mm256_set1_ps(w);
+  const __m256 fa = _mm256_set1_ps(fillA), fb = _mm256_set1_ps(fillB);
+  int j = 0;
+  for (; j + 8 <= n; j += 8) {
+    const __m256 v = _mm256_loadu_ps(in + j);
+    const __m256 missing = _mm256_or_ps(
+        _mm256_or_ps(_mm256_cmp_ps(v, fa, _CMP_EQ_OQ), _mm256_cmp_ps(v, fb, _CMP_EQ_OQ)),
+        _mm256_cmp_ps(v, v, _CMP_UNORD_Q));
+    _mm256_storeu_ps(sum + j, _mm256_add_ps(_mm256_loadu_ps(sum + j),
+                                            _mm256_andnot_ps(missing, _mm256_mul_ps(v, wv))));
+    _mm256_storeu_ps(weight + j,
+                     _mm256_add_ps(_mm256_loadu_ps(weight + j), _mm256_andnot_ps(missing, wv)));
+  }
+  return j;
+}
+}  // namespace
+#endif
+
+void GridResampler::Accumulate(const float* values, int firstRow, int rowCount, float fillA,
+                               float fillB, float* sum, float* weight) {
   const int n = m_sourceCols;
+  int pending = -1;
   for (int i = 0; i < rowCount; ++i) {
     const int row = firstRow + i;
     const int r = m_rowTarget[row];
     if (r < 0) continue;
-    if (r != m_pendingRow) {
-      FlushRow();
-      m_pendingRow = r;
+    if (r != pending) {
+      if (pending >= 0) Fold(pending, sum, weight);
+      pending = r;
     }
     const float w = static_cast<float>(m_rowWeight[row]);
     const float* in = values + static_cast<size_t>(i) * n;
-    float* sum = m_rowSum.data();
-    float* weight = m_rowWeight2.data();
-    // A NaN adds nothing. Four at a time where the baseline instruction set
+    // A NaN adds nothing. Eight or four at a time where the processor
     // allows (the compiler will not if-convert the float compare itself).
     int j = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide) j = AddRowWide(in, n, w, fillA, fillB, sum, weight);
+#endif
 #if defined(__SSE2__)
     const __m128 wv = _mm_set1_ps(w);
     const __m128 fa = _mm_set1_ps(fillA), fb = _mm_set1_ps(fillB);
@@ -232,10 +275,87 @@ void GridResampler::AddRows(const float* values, int firstRow, int rowCount, flo
       weight[j] += valid ? w : 0.0f;
     }
   }
-  FlushRow();
+  if (pending >= 0) Fold(pending, sum, weight);
+}
+
+int GridResampler::RowsEnd(int firstRow, int wanted, int end) const {
+  int row = std::min(end, firstRow + std::max(wanted, 1));
+  if (!m_averaging) return end;
+  while (row < end && m_rowTarget[row] == m_rowTarget[row - 1] && m_rowTarget[row] >= 0) ++row;
+  return row;
+}
+
+// Chunks of rows queued by AddRowsAsync, each taken whole by one thread
+// with sums of its own; chunks end at target rows, so no two threads add
+// into one target cell.
+struct GridResampler::Workers {
+  struct Chunk {
+    const float* values;
+    int firstRow, rowCount;
+    float fillA, fillB;
+  };
+  std::mutex mutex;
+  std::condition_variable wake, idle;
+  std::deque<Chunk> queue;
+  int busy = 0;
+  bool stop = false;
+  std::vector<std::thread> threads;
+};
+
+GridResampler::~GridResampler() {
+  if (!m_workers) return;
+  {
+    std::lock_guard<std::mutex> lock(m_workers->mutex);
+    m_workers->stop = true;
+  }
+  m_workers->wake.notify_all();
+  for (std::thread& t : m_workers->threads) t.join();
+}
+
+void GridResampler::AddRowsAsync(const float* values, int firstRow, int rowCount, float fillA,
+                                 float fillB) {
+  if (!m_averaging) {
+    AddRows(values, firstRow, rowCount, fillA, fillB);
+    return;
+  }
+  if (!m_workers) {
+    m_workers = std::make_unique<Workers>();
+    const unsigned count = std::clamp(std::thread::hardware_concurrency(), 1u, 3u);
+    for (unsigned t = 0; t < count; ++t) {
+      m_workers->threads.emplace_back([this] {
+        Workers& w = *m_workers;
+        std::vector<float> sum(m_sourceCols, 0.0f), weight(m_sourceCols, 0.0f);
+        std::unique_lock<std::mutex> lock(w.mutex);
+        for (;;) {
+          w.wake.wait(lock, [&] { return w.stop || !w.queue.empty(); });
+          if (w.queue.empty()) return;
+          const Workers::Chunk chunk = w.queue.front();
+          w.queue.pop_front();
+          ++w.busy;
+          lock.unlock();
+          Accumulate(chunk.values, chunk.firstRow, chunk.rowCount, chunk.fillA, chunk.fillB,
+                     sum.data(), weight.data());
+          lock.lock();
+          if (--w.busy == 0 && w.queue.empty()) w.idle.notify_all();
+        }
+      });
+    }
+  }
+  {
+    std::lock_guard<std::mutex> lock(m_workers->mutex);
+    m_workers->queue.push_back({values, firstRow, rowCount, fillA, fillB});
+  }
+  m_workers->wake.notify_one();
+}
+
+void GridResampler::Wait() {
+  if (!m_workers) return;
+  std::unique_lock<std::mutex> lock(m_workers->mutex);
+  m_workers->idle.wait(lock, [&] { return m_workers->busy == 0 && m_workers->queue.empty(); });
 }
 
 void GridResampler::Finish(std::vector<float>* out) {
+  Wait();
   const size_t count = static_cast<size_t>(m_target.rows) * m_target.cols;
   out->assign(count, NAN);
   if (m_averaging) {
