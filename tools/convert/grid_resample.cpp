@@ -100,7 +100,10 @@ GridResampler::GridResampler(const NetcdfAxis& latitudes, const NetcdfAxis& long
         std::fabs(longitudes.values.back() - longitudes.values.front()) >= 360 - 1e-9)
       m_colTarget.back() = -1;
     for (int j = 0; j < m_sourceCols; ++j) {
-      if (m_colTarget[j] < 0) continue;
+      if (m_colTarget[j] < 0) {
+        m_strayColumns.push_back(j);
+        continue;
+      }
       if (!m_runs.empty() && m_runs.back().end == j && m_runs.back().target == m_colTarget[j])
         ++m_runs.back().end;
       else
@@ -153,6 +156,36 @@ void GridResampler::Fold(int targetRow, float* a, float* b) {
   double* weight = &m_weight[static_cast<size_t>(targetRow) * m_target.cols];
   const size_t runs = m_runs.size();
   size_t r = 0;
+#if defined(__SSE2__)
+  // Four adjacent runs of four columns (a 0.25 degree source into whole
+  // degrees): transposed, so that one vector addition adds the next column
+  // of each run, in the same order as the loops below add them.
+  for (; r + 4 <= runs; r += 4) {
+    const ColumnRun* q = &m_runs[r];
+    const int f = q[0].first;
+    if (q[0].end != f + 4 || q[1].first != f + 4 || q[1].end != f + 8 || q[2].first != f + 8 ||
+        q[2].end != f + 12 || q[3].first != f + 12 || q[3].end != f + 16)
+      break;
+    __m128 a0 = _mm_loadu_ps(a + f), a1 = _mm_loadu_ps(a + f + 4);
+    __m128 a2 = _mm_loadu_ps(a + f + 8), a3 = _mm_loadu_ps(a + f + 12);
+    __m128 b0 = _mm_loadu_ps(b + f), b1 = _mm_loadu_ps(b + f + 4);
+    __m128 b2 = _mm_loadu_ps(b + f + 8), b3 = _mm_loadu_ps(b + f + 12);
+    _MM_TRANSPOSE4_PS(a0, a1, a2, a3);
+    _MM_TRANSPOSE4_PS(b0, b1, b2, b3);
+    float s[4], w[4];
+    _mm_storeu_ps(s, _mm_add_ps(_mm_add_ps(_mm_add_ps(a0, a1), a2), a3));
+    _mm_storeu_ps(w, _mm_add_ps(_mm_add_ps(_mm_add_ps(b0, b1), b2), b3));
+    const __m128 zero = _mm_setzero_ps();
+    for (int k = 0; k < 16; k += 4) {
+      _mm_storeu_ps(a + f + k, zero);
+      _mm_storeu_ps(b + f + k, zero);
+    }
+    for (int k = 0; k < 4; ++k) {
+      sum[q[k].target] += s[k];
+      weight[q[k].target] += w[k];
+    }
+  }
+#endif
   // Four runs of one length at a time: eight independent sums instead of
   // two chains of dependent additions.
   for (; r + 4 <= runs; r += 4) {
@@ -172,6 +205,10 @@ void GridResampler::Fold(int targetRow, float* a, float* b) {
       w2 += b[q[2].first + t];
       w3 += b[q[3].first + t];
     }
+    for (int k = 0; k < 4; ++k) {
+      std::fill(a + q[k].first, a + q[k].end, 0.0f);
+      std::fill(b + q[k].first, b + q[k].end, 0.0f);
+    }
     sum[q[0].target] += s0;
     sum[q[1].target] += s1;
     sum[q[2].target] += s2;
@@ -188,11 +225,13 @@ void GridResampler::Fold(int targetRow, float* a, float* b) {
       s += a[j];
       w += b[j];
     }
+    std::fill(a + run.first, a + run.end, 0.0f);
+    std::fill(b + run.first, b + run.end, 0.0f);
     sum[run.target] += s;
     weight[run.target] += w;
   }
-  std::fill(a, a + m_sourceCols, 0.0f);
-  std::fill(b, b + m_sourceCols, 0.0f);
+  // Columns outside every run were added up too.
+  for (int j : m_strayColumns) a[j] = b[j] = 0.0f;
 }
 
 void GridResampler::AddRows(const float* values, int firstRow, int rowCount) {

@@ -87,6 +87,7 @@ class GridResampler {
     int first, end, target;
   };
   std::vector<ColumnRun> m_runs;
+  std::vector<int> m_strayColumns;  // in no run: summed but never folded
   void FlushRow();
   // Adds source rows, each target row from zero in rowSum/rowWeight (which
   // are zero on entry and on return), and folds them into the target.

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <thread>
 
 #include "convert_command.h"
 
@@ -19,6 +21,17 @@ constexpr size_t kBandValues = size_t{4} << 20;
 // about kPartValues values (a few dozen rows of a 0.25 degree grid).
 constexpr size_t kThreadedValues = size_t{1} << 18;
 constexpr size_t kPartValues = size_t{1} << 16;
+
+// Worker threads only pay where cores are idle: on a machine already
+// busy, waiting for them to be scheduled costs more than the sums.
+bool SpareCores() {
+  static const bool spare = [] {
+    double load = 0;
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores >= 2 && getloadavg(&load, 1) == 1 && load + 2 <= cores;
+  }();
+  return spare;
+}
 
 bool FileExists(const std::string& path) {
   struct stat st;
@@ -79,7 +92,7 @@ bool ResampleStep(NetcdfGrid& grid, int step, const ValueTransform& transform,
   resampler.Begin();
   const bool convert = transform.unit.factor != 1 || transform.unit.offset != 0;
   const bool direct = resampler.averaging() && !convert && !transform.seaDepth && !sea;
-  if (direct && static_cast<size_t>(rows) * cols >= kThreadedValues) {
+  if (direct && static_cast<size_t>(rows) * cols >= kThreadedValues && SpareCores()) {
     // Worker threads add up each part of the band while the next is read.
     // Chunked (compressed) storage is read a band at a time, so that no
     // chunk is decoded twice; contiguous storage a part at a time.
