@@ -31,27 +31,19 @@ zonalis_rig::Rig* g_rig = nullptr;
 // mean speeds of 3 to 25 knots, gale and calm figures.
 void FillRoses(ZonalisOverlayEngine* engine, int month) {
   const int rows = 180, cols = 360, n = 8;
-  auto record = std::make_unique<WindRecord>();
-  record->rows = rows;
-  record->cols = cols;
-  record->directionCount = n;
-  record->cells.resize(size_t(rows) * cols);
-  record->weightBlock.resize(size_t(rows) * cols * 2 * n);
+  WindRecordBuilder builder(rows, cols, n);
   std::mt19937 random(7);
-  for (size_t i = 0; i < record->cells.size(); ++i) {
-    uint8_t* dir = &record->weightBlock[i * 2 * n];
-    uint8_t* spd = dir + n;
+  for (size_t i = 0; i < size_t(rows) * cols; ++i) {
+    uint8_t dir[n], spd[n];
     for (int s = 0; s < n; ++s) {
       dir[s] = uint8_t(random() % 12);
       spd[s] = uint8_t(std::min<unsigned>(255, dir[s] * (3 + random() % 23)));
     }
-    WindCell& cell = record->cells[i];
-    cell.galePercent = uint8_t(random() % 10);
-    cell.calmPercent = uint8_t(random() % 15);
-    cell.directionWeights = dir;
-    cell.speedWeights = spd;
+    const auto gale = uint8_t(random() % 10);
+    const auto calm = uint8_t(random() % 15);
+    builder.AddCell(gale, calm, dir, spd);
   }
-  engine->m_windRecords[month] = std::move(record);
+  engine->m_windRecords[month] = std::make_unique<WindRecord>(builder.Finish());
 }
 
 // Per basin 700 storms of 30 six-hourly points (about the size of the

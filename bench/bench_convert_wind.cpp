@@ -11,6 +11,9 @@
 // the 0.25-degree month needs about 6.2 GB there.
 //
 //   bench_convert_wind --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+//
+// With ZONALIS_BENCH_BASELINE=PATH another zonalis-convert is timed in the
+// same iterations against the same reference reads ("baseline_ratio").
 #include <benchmark/benchmark.h>
 #include <netcdf.h>
 #include <sys/resource.h>
@@ -30,6 +33,13 @@
 namespace {
 
 const std::string kConvert = ZONALIS_BINARY_DIR "/tools/zonalis-convert";
+
+// Another build of the tool to time beside this one against the same
+// reference reads (an earlier commit, say): ZONALIS_BENCH_BASELINE=PATH.
+std::string Baseline() {
+  const char* path = std::getenv("ZONALIS_BENCH_BASELINE");
+  return path && *path ? path : "";
+}
 
 std::string Scratch() {
   const char* base = std::getenv("ZONALIS_BENCH_TMP");
@@ -205,9 +215,9 @@ struct ChildRun {
   bool ok = false;
 };
 
-ChildRun RunConvert(const std::vector<std::string>& args) {
+ChildRun RunConvert(const std::vector<std::string>& args, const std::string& tool = kConvert) {
   std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(kConvert.c_str()));
+  argv.push_back(const_cast<char*>(tool.c_str()));
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   ChildRun run;
@@ -235,13 +245,22 @@ void Compare(benchmark::State& state, const Layout& layout, const char* name, in
   args.insert(args.end(), extra.begin(), extra.end());
   args.push_back("--out");
   args.push_back(Scratch() + "/out_" + name + "_" + std::to_string(years));
-  double ratio = 0, reference = 0, convert = 0, peak = 0;
+  double ratio = 0, reference = 0, convert = 0, peak = 0, baselineRatio = 0;
+  const std::string baseline = Baseline();
   for (auto _ : state) {
     const double ref = ReferenceRead(inputs);
     const ChildRun run = RunConvert(args);
     if (!run.ok) {
       state.SkipWithError("zonalis-convert wind failed");
       return;
+    }
+    if (!baseline.empty()) {
+      const ChildRun before = RunConvert(args, baseline);
+      if (!before.ok) {
+        state.SkipWithError("the baseline zonalis-convert failed");
+        return;
+      }
+      baselineRatio += before.seconds / ref;
     }
     state.SetIterationTime(run.seconds);
     ratio += run.seconds / ref;
@@ -254,6 +273,7 @@ void Compare(benchmark::State& state, const Layout& layout, const char* name, in
   state.counters["reference_s"] = reference / n;
   state.counters["convert_s"] = convert / n;
   state.counters["peak_MiB"] = peak;
+  if (!baseline.empty()) state.counters["baseline_ratio"] = baselineRatio / n;
 }
 
 // The two targets of the issue: one year at 2.5 degrees, one month at 0.25.

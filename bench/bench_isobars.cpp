@@ -9,6 +9,13 @@
 //
 //   bench_isobars --data=DIR [--export=DIR] [benchmark flags]
 //
+// BM_MarchingSquaresReference is the plain loop to hold the map against:
+// the same grid sampled through the same ValueAt, row after row, and each
+// rectangle's crossings interpolated linearly along its edges for every
+// isobar value between its corners (saddles decided by the centre's mean),
+// giving loose segments filed in the same 8-degree lists. BM_MapAgainstLoop
+// times the map and that loop in each iteration and prints the ratio.
+//
 // --export writes, per step, the values the map sees on its grid (north row
 // first, longitudes -180..180 inclusive, NaN for no value) as raw
 // little-endian doubles plus a one-line header, so that a reference contour
@@ -17,6 +24,7 @@
 #include <wx/init.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -150,6 +158,124 @@ void BM_SampleGridOnly(benchmark::State& state) {
   state.counters["value_at_calls"] = static_cast<double>(GridPoints(step));
 }
 BENCHMARK(BM_SampleGridOnly)->Arg(100)->Arg(25)->Unit(benchmark::kMillisecond);
+
+// The plain marching-squares loop: see the top of this file.
+struct LoopSegment {
+  double lat1, lon1, lat2, lon2, value;
+};
+
+// The lists are made afresh, as a map makes its own.
+size_t MarchingSquares(IsoBarMap& map, double step,
+                       std::unique_ptr<std::vector<LoopSegment>[]>& lists) {
+  lists = std::make_unique<std::vector<LoopSegment>[]>(990);
+  const int cols = static_cast<int>(360 / step);
+  std::vector<double> south(cols + 1), north(cols + 1);
+  auto fill = [&](std::vector<double>& row, double lat) {
+    for (int c = 0; c <= cols; ++c) row[c] = map.ValueAt(lat, -180 + c * step);
+  };
+  fill(south, -88);
+  size_t count = 0;
+  for (double lat = -88; lat + step <= 88; lat += step) {
+    fill(north, lat + step);
+    const int latBand = std::min(static_cast<int>(std::floor((lat + 88) / 8)), 21);
+    for (int c = 0; c < cols; ++c) {
+      const double sw = south[c], se = south[c + 1], nw = north[c], ne = north[c + 1];
+      if (std::isnan(sw) || std::isnan(se) || std::isnan(nw) || std::isnan(ne)) continue;
+      const double lo = std::min(std::min(sw, se), std::min(nw, ne));
+      const double hi = std::max(std::max(sw, se), std::max(nw, ne));
+      const double first = std::floor(lo / kSpacing) + 1, last = std::floor(hi / kSpacing);
+      if (first > last) continue;
+      const double lon = -180 + c * step;
+      std::vector<LoopSegment>& list =
+          lists[latBand * 45 + std::min(static_cast<int>(std::floor((lon + 180) / 8)), 44)];
+      for (double k = first; k <= last; ++k) {
+        const double value = k * kSpacing;
+        // Crossings on south, north, west, east: fraction along the edge.
+        double at[4][2];
+        int n = 0;
+        auto edge = [&](double a, double b, double lat1, double lon1, double lat2, double lon2) {
+          if ((a < value) == (b < value)) return;
+          const double t = (value - a) / (b - a);
+          at[n][0] = lat1 + t * (lat2 - lat1);
+          at[n][1] = lon1 + t * (lon2 - lon1);
+          ++n;
+        };
+        edge(sw, se, lat, lon, lat, lon + step);
+        edge(nw, ne, lat + step, lon, lat + step, lon + step);
+        edge(sw, nw, lat, lon, lat + step, lon);
+        edge(se, ne, lat, lon + step, lat + step, lon + step);
+        if (n == 2) {
+          list.push_back({at[0][0], at[0][1], at[1][0], at[1][1], value});
+          ++count;
+        } else if (n == 4) {
+          // Saddle: the centre's side pairs the crossings.
+          const bool centreAbove = (sw + se + nw + ne) / 4 >= value;
+          const bool swAbove = sw >= value;
+          const int a = centreAbove == swAbove ? 2 : 0;
+          list.push_back({at[0][0], at[0][1], at[a == 2 ? 3 : 2][0], at[a == 2 ? 3 : 2][1], value});
+          list.push_back({at[1][0], at[1][1], at[a][0], at[a][1], value});
+          count += 2;
+        }
+      }
+    }
+    south.swap(north);
+  }
+  return count;
+}
+
+void BM_MarchingSquaresReference(benchmark::State& state) {
+  const double step = static_cast<double>(state.range(0)) / 100;
+  std::unique_ptr<std::vector<LoopSegment>[]> lists;
+  size_t segments = 0;
+  for (auto _ : state) {
+    CountingMap map("loop", kSpacing, step, g_store.get(), SEALEVELPRESSURE_DATA, 0);
+    segments = MarchingSquares(map, step, lists);
+    benchmark::DoNotOptimize(segments);
+  }
+  state.counters["segments"] = static_cast<double>(segments);
+  state.counters["grid_points"] = static_cast<double>(GridPoints(step));
+}
+BENCHMARK(BM_MarchingSquaresReference)->Arg(100)->Arg(25)->Unit(benchmark::kMillisecond);
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// The map and the loop in each iteration; the median ratio of the pairs and
+// their range, with both segment counts and label counts.
+void BM_MapAgainstLoop(benchmark::State& state) {
+  const double step = static_cast<double>(state.range(0)) / 100;
+  std::unique_ptr<std::vector<LoopSegment>[]> lists;
+  std::vector<double> ratios;
+  size_t mapSegments = 0, loopSegments = 0;
+  int labels = 0;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    {
+      CountingMap loop("loop", kSpacing, step, g_store.get(), SEALEVELPRESSURE_DATA, 0);
+      loopSegments = MarchingSquares(loop, step, lists);
+      lists.reset();
+    }
+    const double reference = Seconds(t0);
+    t0 = std::chrono::steady_clock::now();
+    {
+      CountingMap map("Sea Level Pressure", kSpacing, step, g_store.get(), SEALEVELPRESSURE_DATA,
+                      0);
+      if (!map.Build(nullptr)) state.SkipWithError("build did not finish");
+      mapSegments = map.SegmentCount();
+      labels = map.LabelCount();
+    }
+    ratios.push_back(Seconds(t0) / reference);
+  }
+  std::sort(ratios.begin(), ratios.end());
+  state.counters["map_per_loop"] = ratios[ratios.size() / 2];
+  state.counters["ratio_min"] = ratios.front();
+  state.counters["ratio_max"] = ratios.back();
+  state.counters["map_segments"] = static_cast<double>(mapSegments);
+  state.counters["loop_segments"] = static_cast<double>(loopSegments);
+  state.counters["labels"] = labels;
+}
+BENCHMARK(BM_MapAgainstLoop)->Arg(100)->Arg(25)->Unit(benchmark::kMillisecond);
 
 bool ExportGrid(const std::string& dir, double step) {
   const SampledGrid& grid = GridFor(step);

@@ -188,7 +188,7 @@ void BM_BareLookups(benchmark::State& state) {
       const CurrentRecord& current = *store.m_currentRecords[m];
       store.m_selectedMonth = m;
       for (const RouteSample& s : route.samples) {
-        const WindCell* cell = wind.CellAt(s.lat, NormalizeDegrees(s.lon));
+        const std::optional<WindCell> cell = wind.CellAt(s.lat, NormalizeDegrees(s.lon));
         sum += cell ? cell->galePercent : 0;
         sum += WindValueAt(wind, ValueKind::Magnitude, s.lat, s.lon);
         sum += WindValueAt(wind, ValueKind::U, s.lat, s.lon);

@@ -15,13 +15,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!record) return 0;
 
   const size_t d = static_cast<size_t>(record->directionCount);
-  if (record->cells.size() != static_cast<size_t>(record->rows) * record->cols) std::abort();
+  if (record->CellCount() != static_cast<size_t>(record->rows) * record->cols) std::abort();
   // Only a file that ends with its last cell is taken.
   size_t used = 6;
-  for (const WindCell& cell : record->cells)
-    used += cell.galePercent == WIND_NO_DATA ? 1 : 2 + 2 * d;
+  for (size_t i = 0; i < record->CellCount(); ++i)
+    used += record->Cell(i).galePercent == WIND_NO_DATA ? 1 : 2 + 2 * d;
   if (used != size) std::abort();
-  for (const WindCell& cell : record->cells) {
+  for (size_t i = 0; i < record->CellCount(); ++i) {
+    const WindCell cell = record->Cell(i);
     if (cell.galePercent == WIND_NO_DATA) continue;
     // Every weight must lie inside the record's block.
     if (cell.directionWeights < record->weightBlock.data() ||
@@ -33,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   record->CellAt(NAN, 0);
 
   // Keep the averaging affordable for large grids.
-  if (record->cells.size() <= 4096) {
+  if (record->CellCount() <= 4096) {
     store.m_windRecords[0] = std::move(record);
     // A second month of the same bytes, so the year has two to combine.
     CompressedReader* again = OpenMemoryReader(data, size);

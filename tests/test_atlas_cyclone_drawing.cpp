@@ -41,23 +41,14 @@ wxPoint PixelOf(Rig& rig, double lat, double lon) {
 
 // One month of 8-sector roses with a single cell holding data.
 void OneRose(ZonalisOverlayEngine& engine, int month, double lat, double lon) {
-  auto record = std::make_unique<WindRecord>();
-  record->rows = 180;
-  record->cols = 360;
-  record->directionCount = 8;
-  record->cells.resize(180 * 360);
+  auto record = std::make_unique<WindRecord>(180, 360, 8);
   // Sector 0 (drawn to the left) 80 %, sector 2 (drawn downward) 20 % at 10 knots.
-  record->weightBlock = {80, 0, 20, 0, 0, 0, 0, 0, 80, 0, 200, 0, 0, 0, 0, 0};
-  const WindCell* at = nullptr;
+  const uint8_t weights[16] = {80, 0, 20, 0, 0, 0, 0, 0, 80, 0, 200, 0, 0, 0, 0, 0};
   const double east = lon < 0 ? lon + 360 : lon;  // the grid runs east from 0
   int row = int(std::lround((lat / 180 + 0.5) * 180)), col = int(std::lround(east));
-  WindCell& cell = record->cells[size_t(row) * 360 + size_t(col)];
-  cell.galePercent = 3;
-  cell.calmPercent = 5;
-  cell.directionWeights = record->weightBlock.data();
-  cell.speedWeights = record->weightBlock.data() + 8;
-  at = &cell;
-  ASSERT_EQ(record->CellAt(lat, east), at);
+  const long at = long(row) * 360 + col;
+  record->SetCell(size_t(at), 3, 5, weights, weights + 8);
+  ASSERT_EQ(record->CellIndexAt(lat, east), at);
   engine.m_windRecords[month] = std::move(record);
 }
 

@@ -339,8 +339,8 @@ TEST_F(ConvertWindTest, SixteenSectorsKeepDirectionsEightCannot) {
   auto store = Load(dir + "/16");
   ASSERT_TRUE(store->m_windRecords[0]);
   EXPECT_EQ(store->m_windRecords[0]->directionCount, 16);
-  const WindCell* cell = store->m_windRecords[0]->CellAt(kCellLat, kCellLon);
-  ASSERT_NE(cell, nullptr);
+  const std::optional<WindCell> cell = store->m_windRecords[0]->CellAt(kCellLat, kCellLon);
+  ASSERT_TRUE(cell.has_value());
   for (int i = 0; i < 16; ++i) EXPECT_EQ(cell->directionWeights[i] != 0, i == 1) << i;
   // Compass degrees: 90 - 22.5 = 67.5, to within the integer sums' truncation.
   EXPECT_NEAR(Lookup(*store, ValueKind::Direction, 0, kCellLat, kCellLon), 67.5, 0.3);
@@ -457,7 +457,7 @@ TEST_F(ConvertWindTest, ReadsTheLayoutsOfBothSources) {
     // would take the empty row below into account.
     for (int month : {0, 11}) {
       const WindRecord& record = *store->m_windRecords[month];
-      const WindCell& cell = record.cells[52 * record.cols + 165];
+      const WindCell cell = record.Cell(52 * record.cols + 165);
       EXPECT_NEAR(WindCellValue(cell, ValueKind::Magnitude, 8), 15, 1e-9) << month;
       EXPECT_NEAR(WindCellValue(cell, ValueKind::ReverseDirection, 8), 90, 1e-9) << month;
     }

@@ -50,7 +50,7 @@ TEST(LoadingSequence, FullDirectoryLoadsEverything) {
       EXPECT_NE(store.m_windRecords[m], nullptr) << m;
       EXPECT_NE(store.m_currentRecords[m], nullptr) << m;
     }
-    EXPECT_EQ(store.m_windRecords[WHOLE_YEAR]->cells[0].galePercent, 6);  // (1 + ... + 12) / 12
+    EXPECT_EQ(store.m_windRecords[WHOLE_YEAR]->Cell(0).galePercent, 6);  // (1 + ... + 12) / 12
     EXPECT_EQ(store.windOpened, 12);
     EXPECT_EQ(store.currentOpened, 12);
     EXPECT_EQ(store.gridsLoaded, (std::vector<int>{2, 3, 4, 5, 6, 7, 8}));

@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
 
 #include "data/data_store.h"
+#include "data/loaders.h"
 #include "query/lookup.h"
+#include "support/data_files.h"
 #include "support/record_fixtures.h"
 
 namespace {
@@ -288,7 +291,7 @@ TEST(WindCellValue, SectorsToComponentsSpeedAndDirection) {
     const int n = static_cast<int>(c.direction.size());
     WindFixture fixture(1, 1, n);
     fixture.SetCell(0, 0, c.direction, c.speed);
-    const WindCell& cell = fixture.record->cells[0];
+    const WindCell cell = fixture.record->Cell(0);
     ExpectValue(WindCellValue(cell, ValueKind::U, n), c.u);
     ExpectValue(WindCellValue(cell, ValueKind::V, n), c.v);
     ExpectValue(WindCellValue(cell, ValueKind::Magnitude, n), c.magnitude);
@@ -384,4 +387,121 @@ TEST(CurrentValueAt, DirectionsMeetAcrossNorth) {
   EXPECT_LT(halfway, 360);
   EXPECT_NEAR(CurrentValueAt(*record, ValueKind::Direction, 0, 2.5), 355, 1e-5);
   EXPECT_NEAR(CurrentValueAt(*record, ValueKind::Direction, 0, 7.5), 5, 1e-5);
+}
+
+namespace {
+
+// Same bits, or both NaN.
+bool SameValue(double a, double b) {
+  return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof(a)) == 0;
+}
+
+// Positions on, between and beyond grid lines of the small records below.
+std::vector<double> TestLatitudes() {
+  std::vector<double> lats = {-90, -81, -80, 0, 80, 80.0001, 81, 90};
+  for (double lat = -85; lat <= 85; lat += 0.37) lats.push_back(lat);
+  for (int k = 0; k <= 8; ++k) lats.push_back(80 - 20.0 * k);
+  return lats;
+}
+std::vector<double> TestLongitudes() {
+  std::vector<double> lons = {-30, -0.0001, 0, 359.99, 360, 725, kNaN};
+  for (double lon = -10; lon <= 370; lon += 1.3) lons.push_back(lon);
+  for (int k = 0; k <= 12; ++k) lons.push_back(30.0 * k);
+  return lons;
+}
+
+// A little generator for codes, so the records have every kind of neighbour.
+struct Codes {
+  uint32_t state = 12345;
+  uint8_t Next() {
+    state = state * 1103515245u + 12345u;
+    return static_cast<uint8_t>(state >> 16);
+  }
+};
+
+}  // namespace
+
+// The quick paths (current planes kept as the file's bytes, a row of
+// currents at once, wind speeds of 8 and 16 sectors) give the general
+// path's values to the last bit, missing neighbours and edges included.
+TEST(LookupFastPaths, GiveTheGeneralValuesBitForBit) {
+  const int rows = 9, cols = 12;
+  Bytes file;
+  PutU16(file, rows);
+  PutU16(file, cols);
+  PutU16(file, 7);
+  Codes codes;
+  for (int i = 0; i < 2 * rows * cols; ++i) {
+    const uint8_t b = codes.Next();
+    file.push_back(b % 5 == 0 ? 0x80 : b);  // a fifth missing
+  }
+  CompressedReader* reader = OpenMemoryReader(file.data(), file.size());
+  std::unique_ptr<CurrentRecord> bytes = ReadCurrentRecord(reader);
+  CloseCompressed(reader);
+  ASSERT_NE(bytes, nullptr);
+  ASSERT_EQ(bytes->u.form(), CurrentPlane::Form::Bytes);
+  // The same values as plain floats, which take the general path.
+  CurrentRecord floats;
+  floats.rows = rows;
+  floats.cols = cols;
+  floats.u.assign(static_cast<size_t>(rows) * cols, 0);
+  floats.v.assign(static_cast<size_t>(rows) * cols, 0);
+  for (size_t i = 0; i < floats.u.size(); ++i) {
+    floats.u[i] = static_cast<const CurrentRecord&>(*bytes).u[i];
+    floats.v[i] = static_cast<const CurrentRecord&>(*bytes).v[i];
+  }
+
+  auto store = EmptyStore();
+  store->m_currentRecords[0] = std::move(bytes);
+  const CurrentRecord& loaded = *store->m_currentRecords[0];
+  const std::vector<double> lons = TestLongitudes();
+  ZonalisDataStore::RowLookup rowLookup(*store, ValueKind::Magnitude, CURRENT_DATA, lons.data(),
+                                        static_cast<int>(lons.size()));
+  std::vector<double> row(lons.size());
+  for (double lat : TestLatitudes()) {
+    rowLookup.Row(lat, row.data());
+    for (size_t i = 0; i < lons.size(); ++i) {
+      const double lon = lons[i];
+      for (ValueKind kind :
+           {ValueKind::U, ValueKind::V, ValueKind::Magnitude, ValueKind::Direction})
+        EXPECT_TRUE(SameValue(CurrentValueAt(loaded, kind, lat, lon),
+                              CurrentValueAt(floats, kind, lat, lon)))
+            << static_cast<int>(kind) << " at " << lat << ", " << lon;
+      EXPECT_TRUE(SameValue(row[i], CurrentValueAt(floats, ValueKind::Magnitude, lat, lon)))
+          << lat << ", " << lon;
+    }
+  }
+
+  for (int sectors : {8, 16}) {
+    Bytes wind = WindHeader(rows, cols, sectors);
+    for (int i = 0; i < rows * cols; ++i) {
+      if (codes.Next() % 6 == 0) {
+        wind.push_back(255);  // no data
+        continue;
+      }
+      Bytes direction(sectors), speed(sectors);
+      const bool calm = codes.Next() % 9 == 0;  // no observations at all
+      for (int k = 0; k < sectors; ++k) {
+        direction[k] = calm ? 0 : codes.Next() % 40;
+        speed[k] = codes.Next();
+      }
+      PutWindCell(wind, 3, 4, direction, speed);
+    }
+    reader = OpenMemoryReader(wind.data(), wind.size());
+    std::unique_ptr<WindRecord> record = ReadWindRecord(reader);
+    CloseCompressed(reader);
+    ASSERT_NE(record, nullptr);
+    for (double lat : TestLatitudes()) {
+      for (double lon : lons) {
+        const double r = rows * (0.5 - (90.0 / rows - lat) / 180);
+        const double c = NormalizeDegrees(lon - 135.0 / cols + 0.25) * cols / 360;
+        const double general = InterpolateBilinear(r, c, rows, cols, false, [&](int i, int j) {
+          return WindCellValue(record->Cell(static_cast<size_t>(i) * cols + j),
+                               ValueKind::Magnitude, sectors);
+        });
+        EXPECT_TRUE(SameValue(WindValueAt(*record, ValueKind::Magnitude, lat, lon), general))
+            << sectors << " sectors at " << lat << ", " << lon;
+      }
+    }
+  }
 }

@@ -35,7 +35,9 @@ TEST(MemoryBudget, AFileBeyondWhatIsLeftIsRefusedAndTheOthersLoad) {
   EXPECT_TRUE(store.m_currentRecords[0]);  // small enough for what is left
   EXPECT_LE(store.DataBytes(), store.m_memoryBudgetBytes);
 
-  // The whole-year wind would be a second record of that size.
+  // The whole-year wind would be a second record of that size: with less
+  // than that left, it is not made.
+  store.m_memoryBudgetBytes = store.DataBytes() + RecordBytes(*store.m_windRecords[0]) / 2;
   store.AverageWind();
   EXPECT_FALSE(store.m_windRecords[WHOLE_YEAR]);
   EXPECT_EQ(log.Count("whole-year average left out for the memory budget"), 1u);

@@ -551,9 +551,9 @@ TEST_F(QueryToolTest, ValuesAtPositionsAreTheLookupsOwn) {
       if (type == 0) {
         const WindRecord* record = store->m_windRecords[6].get();
         ASSERT_NE(record, nullptr);
-        const WindCell* cell =
+        const std::optional<WindCell> cell =
             record->CellAt(positions[p].first, NormalizeDegrees(positions[p].second));
-        if (!cell || cell->galePercent == 255) {
+        if (!cell || cell->galePercent == WIND_NO_DATA) {
           EXPECT_TRUE(values["Gale"].is_null()) << p;
           EXPECT_TRUE(values["Calm"].is_null()) << p;
         } else {

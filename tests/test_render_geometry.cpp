@@ -313,3 +313,37 @@ TEST(OverlayTextureGeometry, TexelsAreInvertedColourAndOpacity) {
 }
 
 }  // namespace
+
+namespace {
+
+// The texture's texel of a value equals the walker's colour packed texel by
+// texel, for every colour map, across and beyond its entries, in any order.
+TEST(OverlayTextureGeometry, InvertedTexelIsThePackedColour) {
+  for (int type = 0; type < 9; ++type) {
+    const ColourMap& map = ColourMapForType(type);
+    std::vector<double> values = {NAN, -1e300, 1e300, -HUGE_VAL, HUGE_VAL};
+    const double lo = map.entries[0].value, hi = map.entries[map.count - 1].value;
+    const double span = hi - lo;
+    for (int i = 0; i < map.count; ++i) {
+      const double v = map.entries[i].value;
+      values.insert(values.end(), {v, std::nextafter(v, -HUGE_VAL), std::nextafter(v, HUGE_VAL)});
+    }
+    for (int i = -200; i <= 1200; ++i) values.push_back(lo + span * i / 1000.0);
+    uint32_t state = 7;
+    for (int i = 0; i < 2000; ++i) {  // jumps between pairs
+      state = state * 1664525u + 1013904223u;
+      values.push_back(lo - span / 4 + span * 1.5 * (state >> 8) / 16777216.0);
+    }
+    ColourScaleWalker packed(map), direct(map);
+    for (double v : values) {
+      uint8_t expected[4], actual[4];
+      PackOverlayTexel(packed(v), expected);
+      direct.InvertedTexel(v, actual);
+      EXPECT_EQ(std::vector<uint8_t>(actual, actual + 4),
+                std::vector<uint8_t>(expected, expected + 4))
+          << "type " << type << " value " << v;
+    }
+  }
+}
+
+}  // namespace

@@ -48,30 +48,31 @@ TEST(WindFile, ReadsCellsIntoOneBlock) {
   EXPECT_EQ(record->rows, 2);
   EXPECT_EQ(record->cols, 2);
   EXPECT_EQ(record->directionCount, 3);
-  ASSERT_EQ(record->cells.size(), 4u);
-  const WindCell& first = record->cells[0];
+  ASSERT_EQ(record->CellCount(), 4u);
+  const WindCell& first = record->Cell(0);
   EXPECT_EQ(first.galePercent, 10);
   EXPECT_EQ(first.calmPercent, 20);
   EXPECT_EQ(Weights(first.directionWeights, 3), Seq({1, 2, 3}));
   EXPECT_EQ(Weights(first.speedWeights, 3), Seq({4, 5, 6}));
-  EXPECT_EQ(record->cells[1].galePercent, 255);
-  EXPECT_EQ(record->cells[1].directionWeights, nullptr);
-  EXPECT_EQ(record->cells[1].speedWeights, nullptr);
-  EXPECT_EQ(Weights(record->cells[2].speedWeights, 3), Seq({10, 11, 12}));
-  EXPECT_EQ(record->cells[3].galePercent, 254);
-  EXPECT_EQ(Weights(record->cells[3].directionWeights, 3), Seq({255, 0, 1}));
+  EXPECT_EQ(record->Cell(1).galePercent, 255);
+  EXPECT_EQ(record->Cell(1).directionWeights, nullptr);
+  EXPECT_EQ(record->Cell(1).speedWeights, nullptr);
+  EXPECT_EQ(Weights(record->Cell(2).speedWeights, 3), Seq({10, 11, 12}));
+  EXPECT_EQ(record->Cell(3).galePercent, 254);
+  EXPECT_EQ(Weights(record->Cell(3).directionWeights, 3), Seq({255, 0, 1}));
 
   // Every weight lives in the record's one block, three data cells' worth.
   ASSERT_EQ(record->weightBlock.size(), 3u * 6);
   const uint8_t* begin = record->weightBlock.data();
-  for (const WindCell& cell : record->cells) {
-    if (cell.galePercent == 255) continue;
+  for (size_t i = 0; i < record->CellCount(); ++i) {
+    const WindCell cell = record->Cell(i);
+    if (cell.galePercent == WIND_NO_DATA) continue;
     EXPECT_GE(cell.directionWeights, begin);
     EXPECT_LE(cell.speedWeights + 3, begin + record->weightBlock.size());
   }
   // Moving the record keeps the cells pointing at its block.
   WindRecord moved = std::move(*record);
-  EXPECT_EQ(Weights(moved.cells[2].directionWeights, 3), Seq({7, 8, 9}));
+  EXPECT_EQ(Weights(moved.Cell(2).directionWeights, 3), Seq({7, 8, 9}));
 }
 
 TEST(WindFile, HeaderBounds) {
@@ -148,7 +149,6 @@ TEST(WindFile, LoadWindMonthStoresLogsAndNotifies) {
 TEST(WindRecord, CellAtRoundsToTheNearestCell) {
   auto record = WindFromBytes(UniformWindFile(180, 360, 1, 0, 0, 1, 1));
   ASSERT_NE(record, nullptr);
-  const WindCell* base = record->cells.data();
   struct Case {
     double lat, lon;
     long index;  // -1: none
@@ -171,12 +171,8 @@ TEST(WindRecord, CellAtRoundsToTheNearestCell) {
       {0, -1e300, -1},
   };
   for (const Case& c : cases) {
-    const WindCell* cell = record->CellAt(c.lat, c.lon);
-    if (c.index < 0) {
-      EXPECT_EQ(cell, nullptr) << c.lat << ", " << c.lon;
-    } else {
-      EXPECT_EQ(cell, base + c.index) << c.lat << ", " << c.lon;
-    }
+    EXPECT_EQ(record->CellIndexAt(c.lat, c.lon), c.index) << c.lat << ", " << c.lon;
+    EXPECT_EQ(record->CellAt(c.lat, c.lon).has_value(), c.index >= 0) << c.lat << ", " << c.lon;
   }
 }
 
@@ -185,7 +181,11 @@ struct WindYear : ::testing::Test {
   std::unique_ptr<ZonalisDataStore> storeOwner = MakeStore<ZonalisDataStore>();
   ZonalisDataStore& store = *storeOwner;
   void SetMonth(int month, const Bytes& file) { store.m_windRecords[month] = WindFromBytes(file); }
-  const WindCell& YearCell(size_t i = 0) { return store.m_windRecords[WHOLE_YEAR]->cells.at(i); }
+  WindCell YearCell(size_t i = 0) {
+    const WindRecord& year = *store.m_windRecords[WHOLE_YEAR];
+    EXPECT_LT(i, year.CellCount());
+    return i < year.CellCount() ? year.Cell(i) : WindCell();
+  }
 };
 
 TEST_F(WindYear, OneMonthWithDataIsTakenUnchanged) {

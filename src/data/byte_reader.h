@@ -32,6 +32,28 @@ class ByteReader {
     return true;
   }
 
+  // Read for large blocks: what is buffered is copied, the rest is read
+  // straight into out, without passing through the buffer.
+  bool ReadLarge(void* out, size_t count) {
+    auto* dst = static_cast<uint8_t*>(out);
+    const size_t buffered = m_end - m_pos < count ? m_end - m_pos : count;
+    std::memcpy(dst, m_buffer + m_pos, buffered);
+    m_pos += buffered;
+    dst += buffered;
+    count -= buffered;
+    while (count > 0 && !m_failed) {
+      const int chunk = count > (1u << 30) ? (1 << 30) : static_cast<int>(count);
+      const int got = ReadCompressed(m_source, dst, chunk);
+      if (got <= 0) {
+        m_failed = true;
+        break;
+      }
+      dst += got;
+      count -= static_cast<size_t>(got);
+    }
+    return count == 0;
+  }
+
   bool ReadU8(uint8_t& value) {
     if (m_pos == m_end && !Fill()) return false;
     value = m_buffer[m_pos++];

@@ -56,6 +56,8 @@ CompressedReader* OpenCompressed(const char* path, const char* mode, int format)
       break;
     case CompressedFormat::Gzip:
       reader->gz = gzopen(path, mode);
+      // The size the inflate-only reference reads with: fewer, larger reads.
+      if (reader->gz) gzbuffer(reader->gz, 64 * 1024);
       opened = reader->gz != nullptr;
       // zlib reads a file without the magic transparently, so a damaged
       // header would turn compressed bytes into data. The file opened, so

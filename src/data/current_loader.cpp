@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <new>
 
 #include "data/byte_reader.h"
 #include "data/data_store.h"
@@ -15,20 +18,49 @@ namespace {
 // loader).
 constexpr size_t kEagerValues = size_t{1} << 22;
 
-// Reads count signed bytes as b / divisor, -128 being "no data".
-bool ReadPlane(ByteReader& in, size_t count, const float (&table)[256], std::vector<float>& out) {
+// Copies count bytes of a plane as they are in the file, straight into the
+// plane, which grows by steps so that a header promising more than the file
+// holds costs memory only as the bytes arrive.
+bool ReadPlane(ByteReader& in, size_t count, RecordVector<uint8_t>& out) {
   out.clear();
-  out.reserve(std::min(count, kEagerValues));
   while (out.size() < count) {
-    const size_t available = in.Available();
-    if (available == 0) return false;
-    const size_t take = std::min(available, count - out.size());
-    const uint8_t* bytes = in.Data();
-    // Appended, not resized and overwritten: the plane is touched once.
-    for (size_t i = 0; i < take; ++i) out.push_back(table[bytes[i]]);
-    in.Skip(take);
+    const size_t at = out.size();
+    const size_t take = std::min(count - at, std::max(kEagerValues, at));
+    out.resize(at + take);
+    if (!in.ReadLarge(out.data() + at, take)) return false;
   }
   return true;
+}
+
+// Adds the values [begin, end) of a plane to sum (or stores them, for the
+// first month), decoding once per form rather than once per value.
+void AddPlane(const CurrentPlane& plane, bool first, size_t begin, size_t end,
+              float* __restrict sum) {
+  const float* __restrict palette = plane.palette();
+  auto add = [&](auto value) {
+    if (first) {
+      for (size_t i = begin; i < end; ++i) sum[i] = value(i);
+    } else {
+      for (size_t i = begin; i < end; ++i) sum[i] += value(i);
+    }
+  };
+  switch (plane.form()) {
+    case CurrentPlane::Form::Bytes: {
+      const uint8_t* __restrict bytes = plane.bytes();
+      add([=](size_t i) { return palette[bytes[i]]; });
+      break;
+    }
+    case CurrentPlane::Form::Indices: {
+      const uint16_t* __restrict indices = plane.indices();
+      add([=](size_t i) { return palette[indices[i]]; });
+      break;
+    }
+    case CurrentPlane::Form::Floats: {
+      const float* floats = plane.floats();
+      add([=](size_t i) { return floats[i]; });
+      break;
+    }
+  }
 }
 
 // Set once the "fewer months" notice has been logged: it is worth saying
@@ -36,8 +68,94 @@ bool ReadPlane(ByteReader& in, size_t count, const float (&table)[256], std::vec
 bool g_averageCurrentNoticeLogged = false;
 }  // namespace
 
+void* AllocateRecordBlock(size_t bytes) { return ::operator new(bytes); }
+
+void ReleaseRecordBlock(void* block, size_t) { ::operator delete(block); }
+
 size_t RecordBytes(const CurrentRecord& record) {
-  return sizeof(record) + (record.u.capacity() + record.v.capacity()) * sizeof(float);
+  return sizeof(record) + record.u.HeldBytes() + record.v.HeldBytes();
+}
+
+void CurrentPlane::assign(size_t count, float value) {
+  MakeFloats();
+  m_floats.assign(count, value);
+  m_size = count;
+}
+
+void CurrentPlane::resize(size_t count) {
+  MakeFloats();
+  m_floats.resize(count);
+  m_size = count;
+}
+
+void CurrentPlane::MakeFloats() {
+  if (m_form == Form::Floats) return;
+  std::vector<float> floats(m_size);
+  const CurrentPlane& self = *this;
+  for (size_t i = 0; i < m_size; ++i) floats[i] = self[i];
+  *this = CurrentPlane();
+  m_floats = std::move(floats);
+  m_size = m_floats.size();
+}
+
+void CurrentPlane::SetBytes(RecordVector<uint8_t> bytes, const float (&table)[256]) {
+  *this = CurrentPlane();
+  m_form = Form::Bytes;
+  m_size = bytes.size();
+  m_bytes = std::move(bytes);
+  m_palette.assign(table, table + 256);
+}
+
+void CurrentPlane::SetValues(const std::vector<float>& values) {
+  *this = CurrentPlane();
+  m_size = values.size();
+  // Open addressing on the bit patterns: a year of whole-month sums has far
+  // fewer distinct values than points, and halving the plane is worth one
+  // pass. Two slots per possible index keep the probes short.
+  constexpr size_t kMaxDistinct = size_t{1} << 16;
+  constexpr size_t kSlots = 2 * kMaxDistinct;
+  constexpr uint32_t kEmpty = 0xFFFFFFFFu;  // a NaN pattern no sum produces
+  // Key and code side by side: one cache line per probe.
+  struct Slot {
+    uint32_t key;
+    uint32_t code;
+  };
+  std::vector<Slot> slots(kSlots, Slot{kEmpty, 0});
+  RecordVector<uint16_t> indices(values.size());
+  std::vector<float> palette;
+  palette.reserve(1024);
+  bool fits = true;
+  // Neighbours often share a value (land, calm water), so the last one is
+  // tried before the table.
+  uint32_t lastBits = kEmpty;
+  uint16_t lastCode = 0;
+  for (size_t i = 0; i < values.size(); ++i) {
+    uint32_t bits;
+    std::memcpy(&bits, &values[i], sizeof(bits));
+    if (bits != lastBits) {
+      size_t slot = (bits * 0x9E3779B1u) >> 15;
+      while (slots[slot].key != bits && slots[slot].key != kEmpty) slot = (slot + 1) & (kSlots - 1);
+      if (slots[slot].key == kEmpty) {
+        if (palette.size() == kMaxDistinct || bits == kEmpty) {
+          fits = false;
+          break;
+        }
+        slots[slot] = Slot{bits, static_cast<uint32_t>(palette.size())};
+        palette.push_back(values[i]);
+      }
+      lastBits = bits;
+      lastCode = static_cast<uint16_t>(slots[slot].code);
+    }
+    indices[i] = lastCode;
+  }
+  if (!fits) {
+    m_floats = values;
+    return;
+  }
+  m_form = Form::Indices;
+  m_indices = std::move(indices);
+  palette.shrink_to_fit();
+  m_palette = std::move(palette);
 }
 
 size_t CurrentRecordBytesAtMost(size_t rows, size_t cols) {
@@ -61,6 +179,7 @@ std::unique_ptr<CurrentRecord> ReadCurrentRecord(CompressedReader* reader, size_
     return nullptr;
   }
 
+  // Decoded as the look-ups read them; the planes keep the file's bytes.
   float table[256];
   for (int b = 0; b < 256; ++b) {
     const auto value = static_cast<int8_t>(b);
@@ -72,11 +191,12 @@ std::unique_ptr<CurrentRecord> ReadCurrentRecord(CompressedReader* reader, size_
   record->cols = cols;
   record->divisor = divisor;
   const size_t count = static_cast<size_t>(rows) * cols;
+  RecordVector<uint8_t> u, v;
   // Exactly 6 + 2 * rows * cols bytes: a header of another shape would put
   // every value in the wrong place.
-  if (!ReadPlane(in, count, table, record->u) || !ReadPlane(in, count, table, record->v) ||
-      !in.AtEnd())
-    return nullptr;
+  if (!ReadPlane(in, count, u) || !ReadPlane(in, count, v) || !in.AtEnd()) return nullptr;
+  record->u.SetBytes(std::move(u), table);
+  record->v.SetBytes(std::move(v), table);
   return record;
 }
 
@@ -122,25 +242,25 @@ void ZonalisDataStore::AverageCurrent() {
   average->divisor = 1;
   const int n = static_cast<int>(months.size());
   if (n == 0) return;  // only a first month whose planes do not fill its grid
-  // Month by month over whole planes: the same sums as cell by cell, in an
-  // order the cache likes. NaN in any month stays NaN.
-  average->u.assign(months[0]->u.begin(), months[0]->u.begin() + count);
-  average->v.assign(months[0]->v.begin(), months[0]->v.begin() + count);
-  float* u = average->u.data();
-  float* v = average->v.data();
-  for (size_t m = 1; m < months.size(); ++m) {
-    const float* mu = months[m]->u.data();
-    const float* mv = months[m]->v.data();
-    for (size_t i = 0; i < count; ++i) {
-      u[i] += mu[i];
-      v[i] += mv[i];
+  // Month by month over a block of points at a time: the same sums as point
+  // by point, with the block's sums staying in the cache. NaN in any month
+  // stays NaN.
+  std::vector<float> u(count), v(count);
+  const float divisor = static_cast<float>(n);
+  constexpr size_t kBlock = 4096;
+  for (size_t begin = 0; begin < count; begin += kBlock) {
+    const size_t end = std::min(count, begin + kBlock);
+    for (size_t m = 0; m < months.size(); ++m) {
+      AddPlane(months[m]->u, m == 0, begin, end, u.data());
+      AddPlane(months[m]->v, m == 0, begin, end, v.data());
+    }
+    for (size_t i = begin; i < end; ++i) {
+      u[i] /= divisor;
+      v[i] /= divisor;
     }
   }
-  const float divisor = static_cast<float>(n);
-  for (size_t i = 0; i < count; ++i) {
-    u[i] /= divisor;
-    v[i] /= divisor;
-  }
+  average->u.SetValues(u);
+  average->v.SetValues(v);
   if (n < MONTH_COUNT && !g_averageCurrentNoticeLogged) {
     g_averageCurrentNoticeLogged = true;
     wxLogMessage(

@@ -95,6 +95,41 @@ class ZonalisDataStore {
   // month is selected: a build for one month passes it instead of
   // changing the selection under everything else.
   double LookupValueInMonth(ValueKind kind, int type, double lat, double lon, int month) const;
+  // LookupValue (no date) at count longitudes of one latitude, into out:
+  // the same values, with what a row shares worked out once.
+  void LookupRow(ValueKind kind, int type, double lat, const double* lons, int count,
+                 double* out) const;
+  // The same for a given month, whatever month is selected.
+  void LookupRowInMonth(ValueKind kind, int type, int month, double lat, const double* lons,
+                        int count, double* out) const;
+  // LookupValue (no date, the selected month at each row) along fixed
+  // longitudes, row after row, for the overlay textures: what a column of
+  // the walk shares is worked out once, what a row shares once per row.
+  class RowLookup {
+   public:
+    RowLookup(const ZonalisDataStore& store, ValueKind kind, int type, const double* lons,
+              int count);
+    // Every row of the given month instead, whatever month is selected.
+    RowLookup(const ZonalisDataStore& store, ValueKind kind, int type, const double* lons,
+              int count, int month);
+    void Row(double lat, double* out);
+
+   private:
+    struct Column {
+      double column, floor;
+      int c0, c1;
+      bool valid;
+    };
+    const ZonalisDataStore& m_store;
+    ValueKind m_kind;
+    int m_type;
+    bool m_fixedMonth = false;
+    int m_month = 0;
+    std::vector<double> m_lons;
+    const CurrentRecord* m_columnsFor = nullptr;  // the record m_columns were made for
+    std::vector<Column> m_columns;
+  };
+
   // LookupValue converted into the unit the type's settings choose
   // (directions unchanged).
   double LookupDisplayValue(ValueKind kind, int type, double lat, double lon) const;

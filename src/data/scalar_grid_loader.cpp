@@ -2,6 +2,7 @@
 #include <wx/intl.h>
 #include <wx/log.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "data/data_store.h"
@@ -48,40 +49,44 @@ bool ReadScalarGrid(const ScalarGridSpec& spec, CompressedReader* reader, int16_
   }
 
   const size_t cells = static_cast<size_t>(spec.rows) * spec.cols;
-  const size_t valueSize = spec.fileValue == ScalarFileValue::Int16LE ? 2 : 1;
-  for (int m = 0; m < spec.months; ++m) {
-    const unsigned char* src = buffer.get() + m * cells * valueSize;
-    int16_t* dst = grid + m * cells;
-    for (size_t i = 0; i < cells; ++i) {
-      int f;
-      switch (spec.fileValue) {
-        case ScalarFileValue::Int16LE:
-          f = static_cast<int16_t>(src[2 * i] | (src[2 * i + 1] << 8));
-          break;
-        case ScalarFileValue::Int8:
-          f = static_cast<int8_t>(src[i]);
-          break;
-        default:
-          f = src[i];
-          break;
-      }
-      dst[i] = f == spec.missingCode ? GRID_MISSING : static_cast<int16_t>(f * spec.scale);
+  const size_t values = cells * static_cast<size_t>(spec.months);
+  const unsigned char* src = buffer.get();
+  if (spec.fileValue == ScalarFileValue::Int16LE) {
+    for (size_t i = 0; i < values; ++i) {
+      const int f = static_cast<int16_t>(src[2 * i] | (src[2 * i + 1] << 8));
+      grid[i] = f == spec.missingCode ? GRID_MISSING : static_cast<int16_t>(f * spec.scale);
     }
+  } else {
+    // A byte has 256 possible stored values: decoded once, then looked up.
+    int16_t stored[256];
+    for (int b = 0; b < 256; ++b) {
+      const int f = spec.fileValue == ScalarFileValue::Int8 ? static_cast<int8_t>(b) : b;
+      stored[b] = f == spec.missingCode ? GRID_MISSING : static_cast<int16_t>(f * spec.scale);
+    }
+    for (size_t i = 0; i < values; ++i) grid[i] = stored[src[i]];
   }
 
   if (spec.months == MONTH_COUNT) {
     // The whole year averages stored values over the months that have data,
-    // truncating toward zero.
+    // truncating toward zero. Month by month over blocks of cells, so that
+    // the sums vectorise; the same sums as cell by cell.
     int16_t* year = grid + MONTH_COUNT * cells;
-    for (size_t i = 0; i < cells; ++i) {
-      int32_t sum = 0, count = 0;
+    constexpr size_t kBlock = 1024;
+    int32_t sum[kBlock], count[kBlock];
+    for (size_t begin = 0; begin < cells; begin += kBlock) {
+      const size_t n = std::min(kBlock, cells - begin);
+      std::fill(sum, sum + n, 0);
+      std::fill(count, count + n, 0);
       for (int m = 0; m < MONTH_COUNT; ++m) {
-        const int16_t value = grid[m * cells + i];
-        if (value == GRID_MISSING) continue;
-        sum += value;
-        ++count;
+        const int16_t* month = grid + m * cells + begin;
+        for (size_t i = 0; i < n; ++i) {
+          const bool present = month[i] != GRID_MISSING;
+          sum[i] += present ? month[i] : 0;
+          count[i] += present ? 1 : 0;
+        }
       }
-      year[i] = count ? static_cast<int16_t>(sum / count) : GRID_MISSING;
+      for (size_t i = 0; i < n; ++i)
+        year[begin + i] = count[i] ? static_cast<int16_t>(sum[i] / count[i]) : GRID_MISSING;
     }
   }
   return true;

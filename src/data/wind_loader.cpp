@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "data/byte_reader.h"
@@ -23,26 +25,11 @@ WindRecordBuilder::WindRecordBuilder(int rows, int cols, int directionCount) {
   m_record.cols = cols;
   m_record.directionCount = directionCount;
   const size_t cells = static_cast<size_t>(rows) * static_cast<size_t>(cols);
-  m_record.cells.reserve(std::min(cells, kEagerCells));
+  m_record.percents.reserve(2 * std::min(cells, kEagerCells));
+  m_record.dataMask.reserve(std::min(cells, kEagerCells) / 64 + 1);
+  m_record.dataBefore.reserve(std::min(cells, kEagerCells) / 64 + 1);
   m_record.weightBlock.reserve(
       std::min(cells * 2 * static_cast<size_t>(directionCount), kEagerWeightBytes));
-}
-
-void WindRecordBuilder::AddEmptyCell() { m_record.cells.emplace_back(); }
-
-uint8_t* WindRecordBuilder::BeginCell() {
-  const size_t at = m_record.weightBlock.size();
-  m_record.weightBlock.resize(at + 2 * static_cast<size_t>(m_record.directionCount));
-  return m_record.weightBlock.data() + at;
-}
-
-void WindRecordBuilder::CommitCell(uint8_t galePercent, uint8_t calmPercent) {
-  WindCell cell;
-  cell.galePercent = galePercent;
-  cell.calmPercent = calmPercent;
-  // The pointers are set in Finish; until then a data cell is one whose
-  // gale is not the no-data mark.
-  m_record.cells.push_back(cell);
 }
 
 void WindRecordBuilder::AddCell(uint8_t galePercent, uint8_t calmPercent,
@@ -54,34 +41,73 @@ void WindRecordBuilder::AddCell(uint8_t galePercent, uint8_t calmPercent,
   CommitCell(galePercent, calmPercent);
 }
 
+void WindRecordBuilder::FlushRun() {
+  m_record.dataMask.push_back(m_mask);
+  m_record.dataBefore.push_back(static_cast<uint32_t>(m_runStart));
+  m_mask = 0;
+  m_runStart = m_dataCells;
+}
+
 WindRecord WindRecordBuilder::Finish() {
+  if ((m_cell & 63) != 0) FlushRun();
   std::vector<uint8_t>& block = m_record.weightBlock;
   if (block.capacity() > block.size() + block.size() / 8) block.shrink_to_fit();
-  m_record.cells.shrink_to_fit();
-  const size_t d = static_cast<size_t>(m_record.directionCount);
-  const uint8_t* next = block.data();
-  for (WindCell& cell : m_record.cells) {
-    if (cell.galePercent == WIND_NO_DATA) continue;
-    cell.directionWeights = next;
-    cell.speedWeights = next + d;
-    next += 2 * d;
-  }
+  if (m_record.percents.capacity() > m_record.percents.size() + m_record.percents.size() / 8)
+    m_record.percents.shrink_to_fit();
   return std::move(m_record);
 }
 
-const WindCell* WindRecord::CellAt(double lat, double lon) const {
+WindRecord::WindRecord(int rows_, int cols_, int directionCount_) {
+  WindRecordBuilder builder(rows_, cols_, directionCount_);
+  const size_t cells = static_cast<size_t>(rows_) * static_cast<size_t>(cols_);
+  for (size_t i = 0; i < cells; ++i) builder.AddEmptyCell();
+  *this = builder.Finish();
+}
+
+void WindRecord::SetCell(size_t i, uint8_t galePercent, uint8_t calmPercent,
+                         const uint8_t* directionWeights, const uint8_t* speedWeights) {
+  const size_t d = static_cast<size_t>(directionCount);
+  const size_t run = i >> 6;
+  const uint64_t bit = uint64_t{1} << (i & 63);
+  const size_t rank = dataBefore[run] + CountBits(dataMask[run] & (bit - 1));
+  const auto at = weightBlock.begin() + static_cast<std::ptrdiff_t>(rank * 2 * d);
+  const bool had = (dataMask[run] & bit) != 0;
+  const bool has = galePercent != WIND_NO_DATA;
+  if (had && !has) weightBlock.erase(at, at + static_cast<std::ptrdiff_t>(2 * d));
+  if (!had && has) weightBlock.insert(at, 2 * d, 0);
+  if (had != has) {
+    dataMask[run] ^= bit;
+    for (size_t r = run + 1; r < dataBefore.size(); ++r) dataBefore[r] += has ? 1 : -1;
+  }
+  percents[2 * i] = galePercent;
+  percents[2 * i + 1] = has ? calmPercent : 0;
+  if (has) {
+    uint8_t* weights = weightBlock.data() + rank * 2 * d;
+    std::copy(directionWeights, directionWeights + d, weights);
+    std::copy(speedWeights, speedWeights + d, weights + d);
+  }
+}
+
+long WindRecord::CellIndexAt(double lat, double lon) const {
   const double x = std::round((lat / 180 + 0.5) * rows);
   const double y = std::round(lon * cols / 360);
   // Compared as doubles first: NaN or a far position must not reach the
   // integer conversion.
-  if (!(x >= 0 && x < rows) || !(y >= 0 && y < cols)) return nullptr;
+  if (!(x >= 0 && x < rows) || !(y >= 0 && y < cols)) return -1;
   const size_t index = static_cast<size_t>(x) * static_cast<size_t>(cols) + static_cast<size_t>(y);
-  return index < cells.size() ? &cells[index] : nullptr;
+  return index < CellCount() ? static_cast<long>(index) : -1;
+}
+
+std::optional<WindCell> WindRecord::CellAt(double lat, double lon) const {
+  const long index = CellIndexAt(lat, lon);
+  if (index < 0) return std::nullopt;
+  return Cell(static_cast<size_t>(index));
 }
 
 size_t RecordBytes(const WindRecord& record) {
-  return sizeof(record) + record.cells.capacity() * sizeof(WindCell) +
-         record.weightBlock.capacity();
+  return sizeof(record) + record.percents.capacity() +
+         record.dataMask.capacity() * sizeof(uint64_t) +
+         record.dataBefore.capacity() * sizeof(uint32_t) + record.weightBlock.capacity();
 }
 
 size_t WindRecordBytesAtMost(size_t rows, size_t cols, size_t directionCount) {
@@ -109,18 +135,44 @@ std::unique_ptr<WindRecord> ReadWindRecord(CompressedReader* reader, size_t budg
   WindRecordBuilder builder(rows, cols, directions);
   const size_t cells = static_cast<size_t>(rows) * cols;
   const size_t weightBytes = 2 * static_cast<size_t>(directions);
-  for (size_t i = 0; i < cells; ++i) {
-    uint8_t gale, calm;
-    if (!in.ReadU8(gale)) return nullptr;
-    if (gale == WIND_NO_DATA) {
-      builder.AddEmptyCell();
-      continue;
+  const size_t entryBytes = 2 + weightBytes;
+  size_t i = 0;
+  while (i < cells) {
+    const size_t available = in.Available();
+    if (available == 0) return nullptr;
+    // Whole entries straight out of the buffer; the weights sit in the file
+    // exactly as in the block, directions then speeds.
+    const uint8_t* const begin = in.Data();
+    const uint8_t* p = begin;
+    const uint8_t* const end = begin + available;
+    while (i < cells && p < end) {
+      if (*p == WIND_NO_DATA) {
+        builder.AddEmptyCell();
+        ++p;
+      } else if (static_cast<size_t>(end - p) >= entryBytes) {
+        // Copies of a constant size are a few moves, not a library call.
+        uint8_t* room = builder.BeginCell();
+        if (weightBytes == 16)
+          std::memcpy(room, p + 2, 16);
+        else if (weightBytes == 32)
+          std::memcpy(room, p + 2, 32);
+        else
+          std::memcpy(room, p + 2, weightBytes);
+        builder.CommitCell(p[0], p[1]);
+        p += entryBytes;
+      } else {
+        break;
+      }
+      ++i;
     }
-    if (!in.ReadU8(calm)) return nullptr;
-    // Direction weights and speed weights follow each other in the file
-    // exactly as they sit in the block.
+    in.Skip(static_cast<size_t>(p - begin));
+    if (i == cells || p == end) continue;
+    // An entry split across two buffers.
+    uint8_t gale, calm;
+    if (!in.ReadU8(gale) || !in.ReadU8(calm)) return nullptr;
     if (!in.Read(builder.BeginCell(), weightBytes)) return nullptr;
     builder.CommitCell(gale, calm);
+    ++i;
   }
   // Cells have no fixed size, so a damaged header can still parse; what it
   // cannot do is end exactly where the file does.
@@ -166,11 +218,13 @@ void ZonalisDataStore::AverageWind() {
   // Per month: which of its sectors feeds each year sector (integer
   // division, so records of other sector counts are resampled), and whether
   // it shares the year's grid, in which case the nearest cell of year cell
-  // (j, k) is its own cell (j, k) and CellAt can be skipped.
+  // (j, k) is its own cell (j, k): the walk then goes through its cells in
+  // order, and its weights follow a cursor instead of being looked up.
   struct Month {
     const WindRecord* record;
     bool sameGrid;
     std::vector<int> source;
+    const uint8_t* nextWeights;  // same grid: weights of the next data cell
   };
   std::vector<Month> months;
   for (int m = 0; m < MONTH_COUNT; ++m) {
@@ -178,8 +232,8 @@ void ZonalisDataStore::AverageWind() {
     if (!record) continue;
     Month month{record,
                 record->rows == rows && record->cols == cols &&
-                    record->cells.size() == static_cast<size_t>(rows) * cols,
-                std::vector<int>(d)};
+                    record->CellCount() == static_cast<size_t>(rows) * cols,
+                std::vector<int>(d), record->weightBlock.data()};
     for (int i = 0; i < d; ++i) month.source[i] = i * record->directionCount / d;
     months.push_back(std::move(month));
   }
@@ -194,22 +248,45 @@ void ZonalisDataStore::AverageWind() {
       std::fill(sumS.begin(), sumS.end(), 0);
       double galeSum = 0, calmSum = 0;
       int n = 0;
-      for (const Month& month : months) {
-        const WindCell* cell = month.sameGrid
-                                   ? &month.record->cells[static_cast<size_t>(j) * cols + k]
-                                   : month.record->CellAt(lat, lon);
-        if (!cell || cell->galePercent == WIND_NO_DATA) continue;
+      for (Month& month : months) {
+        WindCell cell;
+        if (month.sameGrid) {
+          const uint8_t* percents =
+              month.record->percents.data() + 2 * (static_cast<size_t>(j) * cols + k);
+          if (percents[0] == WIND_NO_DATA) continue;
+          cell.galePercent = percents[0];
+          cell.calmPercent = percents[1];
+          const size_t own = static_cast<size_t>(month.record->directionCount);
+          cell.directionWeights = month.nextWeights;
+          cell.speedWeights = month.nextWeights + own;
+          month.nextWeights += 2 * own;
+        } else {
+          const long index = month.record->CellIndexAt(lat, lon);
+          if (index < 0) continue;
+          cell = month.record->Cell(static_cast<size_t>(index));
+          if (cell.galePercent == WIND_NO_DATA) continue;
+        }
         // Restrict: the byte weights cannot alias the sums, so the adds
         // vectorise.
-        const uint8_t* __restrict dw = cell->directionWeights;
-        const uint8_t* __restrict sw = cell->speedWeights;
+        const uint8_t* __restrict dw = cell.directionWeights;
+        const uint8_t* __restrict sw = cell.speedWeights;
         int32_t* __restrict sa = sumA.data();
         int32_t* __restrict ss = sumS.data();
         if (month.record->directionCount == d) {
-          for (int i = 0; i < d; ++i) {
-            sa[i] += dw[i];
-            ss[i] += sw[i];
-          }
+          // The usual sector counts get loops of a fixed length, which the
+          // compiler turns into a few vector adds.
+          auto add = [&](auto count) {
+            for (int i = 0; i < count; ++i) {
+              sa[i] += dw[i];
+              ss[i] += sw[i];
+            }
+          };
+          if (d == 8)
+            add(std::integral_constant<int, 8>());
+          else if (d == 16)
+            add(std::integral_constant<int, 16>());
+          else
+            add(d);
         } else {
           const int* source = month.source.data();
           for (int i = 0; i < d; ++i) {
@@ -217,8 +294,8 @@ void ZonalisDataStore::AverageWind() {
             ss[i] += sw[source[i]];
           }
         }
-        galeSum += cell->galePercent;
-        calmSum += cell->calmPercent;
+        galeSum += cell.galePercent;
+        calmSum += cell.calmPercent;
         ++n;
       }
       if (n == 0) {
@@ -231,24 +308,33 @@ void ZonalisDataStore::AverageWind() {
       }
       const auto gale = static_cast<uint8_t>(galeSum / n);
       const auto calm = static_cast<uint8_t>(calmSum / n);
-      bool noData = false;
-      for (;;) {
-        const float maxA = *std::max_element(a.begin(), a.end());
-        const float maxS = *std::max_element(s.begin(), s.end());
-        if (maxA < 256 && maxS < 256) break;
-        if (maxA == 0) {
-          noData = true;
-          break;
+      // Halving keeps every sector's mean speed while bringing the sums
+      // into byte range. Written without branches per sector (a zero sum
+      // keeps its speed; the floor of a non-negative half is its
+      // truncation), so that fixed sector counts vectorise.
+      auto fitsBytes = [&](auto count) {
+        float* __restrict pa = a.data();
+        float* __restrict ps = s.data();
+        for (;;) {
+          float maxA = pa[0], maxS = ps[0];
+          for (int i = 1; i < count; ++i) {
+            maxA = std::max(maxA, pa[i]);
+            maxS = std::max(maxS, ps[i]);
+          }
+          if (maxA < 256 && maxS < 256) return true;
+          if (maxA == 0) return false;
+          for (int i = 0; i < count; ++i) {
+            const float ai = pa[i], si = ps[i];
+            const float ratio = si / ai;  // unused when ai is 0
+            const float half = static_cast<float>(static_cast<int32_t>(ai * 0.5f));
+            pa[i] = half;
+            ps[i] = ai == 0 ? si : half * ratio;
+          }
         }
-        // Halving keeps every sector's mean speed while bringing the sums
-        // into byte range.
-        for (int i = 0; i < d; ++i) {
-          if (a[i] == 0) continue;
-          const float ratio = s[i] / a[i];
-          a[i] = std::floor(a[i] * 0.5f);
-          s[i] = a[i] * ratio;
-        }
-      }
+      };
+      const bool noData = !(d == 8    ? fitsBytes(std::integral_constant<int, 8>())
+                            : d == 16 ? fitsBytes(std::integral_constant<int, 16>())
+                                      : fitsBytes(d));
       if (noData) {
         builder.AddEmptyCell();
         continue;

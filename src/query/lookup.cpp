@@ -2,6 +2,7 @@
 // here, in the data's base unit, with NaN for "no value".
 #include "query/lookup.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "data/data_store.h"
@@ -112,18 +113,23 @@ double WindCellValue(const WindCell& cell, ValueKind kind, int directionCount) {
   return NAN;
 }
 
-double CurrentCellValue(const CurrentRecord& record, ValueKind kind, int row, int column) {
-  if (row < 0 || row >= record.rows || column < 0 || column >= record.cols) return NAN;
-  const size_t index = static_cast<size_t>(row) * record.cols + column;
-  const double u = record.u[index];
-  const double v = record.v[index];
+namespace {
+// The length of a current vector. A missing component gives NaN without
+// the square root's library call, which the compiler keeps for NaN input.
+ZONALIS_ALWAYS_INLINE double CurrentSpeed(double u, double v) {
+  const double squares = u * u + v * v;
+  return squares == squares ? std::sqrt(squares) : squares;
+}
+
+// One current point from its two components.
+ZONALIS_ALWAYS_INLINE double CurrentValue(ValueKind kind, double u, double v) {
   switch (kind) {
     case ValueKind::U:
       return u;
     case ValueKind::V:
       return v;
     case ValueKind::Magnitude:
-      return std::sqrt(u * u + v * v);
+      return CurrentSpeed(u, v);
     case ValueKind::Direction:
       return NormalizeDegrees(std::atan2(u, v) * kDegreesPerRadian);
     default:
@@ -131,19 +137,147 @@ double CurrentCellValue(const CurrentRecord& record, ValueKind kind, int row, in
   }
 }
 
+// The bilinear value of a record whose planes read through read(plane, i),
+// so that each plane form gets a loop of its own.
+template <typename Read>
+ZONALIS_ALWAYS_INLINE double InterpolateCurrent(const CurrentRecord& record, ValueKind kind,
+                                                double row, double column, Read read) {
+  const int rows = record.rows;
+  const int cols = record.cols;
+  return InterpolateBilinear(row, column, rows, cols, IsDirectionKind(kind), [&](int r, int c) {
+    if (r < 0 || r >= rows) return static_cast<double>(NAN);
+    const size_t index = static_cast<size_t>(r) * cols + c;
+    return CurrentValue(kind, read(record.u, index), read(record.v, index));
+  });
+}
+// Planes read from a file, both filling the grid.
+bool HasBytePlanes(const CurrentRecord& record) {
+  const size_t count = static_cast<size_t>(record.rows) * record.cols;
+  return record.rows > 0 && record.cols > 0 && record.u.form() == CurrentPlane::Form::Bytes &&
+         record.v.form() == CurrentPlane::Form::Bytes && record.u.size() >= count &&
+         record.v.size() >= count;
+}
+
+// The speed at a fractional (row, column) of such planes: the texture's and
+// the isobars' look-up.
+ZONALIS_ALWAYS_INLINE double ByteCurrentSpeed(const CurrentRecord& record, double row,
+                                              double column) {
+  const int cols = record.cols;
+  GridNeighbours n;
+  if (!FindGridNeighbours(row, column, record.rows, cols, n)) return NAN;
+  const float* tu = record.u.palette();
+  const float* tv = record.v.palette();
+  const uint8_t* u = record.u.bytes() + static_cast<size_t>(n.r0) * cols;
+  const uint8_t* v = record.v.bytes() + static_cast<size_t>(n.r0) * cols;
+  auto speed = [&](size_t i) __attribute__((always_inline)) {
+    return CurrentSpeed(tu[u[i]], tv[v[i]]);
+  };
+  const double v00 = speed(n.c0), v01 = speed(n.c1);
+  const double v10 = n.hasRowBelow ? speed(cols + n.c0) : NAN;
+  const double v11 = n.hasRowBelow ? speed(cols + n.c1) : NAN;
+  // Four values present: the exact-hit rule gives what the plain formula
+  // gives (see InterpolateGrid).
+  if (!std::isnan(v00 + v01 + v10 + v11)) {
+    const double fc = column - n.columnFloor;
+    const double top = v00 + fc * (v01 - v00);
+    const double bottom = v10 + fc * (v11 - v10);
+    return top + (row - n.rowFloor) * (bottom - top);
+  }
+  return CombineNeighbours(n, row, column, v00, v01, v10, v11, false);
+}
+}  // namespace
+
+double CurrentCellValue(const CurrentRecord& record, ValueKind kind, int row, int column) {
+  if (row < 0 || row >= record.rows || column < 0 || column >= record.cols) return NAN;
+  const size_t index = static_cast<size_t>(row) * record.cols + column;
+  return CurrentValue(kind, record.u[index], record.v[index]);
+}
+
+namespace {
+// The mean speed of cell i of a record of N sectors, as WindCellValue gives
+// it; a fixed N lets the sums unroll.
+template <int N>
+ZONALIS_ALWAYS_INLINE double WindCellSpeed(const WindRecord& record, size_t i) {
+  const WindCell cell = record.Cell(i);
+  if (cell.galePercent == WIND_NO_DATA) return NAN;
+  int weightSum = 0, speedSum = 0;
+  for (int k = 0; k < N; ++k) {
+    weightSum += cell.directionWeights[k];
+    speedSum += cell.speedWeights[k];
+  }
+  return weightSum == 0 ? NAN : static_cast<double>(speedSum) / weightSum;
+}
+
+template <int N>
+ZONALIS_ALWAYS_INLINE double RoseSpeed(const uint8_t* weights) {
+  int weightSum = 0, speedSum = 0;
+  for (int k = 0; k < N; ++k) {
+    weightSum += weights[k];
+    speedSum += weights[N + k];
+  }
+  return weightSum == 0 ? NAN : static_cast<double>(speedSum) / weightSum;
+}
+
+// The speeds of cells i and j; when j follows i in the same run of 64 cells
+// one count of the run's mask finds both.
+template <int N>
+ZONALIS_ALWAYS_INLINE void WindCellSpeeds(const WindRecord& record, size_t i, size_t j, double* a,
+                                          double* b) {
+  if (j != i + 1 || (i & 63) == 63) {
+    *a = WindCellSpeed<N>(record, i);
+    *b = WindCellSpeed<N>(record, j);
+    return;
+  }
+  const size_t run = i >> 6;
+  const uint64_t below = record.dataMask[run] & ((uint64_t{1} << (i & 63)) - 1);
+  const uint8_t* weights =
+      record.weightBlock.data() + (record.dataBefore[run] + CountBits(below)) * 2 * N;
+  if (record.percents[2 * i] != WIND_NO_DATA) {
+    *a = RoseSpeed<N>(weights);
+    weights += 2 * N;
+  } else {
+    *a = NAN;
+  }
+  *b = record.percents[2 * j] != WIND_NO_DATA ? RoseSpeed<N>(weights) : NAN;
+}
+
+template <int N>
+ZONALIS_ALWAYS_INLINE double WindSpeedAt(const WindRecord& record, double row, double column) {
+  GridNeighbours n;
+  if (!FindGridNeighbours(row, column, record.rows, record.cols, n)) return NAN;
+  const size_t top = static_cast<size_t>(n.r0) * record.cols;
+  const size_t below = top + record.cols;
+  double v00, v01, v10 = NAN, v11 = NAN;
+  WindCellSpeeds<N>(record, top + n.c0, top + n.c1, &v00, &v01);
+  if (n.hasRowBelow) WindCellSpeeds<N>(record, below + n.c0, below + n.c1, &v10, &v11);
+  // Four values present: the exact-hit rule gives what the plain formula
+  // gives (see InterpolateGrid).
+  if (!std::isnan(v00 + v01 + v10 + v11)) {
+    const double fc = column - n.columnFloor;
+    const double upper = v00 + fc * (v01 - v00);
+    const double lower = v10 + fc * (v11 - v10);
+    return upper + (row - n.rowFloor) * (lower - upper);
+  }
+  return CombineNeighbours(n, row, column, v00, v01, v10, v11, false);
+}
+}  // namespace
+
 double WindValueAt(const WindRecord& record, ValueKind kind, double lat, double lon) {
   const int rows = record.rows;
   const int cols = record.cols;
-  if (rows <= 0 || cols <= 0 || record.cells.size() < static_cast<size_t>(rows) * cols) {
+  if (rows <= 0 || cols <= 0 || record.CellCount() < static_cast<size_t>(rows) * cols) {
     return NAN;
   }
   const double row = rows * (0.5 - (90.0 / rows - lat) / 180);
   const double column = NormalizeDegrees(lon - 135.0 / cols + 0.25) * cols / 360;
-  const WindCell* cells = record.cells.data();
   const int sectors = record.directionCount;
+  // The speed of the usual sector counts, which the renderers and the
+  // isobars ask for most.
+  if (kind == ValueKind::Magnitude && sectors == 8) return WindSpeedAt<8>(record, row, column);
+  if (kind == ValueKind::Magnitude && sectors == 16) return WindSpeedAt<16>(record, row, column);
   return InterpolateBilinear(
-      row, column, rows, cols, IsDirectionKind(kind), [cells, cols, kind, sectors](int r, int c) {
-        return WindCellValue(cells[static_cast<size_t>(r) * cols + c], kind, sectors);
+      row, column, rows, cols, IsDirectionKind(kind), [&record, cols, kind, sectors](int r, int c) {
+        return WindCellValue(record.Cell(static_cast<size_t>(r) * cols + c), kind, sectors);
       });
 }
 
@@ -154,9 +288,31 @@ double CurrentValueAt(const CurrentRecord& record, ValueKind kind, double lat, d
   if (rows <= 0 || cols <= 0 || record.u.size() < count || record.v.size() < count) return NAN;
   const double row = (rows - 1) * (0.5 - lat / 160);
   const double column = NormalizeDegrees(lon) * cols / 360;
-  return InterpolateBilinear(
-      row, column, rows, cols, IsDirectionKind(kind),
-      [&record, kind](int r, int c) { return CurrentCellValue(record, kind, r, c); });
+  using Form = CurrentPlane::Form;
+  if (kind == ValueKind::Magnitude && HasBytePlanes(record))
+    return ByteCurrentSpeed(record, row, column);
+  if (record.u.form() == Form::Bytes && record.v.form() == Form::Bytes) {
+    return InterpolateCurrent(record, kind, row, column, [](const CurrentPlane& p, size_t i) {
+      return static_cast<double>(p.palette()[p.bytes()[i]]);
+    });
+  }
+  return InterpolateCurrent(record, kind, row, column, [](const CurrentPlane& p, size_t i) {
+    return static_cast<double>(p[i]);
+  });
+}
+
+void CurrentSpeedRow(const CurrentRecord& record, double lat, const double* lons, int count,
+                     double* out) {
+  if (!HasBytePlanes(record)) {
+    for (int i = 0; i < count; ++i)
+      out[i] = CurrentValueAt(record, ValueKind::Magnitude, lat, lons[i]);
+    return;
+  }
+  // The row's coordinate once, the rest as CurrentValueAt has it.
+  const double row = (record.rows - 1) * (0.5 - lat / 160);
+  const int cols = record.cols;
+  for (int i = 0; i < count; ++i)
+    out[i] = ByteCurrentSpeed(record, row, NormalizeDegrees(lons[i]) * cols / 360);
 }
 
 namespace {
@@ -307,4 +463,99 @@ double ZonalisDataStore::LookupValueInMonth(ValueKind kind, int type, double lat
       return LookupScalar<SEADEPTH_DATA>(*this, month, lat, lon);
   }
   return NAN;
+}
+
+ZonalisDataStore::RowLookup::RowLookup(const ZonalisDataStore& store, ValueKind kind, int type,
+                                       const double* lons, int count)
+    : m_store(store), m_kind(kind), m_type(type), m_lons(lons, lons + count) {}
+
+ZonalisDataStore::RowLookup::RowLookup(const ZonalisDataStore& store, ValueKind kind, int type,
+                                       const double* lons, int count, int month)
+    : m_store(store),
+      m_kind(kind),
+      m_type(type),
+      m_fixedMonth(true),
+      m_month(month),
+      m_lons(lons, lons + count) {}
+
+void ZonalisDataStore::RowLookup::Row(double lat, double* out) {
+  const int count = static_cast<int>(m_lons.size());
+  const int month = m_fixedMonth ? m_month : m_store.m_selectedMonth;
+  const CurrentRecord* record =
+      m_kind == ValueKind::Magnitude && m_type == CURRENT_DATA && IsValidMonth(month)
+          ? m_store.m_currentRecords[month].get()
+          : nullptr;
+  if (!record || !HasBytePlanes(*record)) {
+    m_store.LookupRowInMonth(m_kind, m_type, month, lat, m_lons.data(), count, out);
+    return;
+  }
+  const int rows = record->rows, cols = record->cols;
+  if (m_columnsFor != record) {
+    // The column half of FindGridNeighbours, once per longitude.
+    m_columns.resize(m_lons.size());
+    for (int i = 0; i < count; ++i) {
+      Column& c = m_columns[i];
+      c.column = NormalizeDegrees(m_lons[i]) * cols / 360;
+      GridNeighbours n{};
+      c.valid = FindGridNeighbours(0, c.column, rows, cols, n);
+      c.c0 = n.c0;
+      c.c1 = n.c1;
+      c.floor = n.columnFloor;
+    }
+    m_columnsFor = record;
+  }
+  // And the row half once per row: CurrentValueAt's values.
+  const double row = (rows - 1) * (0.5 - lat / 160);
+  if (!(row >= 0 && row <= rows - 1)) {
+    std::fill(out, out + count, static_cast<double>(NAN));
+    return;
+  }
+  GridNeighbours n;
+  n.r0 = static_cast<int>(row);
+  n.rowFloor = n.r0;
+  n.hasRowBelow = n.r0 + 1 < rows;
+  const double fr = row - n.rowFloor;
+  const float* tu = record->u.palette();
+  const float* tv = record->v.palette();
+  const uint8_t* u = record->u.bytes() + static_cast<size_t>(n.r0) * cols;
+  const uint8_t* v = record->v.bytes() + static_cast<size_t>(n.r0) * cols;
+  const uint8_t* ub = n.hasRowBelow ? u + cols : u;
+  const uint8_t* vb = n.hasRowBelow ? v + cols : v;
+  for (int i = 0; i < count; ++i) {
+    const Column& c = m_columns[i];
+    if (!c.valid) {
+      out[i] = NAN;
+      continue;
+    }
+    const double v00 = CurrentSpeed(tu[u[c.c0]], tv[v[c.c0]]);
+    const double v01 = CurrentSpeed(tu[u[c.c1]], tv[v[c.c1]]);
+    const double v10 = n.hasRowBelow ? CurrentSpeed(tu[ub[c.c0]], tv[vb[c.c0]]) : NAN;
+    const double v11 = n.hasRowBelow ? CurrentSpeed(tu[ub[c.c1]], tv[vb[c.c1]]) : NAN;
+    if (!std::isnan(v00 + v01 + v10 + v11)) {
+      const double fc = c.column - c.floor;
+      const double top = v00 + fc * (v01 - v00);
+      const double bottom = v10 + fc * (v11 - v10);
+      out[i] = top + fr * (bottom - top);
+      continue;
+    }
+    n.c0 = c.c0;
+    n.c1 = c.c1;
+    n.columnFloor = c.floor;
+    out[i] = CombineNeighbours(n, row, c.column, v00, v01, v10, v11, false);
+  }
+}
+
+void ZonalisDataStore::LookupRow(ValueKind kind, int type, double lat, const double* lons,
+                                 int count, double* out) const {
+  LookupRowInMonth(kind, type, m_selectedMonth, lat, lons, count, out);
+}
+
+void ZonalisDataStore::LookupRowInMonth(ValueKind kind, int type, int month, double lat,
+                                        const double* lons, int count, double* out) const {
+  if (kind == ValueKind::Magnitude && type == CURRENT_DATA && IsValidMonth(month) &&
+      m_currentRecords[month]) {
+    CurrentSpeedRow(*m_currentRecords[month], lat, lons, count, out);
+    return;
+  }
+  for (int i = 0; i < count; ++i) out[i] = LookupValueInMonth(kind, type, lat, lons[i], month);
 }

@@ -168,5 +168,8 @@ double CurrentCellValue(const CurrentRecord& record, ValueKind kind, int row, in
 
 double WindValueAt(const WindRecord& record, ValueKind kind, double lat, double lon);
 double CurrentValueAt(const CurrentRecord& record, ValueKind kind, double lat, double lon);
+// CurrentValueAt's speeds at count longitudes of one latitude.
+void CurrentSpeedRow(const CurrentRecord& record, double lat, const double* lons, int count,
+                     double* out);
 
 #endif  // ZONALIS_QUERY_LOOKUP_H

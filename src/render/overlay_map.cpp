@@ -100,10 +100,14 @@ void ZonalisOverlayEngine::BuildOverlayTexture(OverlayTexture& record, int type,
   // while the progress dialog lets events through, and one texture must
   // never mix two months.
   std::vector<uint8_t> texels;
+  std::unique_ptr<RowLookup> rows;
   FillOverlayTexels(
       type, density, size,
-      [&](double lat, double lon) {
-        return LookupValueInMonth(ValueKind::Magnitude, type, lat, lon, slot);
+      [&](double lat, const double* lons, int count, double* out) {
+        if (!rows)
+          rows = std::make_unique<RowLookup>(*this, ValueKind::Magnitude, type, lons, count,
+                                              slot);
+        rows->Row(lat, out);
       },
       [&](int x) {
         if (x % kProgressColumns != 0) return;

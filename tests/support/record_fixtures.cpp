@@ -3,27 +3,13 @@
 #include <cmath>
 
 WindFixture::WindFixture(int rows, int cols, int sectors) {
-  record->rows = rows;
-  record->cols = cols;
-  record->directionCount = sectors;
-  record->cells.resize(static_cast<size_t>(rows) * cols);
-  record->weightBlock.resize(record->cells.size() * 2 * sectors);
+  *record = WindRecord(rows, cols, sectors);
 }
 
 void WindFixture::SetCell(int r, int c, const std::vector<uint8_t>& direction,
                           const std::vector<uint8_t>& speed) {
   const size_t index = static_cast<size_t>(r) * record->cols + c;
-  const int n = record->directionCount;
-  uint8_t* weights = &record->weightBlock[index * 2 * n];
-  for (int i = 0; i < n; i++) {
-    weights[i] = direction[i];
-    weights[n + i] = speed[i];
-  }
-  WindCell& cell = record->cells[index];
-  cell.galePercent = 5;
-  cell.calmPercent = 2;
-  cell.directionWeights = weights;
-  cell.speedWeights = weights + n;
+  record->SetCell(index, 5, 2, direction.data(), speed.data());
 }
 
 void WindFixture::SetAll(const std::vector<uint8_t>& direction, const std::vector<uint8_t>& speed) {

@@ -104,21 +104,12 @@ class Rig {
   // A month of 8-sector wind roses, 1 degree, every cell a rose of one
   // observation in sector 0: mean vector U = speed knots, V = 0.
   void FillWind(int month, int speed) {
-    auto record = std::make_unique<WindRecord>();
     const int rows = 180, cols = 360, n = 8;
-    record->rows = rows;
-    record->cols = cols;
-    record->directionCount = n;
-    record->cells.resize(static_cast<size_t>(rows) * cols);
-    record->weightBlock.assign(static_cast<size_t>(2) * n, 0);
-    record->weightBlock[0] = 1;                            // direction weights
-    record->weightBlock[n] = static_cast<uint8_t>(speed);  // speed weights
-    for (WindCell& cell : record->cells) {
-      cell.galePercent = 0;
-      cell.directionWeights = record->weightBlock.data();
-      cell.speedWeights = record->weightBlock.data() + n;
-    }
-    Engine()->m_windRecords[month] = std::move(record);
+    WindRecordBuilder builder(rows, cols, n);
+    uint8_t direction[n] = {1};                         // direction weights
+    uint8_t speeds[n] = {static_cast<uint8_t>(speed)};  // speed weights
+    for (int i = 0; i < rows * cols; ++i) builder.AddCell(0, 0, direction, speeds);
+    Engine()->m_windRecords[month] = std::make_unique<WindRecord>(builder.Finish());
   }
 
   wxImage Frame() { return m_host.RenderFrame(); }

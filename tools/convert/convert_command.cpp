@@ -1,5 +1,6 @@
 #include "convert_command.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace zonalis::convert {
 
@@ -185,16 +187,28 @@ bool OutputFile::Open(std::string* error) {
   return true;
 }
 
-bool OutputFile::Commit(std::string* error) {
+bool OutputFile::Commit(std::string* error) { return Sync(error) && Publish(error); }
+
+bool OutputFile::Sync(std::string* error) {
   if (!m_file) {
     *error = "output was never opened: " + m_finalPath;
     return false;
   }
   bool ok = std::ferror(m_file) == 0 && std::fflush(m_file) == 0 && fsync(fileno(m_file)) == 0;
+  const int syncErrno = errno;
   ok = std::fclose(m_file) == 0 && ok;
   m_file = nullptr;
   if (!ok) {
-    *error = "write failed: " + m_finalPath + ": " + std::strerror(errno);
+    *error = "write failed: " + m_finalPath + ": " + std::strerror(syncErrno ? syncErrno : errno);
+    return false;
+  }
+  m_synced = true;
+  return true;
+}
+
+bool OutputFile::Publish(std::string* error) {
+  if (!m_synced) {
+    *error = "output was never written: " + m_finalPath;
     return false;
   }
   if (std::rename(m_tempPath.c_str(), m_finalPath.c_str()) != 0) {
@@ -213,8 +227,32 @@ bool CommitAll(std::vector<OutputFile*> files, std::string* error) {
       return false;
     }
   }
+#if defined(__linux__)
+  // Start the write-back of every file at once, so that the syncs below
+  // mostly wait for the same disk writes instead of one after the other.
   for (OutputFile* file : files)
-    if (!file->Commit(error)) return false;
+    sync_file_range(fileno(file->stream()), 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+  // The syncs side by side: the file system then commits them together,
+  // where one after the other each waits for a journal commit of its own.
+  std::vector<std::string> errors(files.size());
+  std::vector<char> synced(files.size(), 0);
+  {
+    std::vector<std::thread> threads;
+    for (size_t i = 1; i < files.size(); ++i)
+      threads.emplace_back([&, i] { synced[i] = files[i]->Sync(&errors[i]); });
+    if (!files.empty()) synced[0] = files[0]->Sync(&errors[0]);
+    for (std::thread& t : threads) t.join();
+  }
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (!synced[i]) {
+      *error = errors[i];
+      return false;
+    }
+  }
+  // Only now is any file replaced.
+  for (OutputFile* file : files)
+    if (!file->Publish(error)) return false;
   return true;
 }
 

@@ -12,8 +12,8 @@ namespace zonalis::convert {
 
 // Exit statuses of every subcommand.
 constexpr int kExitOk = 0;
-constexpr int kExitBadData = 1;   // an input is not what it claims, or a write failed
-constexpr int kExitUsage = 2;     // bad arguments, unreadable input, unusable --out
+constexpr int kExitBadData = 1;  // an input is not what it claims, or a write failed
+constexpr int kExitUsage = 2;    // bad arguments, unreadable input, unusable --out
 
 struct Subcommand {
   const char* name;     // as typed: "ibtracs", "grid", ...
@@ -83,16 +83,22 @@ class OutputFile {
   const std::string& finalPath() const { return m_finalPath; }
   // Flushes, closes and renames; false with *error on any write failure.
   bool Commit(std::string* error);
+  // Commit in two halves: Sync flushes, forces the bytes to disk and
+  // closes (safe to call from another thread for another file); Publish
+  // then renames the synced file into place.
+  bool Sync(std::string* error);
+  bool Publish(std::string* error);
 
  private:
   std::string m_finalPath;
   std::string m_tempPath;
   std::FILE* m_file = nullptr;
+  bool m_synced = false;
   bool m_committed = false;
 };
 
-// Several outputs that must all appear or none: commit each only once every
-// one has been written.
+// Several outputs that must all appear or none: each is renamed into place
+// only once every one has been written and synced.
 bool CommitAll(std::vector<OutputFile*> files, std::string* error);
 
 // Reads text lines from a plain or gzip file (gzip recognised by its magic

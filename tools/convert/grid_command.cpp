@@ -1,9 +1,11 @@
 // zonalis-convert grid: one of the seven scalar grid files from a netCDF
 // climatology.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cf_units.h"
@@ -243,11 +245,31 @@ int Run(int argc, char** argv) {
     }
   }
 
-  std::vector<unsigned char> bytes(static_cast<size_t>(spec.fileSize));
+  // The months side by side, each into its own part of the file.
+  const size_t valueBytes = spec.fileValue == ScalarFileValue::Int16LE ? 2 : 1;
+  size_t needed = 0;
+  for (const std::vector<float>& month : months) needed += month.size() * valueBytes;
+  std::vector<unsigned char> bytes(std::max(static_cast<size_t>(spec.fileSize), needed));
+  std::vector<EncodeCounts> monthCounts(months.size());
+  {
+    std::vector<std::thread> threads;
+    unsigned char* at = bytes.data();
+    for (size_t m = 0; m < months.size(); ++m) {
+      auto encode = [&, m, at] { Encode(*product, spec, months[m], at, &monthCounts[m]); };
+      if (m + 1 < months.size())
+        threads.emplace_back(encode);
+      else
+        encode();
+      at += months[m].size() * valueBytes;
+    }
+    for (std::thread& t : threads) t.join();
+  }
   EncodeCounts counts;
-  unsigned char* end = bytes.data();
-  for (const std::vector<float>& month : months) end = Encode(*product, spec, month, end, &counts);
-  bytes.resize(static_cast<size_t>(end - bytes.data()));
+  for (const EncodeCounts& c : monthCounts) {
+    counts.withData += c.withData;
+    counts.clamped += c.clamped;
+  }
+  bytes.resize(needed);
   OutputFile out(args.outDir, spec.fileName);
   if (!out.Open(&error)) return Fail(kCommand, kExitUsage, error);
   if (std::fwrite(bytes.data(), 1, bytes.size(), out.stream()) != bytes.size() ||

@@ -2,9 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
 #endif
 
 namespace zonalis::convert {
@@ -93,7 +100,10 @@ GridResampler::GridResampler(const NetcdfAxis& latitudes, const NetcdfAxis& long
         std::fabs(longitudes.values.back() - longitudes.values.front()) >= 360 - 1e-9)
       m_colTarget.back() = -1;
     for (int j = 0; j < m_sourceCols; ++j) {
-      if (m_colTarget[j] < 0) continue;
+      if (m_colTarget[j] < 0) {
+        m_strayColumns.push_back(j);
+        continue;
+      }
       if (!m_runs.empty() && m_runs.back().end == j && m_runs.back().target == m_colTarget[j])
         ++m_runs.back().end;
       else
@@ -137,12 +147,45 @@ void GridResampler::Begin() {
 
 void GridResampler::FlushRow() {
   if (m_pendingRow < 0) return;
-  double* sum = &m_sum[static_cast<size_t>(m_pendingRow) * m_target.cols];
-  double* weight = &m_weight[static_cast<size_t>(m_pendingRow) * m_target.cols];
-  const float* a = m_rowSum.data();
-  const float* b = m_rowWeight2.data();
+  Fold(m_pendingRow, m_rowSum.data(), m_rowWeight2.data());
+  m_pendingRow = -1;
+}
+
+void GridResampler::Fold(int targetRow, float* a, float* b) {
+  double* sum = &m_sum[static_cast<size_t>(targetRow) * m_target.cols];
+  double* weight = &m_weight[static_cast<size_t>(targetRow) * m_target.cols];
   const size_t runs = m_runs.size();
   size_t r = 0;
+#if defined(__SSE2__)
+  // Four adjacent runs of four columns (a 0.25 degree source into whole
+  // degrees): transposed, so that one vector addition adds the next column
+  // of each run, in the same order as the loops below add them.
+  for (; r + 4 <= runs; r += 4) {
+    const ColumnRun* q = &m_runs[r];
+    const int f = q[0].first;
+    if (q[0].end != f + 4 || q[1].first != f + 4 || q[1].end != f + 8 || q[2].first != f + 8 ||
+        q[2].end != f + 12 || q[3].first != f + 12 || q[3].end != f + 16)
+      break;
+    __m128 a0 = _mm_loadu_ps(a + f), a1 = _mm_loadu_ps(a + f + 4);
+    __m128 a2 = _mm_loadu_ps(a + f + 8), a3 = _mm_loadu_ps(a + f + 12);
+    __m128 b0 = _mm_loadu_ps(b + f), b1 = _mm_loadu_ps(b + f + 4);
+    __m128 b2 = _mm_loadu_ps(b + f + 8), b3 = _mm_loadu_ps(b + f + 12);
+    _MM_TRANSPOSE4_PS(a0, a1, a2, a3);
+    _MM_TRANSPOSE4_PS(b0, b1, b2, b3);
+    float s[4], w[4];
+    _mm_storeu_ps(s, _mm_add_ps(_mm_add_ps(_mm_add_ps(a0, a1), a2), a3));
+    _mm_storeu_ps(w, _mm_add_ps(_mm_add_ps(_mm_add_ps(b0, b1), b2), b3));
+    const __m128 zero = _mm_setzero_ps();
+    for (int k = 0; k < 16; k += 4) {
+      _mm_storeu_ps(a + f + k, zero);
+      _mm_storeu_ps(b + f + k, zero);
+    }
+    for (int k = 0; k < 4; ++k) {
+      sum[q[k].target] += s[k];
+      weight[q[k].target] += w[k];
+    }
+  }
+#endif
   // Four runs of one length at a time: eight independent sums instead of
   // two chains of dependent additions.
   for (; r + 4 <= runs; r += 4) {
@@ -162,6 +205,10 @@ void GridResampler::FlushRow() {
       w2 += b[q[2].first + t];
       w3 += b[q[3].first + t];
     }
+    for (int k = 0; k < 4; ++k) {
+      std::fill(a + q[k].first, a + q[k].end, 0.0f);
+      std::fill(b + q[k].first, b + q[k].end, 0.0f);
+    }
     sum[q[0].target] += s0;
     sum[q[1].target] += s1;
     sum[q[2].target] += s2;
@@ -178,12 +225,13 @@ void GridResampler::FlushRow() {
       s += a[j];
       w += b[j];
     }
+    std::fill(a + run.first, a + run.end, 0.0f);
+    std::fill(b + run.first, b + run.end, 0.0f);
     sum[run.target] += s;
     weight[run.target] += w;
   }
-  std::fill(m_rowSum.begin(), m_rowSum.end(), 0.0f);
-  std::fill(m_rowWeight2.begin(), m_rowWeight2.end(), 0.0f);
-  m_pendingRow = -1;
+  // Columns outside every run were added up too.
+  for (int j : m_strayColumns) a[j] = b[j] = 0.0f;
 }
 
 void GridResampler::AddRows(const float* values, int firstRow, int rowCount) {
@@ -196,22 +244,56 @@ void GridResampler::AddRows(const float* values, int firstRow, int rowCount, flo
     m_step = values;  // the whole step; interpolated in Finish
     return;
   }
+  Accumulate(values, firstRow, rowCount, fillA, fillB, m_rowSum.data(), m_rowWeight2.data());
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+namespace {
+// One source row into the column sums, eight values at a time: the same
+// multiplications and additions in the same order as the narrower loop
+// (no fused multiply-add), so the sums are identical. Returns the columns
+// done.
+__attribute__((target("avx2"))) int AddRowWide(const float* in, int n, float w, float fillA,
+                                               float fillB, float* sum, float* weight) {
+  const __m256 wv = _mm256_set1_ps(w);
+  const __m256 fa = _mm256_set1_ps(fillA), fb = _mm256_set1_ps(fillB);
+  int j = 0;
+  for (; j + 8 <= n; j += 8) {
+    const __m256 v = _mm256_loadu_ps(in + j);
+    const __m256 missing = _mm256_or_ps(
+        _mm256_or_ps(_mm256_cmp_ps(v, fa, _CMP_EQ_OQ), _mm256_cmp_ps(v, fb, _CMP_EQ_OQ)),
+        _mm256_cmp_ps(v, v, _CMP_UNORD_Q));
+    _mm256_storeu_ps(sum + j, _mm256_add_ps(_mm256_loadu_ps(sum + j),
+                                            _mm256_andnot_ps(missing, _mm256_mul_ps(v, wv))));
+    _mm256_storeu_ps(weight + j,
+                     _mm256_add_ps(_mm256_loadu_ps(weight + j), _mm256_andnot_ps(missing, wv)));
+  }
+  return j;
+}
+}  // namespace
+#endif
+
+void GridResampler::Accumulate(const float* values, int firstRow, int rowCount, float fillA,
+                               float fillB, float* sum, float* weight) {
   const int n = m_sourceCols;
+  int pending = -1;
   for (int i = 0; i < rowCount; ++i) {
     const int row = firstRow + i;
     const int r = m_rowTarget[row];
     if (r < 0) continue;
-    if (r != m_pendingRow) {
-      FlushRow();
-      m_pendingRow = r;
+    if (r != pending) {
+      if (pending >= 0) Fold(pending, sum, weight);
+      pending = r;
     }
     const float w = static_cast<float>(m_rowWeight[row]);
     const float* in = values + static_cast<size_t>(i) * n;
-    float* sum = m_rowSum.data();
-    float* weight = m_rowWeight2.data();
-    // A NaN adds nothing. Four at a time where the baseline instruction set
+    // A NaN adds nothing. Eight or four at a time where the processor
     // allows (the compiler will not if-convert the float compare itself).
     int j = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide) j = AddRowWide(in, n, w, fillA, fillB, sum, weight);
+#endif
 #if defined(__SSE2__)
     const __m128 wv = _mm_set1_ps(w);
     const __m128 fa = _mm_set1_ps(fillA), fb = _mm_set1_ps(fillB);
@@ -232,10 +314,87 @@ void GridResampler::AddRows(const float* values, int firstRow, int rowCount, flo
       weight[j] += valid ? w : 0.0f;
     }
   }
-  FlushRow();
+  if (pending >= 0) Fold(pending, sum, weight);
+}
+
+int GridResampler::RowsEnd(int firstRow, int wanted, int end) const {
+  int row = std::min(end, firstRow + std::max(wanted, 1));
+  if (!m_averaging) return end;
+  while (row < end && m_rowTarget[row] == m_rowTarget[row - 1] && m_rowTarget[row] >= 0) ++row;
+  return row;
+}
+
+// Chunks of rows queued by AddRowsAsync, each taken whole by one thread
+// with sums of its own; chunks end at target rows, so no two threads add
+// into one target cell.
+struct GridResampler::Workers {
+  struct Chunk {
+    const float* values;
+    int firstRow, rowCount;
+    float fillA, fillB;
+  };
+  std::mutex mutex;
+  std::condition_variable wake, idle;
+  std::deque<Chunk> queue;
+  int busy = 0;
+  bool stop = false;
+  std::vector<std::thread> threads;
+};
+
+GridResampler::~GridResampler() {
+  if (!m_workers) return;
+  {
+    std::lock_guard<std::mutex> lock(m_workers->mutex);
+    m_workers->stop = true;
+  }
+  m_workers->wake.notify_all();
+  for (std::thread& t : m_workers->threads) t.join();
+}
+
+void GridResampler::AddRowsAsync(const float* values, int firstRow, int rowCount, float fillA,
+                                 float fillB) {
+  if (!m_averaging) {
+    AddRows(values, firstRow, rowCount, fillA, fillB);
+    return;
+  }
+  if (!m_workers) {
+    m_workers = std::make_unique<Workers>();
+    const unsigned count = std::clamp(std::thread::hardware_concurrency(), 1u, 3u);
+    for (unsigned t = 0; t < count; ++t) {
+      m_workers->threads.emplace_back([this] {
+        Workers& w = *m_workers;
+        std::vector<float> sum(m_sourceCols, 0.0f), weight(m_sourceCols, 0.0f);
+        std::unique_lock<std::mutex> lock(w.mutex);
+        for (;;) {
+          w.wake.wait(lock, [&] { return w.stop || !w.queue.empty(); });
+          if (w.queue.empty()) return;
+          const Workers::Chunk chunk = w.queue.front();
+          w.queue.pop_front();
+          ++w.busy;
+          lock.unlock();
+          Accumulate(chunk.values, chunk.firstRow, chunk.rowCount, chunk.fillA, chunk.fillB,
+                     sum.data(), weight.data());
+          lock.lock();
+          if (--w.busy == 0 && w.queue.empty()) w.idle.notify_all();
+        }
+      });
+    }
+  }
+  {
+    std::lock_guard<std::mutex> lock(m_workers->mutex);
+    m_workers->queue.push_back({values, firstRow, rowCount, fillA, fillB});
+  }
+  m_workers->wake.notify_one();
+}
+
+void GridResampler::Wait() {
+  if (!m_workers) return;
+  std::unique_lock<std::mutex> lock(m_workers->mutex);
+  m_workers->idle.wait(lock, [&] { return m_workers->busy == 0 && m_workers->queue.empty(); });
 }
 
 void GridResampler::Finish(std::vector<float>* out) {
+  Wait();
   const size_t count = static_cast<size_t>(m_target.rows) * m_target.cols;
   out->assign(count, NAN);
   if (m_averaging) {

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <thread>
 
 #include "convert_command.h"
 
@@ -15,6 +17,21 @@ namespace {
 // a whole global 0.25 degree step, a few hundred rows of a 15 arc-second
 // elevation grid.
 constexpr size_t kBandValues = size_t{4} << 20;
+// Steps at least this large are added up on worker threads, in parts of
+// about kPartValues values (a few dozen rows of a 0.25 degree grid).
+constexpr size_t kThreadedValues = size_t{1} << 18;
+constexpr size_t kPartValues = size_t{1} << 16;
+
+// Worker threads only pay where cores are idle: on a machine already
+// busy, waiting for them to be scheduled costs more than the sums.
+bool SpareCores() {
+  static const bool spare = [] {
+    double load = 0;
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores >= 2 && getloadavg(&load, 1) == 1 && load + 2 <= cores;
+  }();
+  return spare;
+}
 
 bool FileExists(const std::string& path) {
   struct stat st;
@@ -74,9 +91,40 @@ bool ResampleStep(NetcdfGrid& grid, int step, const ValueTransform& transform,
   thread_local std::vector<float> values;
   resampler.Begin();
   const bool convert = transform.unit.factor != 1 || transform.unit.offset != 0;
+  const bool direct = resampler.averaging() && !convert && !transform.seaDepth && !sea;
+  if (direct && static_cast<size_t>(rows) * cols >= kThreadedValues && SpareCores()) {
+    // Worker threads add up each part of the band while the next is read.
+    // Chunked (compressed) storage is read a band at a time, so that no
+    // chunk is decoded twice; contiguous storage a part at a time.
+    const int part = std::max<int>(1, kPartValues / cols);
+    for (int first = 0; first < rows; first += band) {
+      const int count = std::min(band, rows - first);
+      resampler.Wait();  // the workers are done with the previous band
+      values.resize(static_cast<size_t>(count) * cols);
+      NetcdfGrid::FillValues fills;
+      for (int read = first; read < first + count;) {
+        const int end =
+            grid.chunked() ? first + count : resampler.RowsEnd(read, part, first + count);
+        float* at = values.data() + static_cast<size_t>(read - first) * cols;
+        if (!grid.ReadRowsKeepingFills(step, read, end - read, at, &fills, error)) {
+          resampler.Wait();
+          return false;
+        }
+        for (int add = read; add < end;) {
+          const int addEnd = resampler.RowsEnd(add, part, end);
+          resampler.AddRowsAsync(values.data() + static_cast<size_t>(add - first) * cols, add,
+                                 addEnd - add, fills.a, fills.b);
+          add = addEnd;
+        }
+        read = end;
+      }
+      if (progress) progress->Update(first + count, rows);
+    }
+    resampler.Finish(out);
+    return true;
+  }
   for (int first = 0; first < rows; first += band) {
     const int count = std::min(band, rows - first);
-    const bool direct = resampler.averaging() && !convert && !transform.seaDepth && !sea;
     NetcdfGrid::FillValues fills;
     if (direct ? !grid.ReadRowsKeepingFills(step, first, count, &values, &fills, error)
                : !grid.ReadRows(step, first, count, &values, error))

@@ -468,6 +468,9 @@ bool NetcdfGrid::Select(const std::string& var, std::string* error) {
   int dims[NC_MAX_VAR_DIMS];
   nc_inq_var(m_ncid, m_varid, nullptr, &type, &m_ndims, dims, nullptr);
   m_type = type;
+  int storage = NC_CONTIGUOUS;
+  m_chunked =
+      nc_inq_var_chunking(m_ncid, m_varid, &storage, nullptr) == NC_NOERR && storage == NC_CHUNKED;
   if (!IsNumeric(type)) return Fail(error, "is not numeric");
   m_latDim = m_lonDim = m_timeDim = -1;
   for (int d = 0; d < m_ndims; ++d) {
@@ -626,17 +629,24 @@ bool NetcdfGrid::MonthOfSteps(std::vector<int>* months, int* years, std::string*
 
 bool NetcdfGrid::ReadRows(int step, int firstRow, int rowCount, std::vector<float>* out,
                           std::string* error) {
-  return Read(step, firstRow, rowCount, out, nullptr, error);
+  out->resize(static_cast<size_t>(std::max(rowCount, 0)) * columns());
+  return Read(step, firstRow, rowCount, out->data(), nullptr, error);
 }
 
 bool NetcdfGrid::ReadRowsKeepingFills(int step, int firstRow, int rowCount, std::vector<float>* out,
+                                      FillValues* fills, std::string* error) {
+  out->resize(static_cast<size_t>(std::max(rowCount, 0)) * columns());
+  return ReadRowsKeepingFills(step, firstRow, rowCount, out->data(), fills, error);
+}
+
+bool NetcdfGrid::ReadRowsKeepingFills(int step, int firstRow, int rowCount, float* out,
                                       FillValues* fills, std::string* error) {
   *fills = FillValues();
   return Read(step, firstRow, rowCount, out, fills, error);
 }
 
-bool NetcdfGrid::Read(int step, int firstRow, int rowCount, std::vector<float>* out,
-                      FillValues* fills, std::string* error) {
+bool NetcdfGrid::Read(int step, int firstRow, int rowCount, float* out, FillValues* fills,
+                      std::string* error) {
   const int cols = columns();
   if (step < 0 || step >= m_timeSteps || firstRow < 0 || rowCount < 0 ||
       firstRow + rowCount > rows())
@@ -651,14 +661,13 @@ bool NetcdfGrid::Read(int step, int firstRow, int rowCount, std::vector<float>* 
   count[m_lonDim] = static_cast<size_t>(cols);
   if (m_timeDim >= 0) start[m_timeDim] = static_cast<size_t>(step);
   const size_t total = static_cast<size_t>(rowCount) * cols;
-  out->resize(total);
   if (total == 0) return true;
   const bool transposed = m_lonDim < m_latDim;
   const bool plain = !m_unsigned && m_missing.size() <= 2 && m_scale == 1 && m_offset == 0;
   int status;
   if (m_type == NC_FLOAT && plain && !transposed) {
     // The common case reads straight into the result and checks in place.
-    status = nc_get_vara_float(m_ncid, m_varid, start, count, out->data());
+    status = nc_get_vara_float(m_ncid, m_varid, start, count, out);
     if (status != NC_NOERR) return Fail(error, std::string("read failed: ") + nc_strerror(status));
     const float m0 = m_missing.empty() ? NAN : static_cast<float>(m_missing[0]);
     const float m1 = m_missing.size() < 2 ? NAN : static_cast<float>(m_missing[1]);
@@ -669,7 +678,7 @@ bool NetcdfGrid::Read(int step, int firstRow, int rowCount, std::vector<float>* 
     }
     const float lo = m_hasValidMin ? static_cast<float>(m_validMin) : -INFINITY;
     const float hi = m_hasValidMax ? static_cast<float>(m_validMax) : INFINITY;
-    float* p = out->data();
+    float* p = out;
     // NaN stays NaN. Four at a time where the baseline instruction set allows.
     size_t i = 0;
 #if defined(__SSE2__)
@@ -718,9 +727,9 @@ bool NetcdfGrid::Read(int step, int firstRow, int rowCount, std::vector<float>* 
     const float value = missing ? NAN : static_cast<float>(unpacked);
     if (transposed) {
       const size_t lon = i / rowCount, row = i % rowCount;
-      (*out)[row * cols + lon] = value;
+      out[row * cols + lon] = value;
     } else {
-      (*out)[i] = value;
+      out[i] = value;
     }
   }
   return true;

@@ -123,6 +123,13 @@ class NetcdfGrid {
   // NaNs. For callers that test each value anyway.
   bool ReadRowsKeepingFills(int step, int firstRow, int rowCount, std::vector<float>* out,
                             FillValues* fills, std::string* error);
+  // The same into room for rowCount * columns() values at out, so that a
+  // caller may fill one buffer a part at a time.
+  bool ReadRowsKeepingFills(int step, int firstRow, int rowCount, float* out, FillValues* fills,
+                            std::string* error);
+  // True when the variable is stored in chunks (compressed, say), which a
+  // read of part of a chunk decodes whole.
+  bool chunked() const { return m_chunked; }
   // The whole step: ReadRows(step, 0, rows(), ...).
   bool ReadStep(int step, std::vector<float>* out, std::string* error) {
     return ReadRows(step, 0, rows(), out, error);
@@ -148,7 +155,7 @@ class NetcdfGrid {
   bool ReadAxis(int dim, NetcdfAxis* axis, bool spatial, std::string* error);
   // Float values read as stored: missing ones become NaN.
   void MaskMissingFloats(float* values, size_t count) const;
-  bool Read(int step, int firstRow, int rowCount, std::vector<float>* out, FillValues* fills,
+  bool Read(int step, int firstRow, int rowCount, float* out, FillValues* fills,
             std::string* error);
 
   std::string m_path;
@@ -171,6 +178,7 @@ class NetcdfGrid {
   double m_validMin = 0, m_validMax = 0;
   // Some packed files give their valid range in unpacked units, as floats.
   bool m_validUnpacked = false;
+  bool m_chunked = false;
   std::vector<double> m_raw;  // one read's raw values, reused
   bool m_skipMask = false;    // within ReadStepsAsStored
 };

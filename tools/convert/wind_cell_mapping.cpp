@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <thread>
+#include <vector>
 
 #include "land_mask.h"
 #include "netcdf_grid.h"
@@ -144,14 +146,25 @@ bool BuiltinLandCells(const WindGridSpec& spec, std::vector<uint8_t>* land, std:
   }
   const double half = spec.cellDegrees / 2;
   land->assign(spec.cellCount(), 0);
-  for (int r = 0; r < spec.rows; ++r) {
-    const double lat = WindCellLat(spec, r);
-    for (int c = 0; c < spec.cols; ++c) {
-      const double lon = WindCellLon(spec, c);
-      (*land)[static_cast<size_t>(r) * spec.cols + c] =
-          mask.LandFraction(lat + half, lat - half, lon - half, lon + half) > kLandShare;
+  // Every cell reads a few hundred mask points: bands of rows side by side,
+  // as this runs at the start of every conversion.
+  auto band = [&](int firstRow, int endRow) {
+    for (int r = firstRow; r < endRow; ++r) {
+      const double lat = WindCellLat(spec, r);
+      for (int c = 0; c < spec.cols; ++c) {
+        const double lon = WindCellLon(spec, c);
+        (*land)[static_cast<size_t>(r) * spec.cols + c] =
+            mask.LandFraction(lat + half, lat - half, lon - half, lon + half) > kLandShare;
+      }
     }
-  }
+  };
+  const int threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1,
+                                 std::min(8, std::max(1, spec.rows / 8)));
+  std::vector<std::thread> workers;
+  for (int t = 1; t < threads; ++t)
+    workers.emplace_back(band, spec.rows * t / threads, spec.rows * (t + 1) / threads);
+  band(0, spec.rows / threads);
+  for (std::thread& w : workers) w.join();
   return true;
 }
 

@@ -349,39 +349,48 @@ std::string MonthFileName(int month) {
 int WriteWindFiles(const char* command, const WindCounts& counts, const std::string& dir) {
   std::string error;
   if (!PrepareOutputDirectory(dir, &error)) return Fail(command, kExitUsage, error);
-  // The months are encoded side by side, the threads shared out among them.
   std::vector<int> months;
   for (int m = 0; m < kWindMonths; ++m)
     if (counts.HasMonth(m)) months.push_back(m);
+  if (months.empty()) return Fail(command, kExitBadData, "no samples counted: nothing to write");
+  std::vector<std::unique_ptr<OutputFile>> files;
+  for (int m : months) {
+    files.push_back(std::make_unique<OutputFile>(dir, MonthFileName(m)));
+    if (!files.back()->Open(&error)) return Fail(command, kExitBadData, error);
+  }
+  // Each month is encoded, written and synced on a thread of its own, so
+  // the disk waits of the first months overlap the encoding of the others;
+  // no file is renamed into place before every one is on disk.
   const unsigned machine = std::max(1u, std::min(12u, std::thread::hardware_concurrency()));
   const unsigned perMonth = std::max<unsigned>(1, machine / std::max<size_t>(1, months.size()));
-  std::vector<std::future<std::vector<uint8_t>>> encoded;
-  for (int m : months)
-    encoded.push_back(std::async(std::launch::async, [&counts, m, perMonth] {
-      return EncodeWindMonth(counts, m, perMonth);
+  std::vector<std::string> errors(months.size());
+  std::vector<std::future<bool>> written;
+  for (size_t k = 0; k < months.size(); ++k)
+    written.push_back(std::async(std::launch::async, [&, k] {
+      const std::vector<uint8_t> bytes = EncodeWindMonth(counts, months[k], perMonth);
+      OutputFile& file = *files[k];
+      if (std::fwrite(bytes.data(), 1, bytes.size(), file.stream()) != bytes.size()) {
+        errors[k] = "write failed: " + file.finalPath();
+        return false;
+      }
+      return file.Sync(&errors[k]);
     }));
-  std::vector<std::unique_ptr<OutputFile>> files;
+  std::vector<char> ok;
+  for (auto& w : written) ok.push_back(w.get());
+  for (size_t k = 0; k < months.size(); ++k)
+    if (!ok[k]) return Fail(command, kExitBadData, errors[k]);
   std::vector<std::string> lines;
   for (size_t k = 0; k < months.size(); ++k) {
-    const int m = months[k];
-    const std::vector<uint8_t> bytes = encoded[k].get();
-    auto file = std::make_unique<OutputFile>(dir, MonthFileName(m));
-    if (!file->Open(&error)) return Fail(command, kExitBadData, error);
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file->stream()) != bytes.size())
-      return Fail(command, kExitBadData, "write failed: " + file->finalPath());
     size_t withData = 0;
     const size_t cells = counts.spec().cellCount();
-    for (size_t c = 0; c < cells; ++c) withData += counts.Counts(m, c)[kCountSamples] != 0;
+    for (size_t c = 0; c < cells; ++c) withData += counts.Counts(months[k], c)[kCountSamples] != 0;
     char line[512];
     std::snprintf(line, sizeof line, "wrote %s: %zu of %zu cells with data, %d sectors",
-                  file->finalPath().c_str(), withData, cells, counts.spec().sectors);
+                  files[k]->finalPath().c_str(), withData, cells, counts.spec().sectors);
     lines.push_back(line);
-    files.push_back(std::move(file));
   }
-  if (files.empty()) return Fail(command, kExitBadData, "no samples counted: nothing to write");
-  std::vector<OutputFile*> all;
-  for (auto& f : files) all.push_back(f.get());
-  if (!CommitAll(all, &error)) return Fail(command, kExitBadData, error);
+  for (auto& file : files)
+    if (!file->Publish(&error)) return Fail(command, kExitBadData, error);
   for (const std::string& line : lines) std::printf("%s\n", line.c_str());
   return kExitOk;
 }
@@ -459,17 +468,24 @@ int RunWind(int argc, char** argv) {
 
   WindCounts counts(spec);
   std::vector<uint8_t> land;
+  // The embedded mask needs no netCDF, so it is worked out while the
+  // inputs are opened; its error still comes first.
+  std::future<bool> builtinLand;
+  std::string landError;
   if (landMask == "builtin") {
-    if (!BuiltinLandCells(spec, &land, &error)) return Fail(command, kExitBadData, error);
+    builtinLand =
+        std::async(std::launch::async, [&] { return BuiltinLandCells(spec, &land, &landError); });
   } else if (landMask != "none") {
     if (!IsRegularFile(landMask, &error)) return Fail(command, kExitUsage, error);
     if (!FileLandCells(spec, landMask, &land, &error)) return Fail(command, kExitBadData, error);
   }
-  counts.SetExcluded(std::move(land));
 
   std::vector<WindInput> inputs;
   WindOptions options{uName, vName};
-  if (!OpenInputs(args.inputs, options, &inputs, &error)) {
+  const bool opened = OpenInputs(args.inputs, options, &inputs, &error);
+  if (builtinLand.valid() && !builtinLand.get()) return Fail(command, kExitBadData, landError);
+  counts.SetExcluded(std::move(land));
+  if (!opened) {
     const bool unreadable =
         error.rfind("cannot read ", 0) == 0 || error.rfind("not a file", 0) == 0;
     return Fail(command, unreadable ? kExitUsage : kExitBadData, error);

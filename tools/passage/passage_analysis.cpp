@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 #include "query/lookup.h"
 
@@ -115,7 +116,7 @@ PassageResult AnalysePassage(ZonalisDataStore& store, const StormIndex* storms, 
       const double lon360 = NormalizeDegrees(sample.lon);
 
       if (wind) {
-        const WindCell* cell = wind->CellAt(sample.lat, lon360);
+        const std::optional<WindCell> cell = wind->CellAt(sample.lat, lon360);
         if (cell && cell->galePercent != WIND_NO_DATA) {
           double total = 0, beat = 0, run = 0;
           for (int i = 0; i < wind->directionCount; ++i) {

@@ -1,6 +1,7 @@
 #include "query_report.h"
 
 #include <cmath>
+#include <optional>
 
 #include "query/lookup.h"
 #include "query/units.h"
@@ -147,17 +148,18 @@ std::string Number(double value) {
 }
 
 // The cell the wind atlas draws at a position (the nearest one, not
-// interpolated), null where the month has no record or the cell no data.
-const WindCell* NearestWindCell(const ZonalisDataStore& store, const QueryPosition& p,
-                                const wxDateTime* date) {
+// interpolated), empty where the month has no record or the cell no data.
+std::optional<WindCell> NearestWindCell(const ZonalisDataStore& store, const QueryPosition& p,
+                                        const wxDateTime* date) {
   const int month = !date             ? store.m_selectedMonth
                     : date->IsValid() ? date->GetTm(wxDateTime::Local).mon
                                       : -1;
-  if (month < 0 || month >= MONTH_SLOTS) return nullptr;
+  if (month < 0 || month >= MONTH_SLOTS) return std::nullopt;
   const WindRecord* record = store.m_windRecords[month].get();
-  if (!record) return nullptr;
-  const WindCell* cell = record->CellAt(p.lat, NormalizeDegrees(p.lon));
-  return cell && cell->galePercent != WIND_NO_DATA ? cell : nullptr;
+  if (!record) return std::nullopt;
+  const std::optional<WindCell> cell = record->CellAt(p.lat, NormalizeDegrees(p.lon));
+  if (cell && cell->galePercent != WIND_NO_DATA) return cell;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -255,7 +257,7 @@ QueryJson PointsJson(const ZonalisDataStore& store, const std::vector<QueryPosit
         values[kAllKinds[k].name] = std::isnan(v) ? QueryJson(nullptr) : QueryJson(v);
       }
       if (type == WIND_DATA) {
-        const WindCell* cell = NearestWindCell(store, p, date);
+        const std::optional<WindCell> cell = NearestWindCell(store, p, date);
         values["Gale"] = cell ? QueryJson(cell->galePercent) : QueryJson(nullptr);
         values["Calm"] = cell ? QueryJson(cell->calmPercent) : QueryJson(nullptr);
       }
@@ -332,7 +334,7 @@ void PrintPointsTable(std::FILE* out, const ZonalisDataStore& store, int month,
                    std::isnan(v) ? "" : " ", std::isnan(v) ? "" : UnitOf(row.type, row.kind));
     }
     // The rose the wind atlas draws there: its gales and calms.
-    const WindCell* cell = NearestWindCell(store, p, date);
+    const std::optional<WindCell> cell = NearestWindCell(store, p, date);
     const struct {
       const char* label;
       double value;

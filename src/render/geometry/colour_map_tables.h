@@ -5,7 +5,11 @@
 #define ZONALIS_RENDER_GEOMETRY_COLOUR_MAP_TABLES_H
 
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstdint>
+#include <cstring>
 
 struct ColourMapEntry {
   double value;          // base unit of the data type
@@ -76,6 +80,38 @@ class ColourScaleWalker {
     };
     return MapColour{blend(m_c0[0], m_c1[0]), blend(m_c0[1], m_c1[1]), blend(m_c0[2], m_c1[2]),
                      static_cast<uint8_t>(static_cast<int>(m_c1[3] * t + m_c0[3] * s))};
+  }
+
+  // The overlay texel of a value: 255 minus red, green, blue and
+  // transparency of the colour above. With SSE2 the four blends run two by
+  // two, each lane doing the scalar code's operations (the transparency's
+  // sum taken in the other order, which changes nothing), so the bytes are
+  // the same.
+  void InvertedTexel(double value, uint8_t* texel) {
+#if defined(__SSE2__)
+    if (value >= m_from && value < m_to) {
+      const double t = (value - m_lo) / m_span;
+      if (t >= 0 && t <= 1) {
+        const __m128d vs = _mm_set1_pd(1 - t), vt = _mm_set1_pd(t);
+        const __m128d rg =
+            _mm_add_pd(_mm_mul_pd(_mm_loadu_pd(m_c0), vs), _mm_mul_pd(_mm_loadu_pd(m_c1), vt));
+        const __m128d ba = _mm_add_pd(_mm_mul_pd(_mm_loadu_pd(m_c0 + 2), vs),
+                                      _mm_mul_pd(_mm_loadu_pd(m_c1 + 2), vt));
+        __m128i channels = _mm_unpacklo_epi64(_mm_cvttpd_epi32(rg), _mm_cvttpd_epi32(ba));
+        channels = _mm_sub_epi32(_mm_set1_epi32(255), channels);
+        channels = _mm_packs_epi32(channels, channels);
+        channels = _mm_packus_epi16(channels, channels);
+        const uint32_t word = static_cast<uint32_t>(_mm_cvtsi128_si32(channels));
+        std::memcpy(texel, &word, sizeof(word));
+        return;
+      }
+    }
+#endif
+    const MapColour c = (*this)(value);
+    texel[0] = static_cast<uint8_t>(255 - c.red);
+    texel[1] = static_cast<uint8_t>(255 - c.green);
+    texel[2] = static_cast<uint8_t>(255 - c.blue);
+    texel[3] = static_cast<uint8_t>(255 - c.transparency);
   }
 
  private:

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "render/geometry/colour_map_tables.h"
@@ -57,47 +58,40 @@ inline void PackOverlayTexel(const MapColour& c, uint8_t* texel) {
   texel[3] = static_cast<uint8_t>(255 - c.transparency);
 }
 
-// Samples value(lat, lon) over the globe column by column into texels
-// (row-major, 4 bytes each, width * height of them). column(x) is called
-// before each column, for progress reports.
+// Samples value(lat, lon) over the globe into texels (row-major, 4 bytes
+// each, width * height of them). column(x) reports progress in columns: it
+// is called once for every x in order, column(0) before the first sample and
+// column(x) once the share x / width of the texels is done. value may
+// instead fill a row at once: value(lat, lons, count, out).
 template <typename Value, typename Column>
 void FillOverlayTexels(int type, double density, OverlayTextureSize size, Value&& value,
                        Column&& column, std::vector<uint8_t>* texels) {
   ColourScaleWalker colour(ColourMapForType(type));
   texels->resize(static_cast<size_t>(size.width) * size.height * 4);
-  std::vector<double> rowLatitudes(size.height);
-  for (int y = 0; y < size.height; ++y) rowLatitudes[y] = OverlayTextureRowLatitude(y, size.height);
+  std::vector<double> longitudes(size.width);
+  for (int x = 0; x < size.width; ++x) longitudes[x] = x / density;
 
-  // Columns go in blocks: a column's values first (the colouring loop then
-  // has no calls in it and its divisions overlap), its texels into a small
-  // block, and the block into the texture a row at a time, so that each
-  // store fills a cache line instead of touching one per texel.
-  constexpr int kBlock = 16;
-  std::vector<double> values(size.height);
-  std::vector<uint8_t> block(static_cast<size_t>(size.height) * kBlock * 4);
+  // Row by row, the order of the grids in memory: the look-ups of a row read
+  // neighbouring grid points, where the column order of the texture's
+  // definition would fetch a grid row apart each time. A row's values come
+  // first (the colouring loop then has no calls in it and its divisions
+  // overlap), then its texels.
+  std::vector<double> values(size.width);
   const size_t rowBytes = static_cast<size_t>(size.width) * 4;
-  for (int x0 = 0; x0 < size.width; x0 += kBlock) {
-    const int columns = std::min(kBlock, size.width - x0);
-    for (int i = 0; i < columns; ++i) {
-      const int x = x0 + i;
-      column(x);
-      const double lon = x / density;
-      for (int y = 0; y < size.height; ++y) values[y] = value(rowLatitudes[y], lon);
-      uint8_t* texel = block.data() + static_cast<size_t>(i) * 4;
-      for (int y = 0; y < size.height; ++y, texel += kBlock * 4)
-        PackOverlayTexel(colour(values[y]), texel);
-    }
-    const size_t bytes = static_cast<size_t>(columns) * 4;
-    for (int y = 0; y < size.height; ++y) {
-      uint8_t* to = texels->data() + y * rowBytes + static_cast<size_t>(x0) * 4;
-      const uint8_t* from = block.data() + static_cast<size_t>(y) * kBlock * 4;
-      // A constant size for whole blocks lets the copy be a few moves.
-      if (columns == kBlock)
-        std::memcpy(to, from, kBlock * 4);
-      else
-        std::memcpy(to, from, bytes);
-    }
+  int reported = 0;
+  if (size.width > 0) column(reported++);
+  for (int y = 0; y < size.height; ++y) {
+    const double lat = OverlayTextureRowLatitude(y, size.height);
+    if constexpr (std::is_invocable_v<Value&, double, const double*, int, double*>)
+      value(lat, longitudes.data(), size.width, values.data());
+    else
+      for (int x = 0; x < size.width; ++x) values[x] = value(lat, longitudes[x]);
+    uint8_t* texel = texels->data() + y * rowBytes;
+    for (int x = 0; x < size.width; ++x, texel += 4) colour.InvertedTexel(values[x], texel);
+    const long long done = static_cast<long long>(y + 1) * size.width / size.height;
+    while (reported < size.width && (reported <= done || y + 1 == size.height)) column(reported++);
   }
+  while (reported < size.width) column(reported++);
 }
 
 #endif  // ZONALIS_RENDER_GEOMETRY_OVERLAY_TEXTURE_GEOMETRY_H

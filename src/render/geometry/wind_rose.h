@@ -73,7 +73,7 @@ void BuildWindAtlas(double dataStep, int directionCount, const AtlasView& view, 
                              view.canvasWidth, view.canvasHeight, spacing);
   ForEachSymbolPosition(d, view.latMin, view.latMax, view.lonMin, view.lonMax,
                         [&](double lat, double lon) {
-                          const WindCell* cell = cellAt(lat, WrapLongitude360(lon));
+                          const auto cell = cellAt(lat, WrapLongitude360(lon));
                           if (!cell || cell->galePercent == WIND_NO_DATA) return;
                           double x = 0, y = 0;
                           project(lat, lon, &x, &y);
