@@ -421,6 +421,50 @@ struct Codes {
 
 }  // namespace
 
+// A texture build names its month: the point and row look-ups of a given
+// month give that month's values whatever month is selected.
+TEST(LookupInMonth, IgnoresTheSelectedMonth) {
+  const int rows = 9, cols = 12;
+  auto store = EmptyStore();
+  for (int month : {0, 4}) {
+    Bytes file;
+    PutU16(file, rows);
+    PutU16(file, cols);
+    PutU16(file, 7);
+    for (int i = 0; i < 2 * rows * cols; ++i)
+      file.push_back(static_cast<uint8_t>((i * 7 + month * 31) % 200));
+    CompressedReader* reader = OpenMemoryReader(file.data(), file.size());
+    store->m_currentRecords[month] = ReadCurrentRecord(reader);
+    CloseCompressed(reader);
+    ASSERT_NE(store->m_currentRecords[month], nullptr);
+  }
+  const std::vector<double> lons = TestLongitudes();
+  const int n = static_cast<int>(lons.size());
+  std::vector<double> wanted(n), other(n), row(n), fixedRow(n);
+  int differing = 0;
+  for (double lat : TestLatitudes()) {
+    store->m_selectedMonth = 0;
+    store->LookupRow(ValueKind::Magnitude, CURRENT_DATA, lat, lons.data(), n, wanted.data());
+    store->m_selectedMonth = 4;
+    store->LookupRow(ValueKind::Magnitude, CURRENT_DATA, lat, lons.data(), n, other.data());
+    store->LookupRowInMonth(ValueKind::Magnitude, CURRENT_DATA, 0, lat, lons.data(), n,
+                            row.data());
+    ZonalisDataStore::RowLookup fixed(*store, ValueKind::Magnitude, CURRENT_DATA, lons.data(), n,
+                                      0);
+    fixed.Row(lat, fixedRow.data());
+    for (int i = 0; i < n; ++i) {
+      if (!SameValue(other[i], wanted[i])) ++differing;
+      EXPECT_TRUE(SameValue(row[i], wanted[i])) << lat << ", " << lons[i];
+      EXPECT_TRUE(SameValue(fixedRow[i], wanted[i])) << lat << ", " << lons[i];
+      EXPECT_TRUE(SameValue(
+          store->LookupValueInMonth(ValueKind::Magnitude, CURRENT_DATA, lat, lons[i], 0),
+          wanted[i]))
+          << lat << ", " << lons[i];
+    }
+  }
+  EXPECT_GT(differing, 0);  // the two months differ, so the checks can tell
+}
+
 // The quick paths (current planes kept as the file's bytes, a row of
 // currents at once, wind speeds of 8 and 16 sectors) give the general
 // path's values to the last bit, missing neighbours and edges included.
