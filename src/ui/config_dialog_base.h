@@ -100,6 +100,10 @@ class ZonalisConfigDialogBase : public wxDialog {
 
  private:
   // Connects (or, with false, disconnects) every control's event.
+  void BuildCyclonesPage();
+  void BuildWindPage();
+  void BuildStandardDisplaysPage();
+  void BuildAboutPage();
   void BindEvents(bool bind);
 };
 
