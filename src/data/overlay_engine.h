@@ -83,8 +83,8 @@ class ZonalisOverlayEngine : public ZonalisDataStore {
                           int opacity, double width);
   // Polylines of one colour and width as DrawOverlayLine draws each of their
   // pieces: one path on a drawing context, one primitive in OpenGL.
-  void DrawOverlayPolylines(const zonalis::PolylineSet& lines, const wxColour& colour,
-                            int opacity, double width);
+  void DrawOverlayPolylines(const zonalis::PolylineSet& lines, const wxColour& colour, int opacity,
+                            double width);
 
   // --- overlays ---------------------------------------------------------
   void DrawOverlayMap(int type, PlugIn_ViewPort* vp);

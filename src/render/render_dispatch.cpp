@@ -170,8 +170,7 @@ void ZonalisOverlayEngine::DrawOverlayLines(const std::vector<OverlaySegment>& s
 }
 
 void ZonalisOverlayEngine::DrawOverlayPolylines(const zonalis::PolylineSet& lines,
-                                                const wxColour& colour, int opacity,
-                                                double width) {
+                                                const wxColour& colour, int opacity, double width) {
   if (lines.Count() == 0) return;
   const auto finite = [](const zonalis::PolylinePoint& p) {
     return std::isfinite(p.x) && std::isfinite(p.y);
