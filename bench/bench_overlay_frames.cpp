@@ -1,12 +1,13 @@
 // Every overlay type in both modes, one table: the plug-in's Render alone at
 // 1920 x 1080 over the sample set, on a memory drawing context and on an
 // OpenGL framebuffer (glFinish included), beside the empty Render of each
-// mode. Every overlay should stay under 16 ms. Two references, measured in
-// the same run, give the ratios to read:
-//   numbers_gl_vs_quads     numbers in OpenGL / the same number of quads
-//                           drawn from textures already uploaded (aim 1.5)
-//   isobars_dc_vs_batched   pressure isobars on a drawing context / one
-//                           stroke of the same segments (aim 1.3)
+// mode, in a view of the whole world (and of 40 degrees for the rows marked
+// 40). Every overlay should stay under 16 ms. The run ends with a table of
+// medians and ranges over the repetitions and two ratios against references
+// measured in the same run, each side less the empty Render of its mode:
+//   numbers in OpenGL / as many quads drawn from textures already uploaded
+//   (aim 1.5), and pressure isobars on a drawing context / one stroke of the
+//   same segments, at 1 and at 0.25 degrees (aim 1.3).
 //
 // Run: xvfb-run -a -s "-screen 0 1920x1200x24" build/bench/bench_overlay_frames
 //        --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
@@ -73,8 +74,14 @@ enum class Overlay {
   CurrentArrows,
   WindBarbs,
   WindAtlas,
-  Cyclones
+  WindAtlas40,
+  Cyclones,
+  Cyclones40
 };
+
+// The world across the canvas, and 40 degrees across it for the "40" rows.
+const double kWorldZoom = std::log2(kWidth / 256.0);
+const double kFortyDegreeZoom = std::log2(kWidth * 360.0 / 40 / 256.0);
 enum Mode { kContext, kOpenGL };
 
 void AllOff(zonalis_rig::Rig& rig) {
@@ -107,6 +114,8 @@ void Select(Overlay overlay) {
   zonalis_rig::Rig& rig = *g_rig;
   AllOff(rig);
   ZonalisDialog* dialog = rig.Dialog();
+  const bool forty = overlay == Overlay::WindAtlas40 || overlay == Overlay::Cyclones40;
+  rig.Host().SetView(20, -30, forty ? kFortyDegreeZoom : kWorldZoom);
   switch (overlay) {
     case Overlay::Empty:
       break;
@@ -133,11 +142,13 @@ void Select(Overlay overlay) {
       break;
     }
     case Overlay::WindAtlas:
+    case Overlay::WindAtlas40:
       dialog->m_showWind->Enable();
       dialog->m_showWind->SetValue(true);
       dialog->m_configDialog->m_windAtlas->SetValue(true);
       break;
     case Overlay::Cyclones:
+    case Overlay::Cyclones40:
       dialog->m_showCyclones->Enable();
       dialog->m_showCyclones->SetValue(true);
       OpenEveryCycloneFilter(dialog);
@@ -243,7 +254,9 @@ OVERLAY_CASE(Numbers, Overlay::Numbers)
 OVERLAY_CASE(CurrentArrows, Overlay::CurrentArrows)
 OVERLAY_CASE(WindBarbs, Overlay::WindBarbs)
 OVERLAY_CASE(WindAtlas, Overlay::WindAtlas)
+OVERLAY_CASE(WindAtlas40, Overlay::WindAtlas40)
 OVERLAY_CASE(Cyclones, Overlay::Cyclones)
+OVERLAY_CASE(Cyclones40, Overlay::Cyclones40)
 
 // --- references ---------------------------------------------------------------
 
@@ -380,8 +393,9 @@ std::string Cell(const std::string& name) {
 // One table of medians and ranges over the repetitions, then the ratios of
 // medians, each side less the empty Render of its mode.
 void PrintSummary() {
-  const char* rows[] = {"Empty",         "ColourMap", "Isobars",   "Isobars025", "Numbers",
-                        "CurrentArrows", "WindBarbs", "WindAtlas", "Cyclones"};
+  const char* rows[] = {"Empty",       "ColourMap",     "Isobars",   "Isobars025",
+                        "Numbers",     "CurrentArrows", "WindBarbs", "WindAtlas",
+                        "WindAtlas40", "Cyclones",      "Cyclones40"};
   std::printf("\nRender alone, 1920 x 1080, ms per frame: median (range); ! at 16 ms or more\n");
   std::printf("%-14s %-28s %-28s\n", "overlay", "drawing context", "OpenGL");
   for (const char* row : rows)
@@ -419,7 +433,6 @@ int main(int argc, char** argv) {
     engine.LoadAll(g_dataDir);
     engine.m_selectedMonth = 6;
     engine.m_isoBarProgressFactory = [](wxWindow*) { return std::unique_ptr<IsoBarProgress>(); };
-    g_rig->Host().SetView(20, -30, std::log2(kWidth / 256.0));  // the world across the canvas
   }
   benchmark::RunSpecifiedBenchmarks();
   PrintSummary();
