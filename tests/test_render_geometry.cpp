@@ -373,4 +373,29 @@ TEST(TrackPolylines, RunsOfOneColourJoinInFirstSeenOrder) {
   EXPECT_EQ(tracks.PointCount(), 11u);  // red 3 + 2 + 2, black 2 + 2
 }
 
+TEST(TrackPolylines, StormsWhollyNorthOrSouthOfABandArePassedOver) {
+  struct Case {
+    std::vector<double> lats;
+    bool beyond;
+  };
+  const Case cases[] = {
+      {{31, 35, 40}, true},    // all north of 30
+      {{-5, -12}, true},       // all south of 0
+      {{-5, 35}, false},       // from south to north: crosses the band
+      {{29, 31}, false},       // one point inside
+      {{31, NAN, 35}, false},  // a point of unknown latitude keeps the storm
+      {{}, false},             // nothing to pass over
+  };
+  for (const Case& c : cases) {
+    Cyclone storm;
+    for (double lat : c.lats) {
+      CycloneState s;
+      s.lat = lat;
+      s.lon = 10;
+      storm.states.push_back(s);
+    }
+    EXPECT_EQ(zonalis::TrackBeyondLatitudes(storm, 0, 30), c.beyond) << c.lats.size();
+  }
+}
+
 }  // namespace

@@ -68,7 +68,13 @@ void ZonalisOverlayEngine::DrawCycloneBasin(CycloneBasin basin, PlugIn_ViewPort*
   // world view of every storm cost ten frames. Colours come from a few
   // hundred (type, intensity) pairs, so the groups stay few.
   zonalis::TrackPolylines tracks(kMergeDistance);
+  // Storms wholly north or south of the view are passed over before their
+  // points are filtered and projected; the margin is several pixels.
+  const double lonSpan = vp->lonMax - vp->lonMin;
+  const double margin =
+      vp->canvasWidth > 0 && lonSpan > 0 ? std::max(1.0, 8 * lonSpan / vp->canvasWidth) : 1e9;
   for (const Cyclone& storm : m_cyclones[basin]) {
+    if (zonalis::TrackBeyondLatitudes(storm, vp->latMin - margin, vp->latMax + margin)) continue;
     pieces.clear();
     BuildCycloneTrack(storm, filter, m_elNinoYears, vp->centreLon, project, &cache, &pieces);
     pieces.erase(std::remove_if(pieces.begin(), pieces.end(),

@@ -28,6 +28,17 @@ void AppendMergedPolyline(const PolylinePoint* points, size_t count, double minD
     out->points.push_back(last);
 }
 
+bool TrackBeyondLatitudes(const Cyclone& storm, double south, double north) {
+  bool allNorth = true, allSouth = true;
+  for (const CycloneState& point : storm.states) {
+    // NaN is neither: such a storm is kept and the projection decides.
+    allNorth = allNorth && point.lat > north;
+    allSouth = allSouth && point.lat < south;
+    if (!allNorth && !allSouth) return false;
+  }
+  return !storm.states.empty();
+}
+
 void TrackPolylines::AddStorm(const std::vector<TrackPiece>& pieces) {
   size_t i = 0;
   while (i < pieces.size()) {

@@ -41,6 +41,11 @@ struct PolylineSet {
 void AppendMergedPolyline(const PolylinePoint* points, size_t count, double minDistance,
                           PolylineSet* out);
 
+// True when every point of the storm lies north of `north` or every point
+// south of `south` (degrees): then no piece of its track reaches the band, and
+// a view of that band need neither filter nor project it.
+bool TrackBeyondLatitudes(const Cyclone& storm, double south, double north);
+
 // 0xRRGGBB of a piece's colour.
 inline uint32_t TrackColourKey(const TrackPiece& p) {
   return (uint32_t(p.red) << 16) | (uint32_t(p.green) << 8) | uint32_t(p.blue);
