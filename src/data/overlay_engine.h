@@ -45,6 +45,10 @@ struct NumberLabelTexture {
 
 class ZonalisOverlayEngine;
 
+namespace zonalis {
+struct PolylineSet;
+}
+
 // Deletes the engine's textures when the engine is destroyed, whichever
 // destructor body runs first.
 class OverlayTextureReleaser {
@@ -77,6 +81,10 @@ class ZonalisOverlayEngine : public ZonalisDataStore {
   // Many circles as DrawOverlayCircle draws each, stroked together likewise.
   void DrawOverlayCircles(const std::vector<OverlayCircle>& circles, const wxColour& colour,
                           int opacity, double width);
+  // Polylines of one colour and width as DrawOverlayLine draws each of their
+  // pieces: one path on a drawing context, one primitive in OpenGL.
+  void DrawOverlayPolylines(const zonalis::PolylineSet& lines, const wxColour& colour, int opacity,
+                            double width);
 
   // --- overlays ---------------------------------------------------------
   void DrawOverlayMap(int type, PlugIn_ViewPort* vp);
