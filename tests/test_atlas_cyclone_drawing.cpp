@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <random>
+#include <vector>
 
+#include "render/geometry/cyclone_filter.h"
 #include "support/plugin_host_fixture.h"
 #include "support/zonalis_rig.h"
 
@@ -177,4 +181,123 @@ TEST_F(WindAtlasStored, NegativeStoredSpacingStillDrawsAndReturns) {
   GetCanvasPixLL(&vp, &c, 21, -41);
   const int d = int(12 / std::sqrt(2.0));
   EXPECT_LT(Darkest(frame, c.x + d, c.y - d, 1), 150) << "the rose is drawn";
+}
+
+// Polylines of one colour stroked as one path give exactly the pixels of
+// their pieces stroked one by one: random storms of every type, with steps
+// from under a pixel to many, colour changes along the track and storms
+// crossing the opposite meridian, over a white and a black context.
+TEST(CycloneDrawing, JoinedTracksGiveThePixelsOfTheirPieces) {
+  Rig rig(wxSize(640, 400), PlotaraRenderMode::DrawingContext);
+  ASSERT_TRUE(rig.Ok()) << rig.Error();
+  ZonalisOverlayEngine& engine = *rig.Engine();
+  std::mt19937 random(5);
+  const CycloneStateType types[] = {CycloneStateType::Tropical, CycloneStateType::SubTropical,
+                                    CycloneStateType::ExtraTropical, CycloneStateType::Remanent};
+  for (int basin = 0; basin < CYCLONE_BASIN_COUNT; ++basin) {
+    engine.m_cyclones[basin].clear();
+    for (int k = 0; k < 60; ++k) {
+      Cyclone storm;
+      double lat = -40 + random() % 80, lon = -180 + random() % 360;
+      const double step = (random() % 40) / 20.0;  // 0 .. 2 degrees
+      for (int p = 0; p < 40; ++p) {
+        // Wind steps of 0 now and then keep a colour along several pieces.
+        const double wind = 20 + 10 * ((p / 3 + k) % 12);
+        storm.states.push_back(TrackPoint(types[(p / 7 + k) % 4], 1 + p % 28, lat, lon, wind));
+        lat += step * 0.4 * ((random() % 3) - 0.8);
+        lon -= step * ((random() % 5) / 4.0);
+      }
+      engine.m_cyclones[basin].push_back(std::move(storm));
+    }
+  }
+  ZonalisDialog* dialog = rig.Dialog();
+  ZonalisConfigDialog* c = dialog->m_configDialog;
+  dialog->m_monthSlider->SetValue(12);
+  c->m_startDate->SetValue(wxDateTime(1, wxDateTime::Jan, 1990));
+  c->m_endDate->SetValue(wxDateTime(1, wxDateTime::Jan, 2010));
+  c->m_minWindSpeed->SetValue(0);
+  c->m_maxPressure->SetValue(1200);
+  for (wxCheckBox* box : {c->m_elNino, c->m_laNina, c->m_neutral, c->m_notAvailable, c->m_tropical,
+                          c->m_subTropical, c->m_extraTropical, c->m_remanent}) {
+    box->Enable();
+    box->SetValue(true);
+  }
+  for (int b = 0; b < CYCLONE_BASIN_COUNT; ++b) {
+    c->BasinCheckBox(b)->Enable();
+    c->BasinCheckBox(b)->SetValue(true);
+  }
+  CycloneFilter filter;
+  filter.month = 12;
+  filter.start = c->m_startDate->GetValue();
+  filter.end = c->m_endDate->GetValue();
+  filter.notAvailable = filter.remanent = true;
+  filter.minWindSpeed = 0;
+  filter.maxPressure = 1200;
+
+  // zoom 1.5: the world about 720 pixels wide, a step of a degree two pixels.
+  for (double zoom : {1.5, 4.0}) {
+    rig.Host().SetView(10, 170, zoom);
+    PlugIn_ViewPort vp = rig.Host().GetViewPort();
+    for (const wxColour& ground : {*wxWHITE, *wxBLACK}) {
+      wxBitmap joined(vp.canvasWidth, vp.canvasHeight, 24),
+          pieces(vp.canvasWidth, vp.canvasHeight, 24);
+      {
+        wxMemoryDC dc(joined);
+        dc.SetBackground(wxBrush(ground));
+        dc.Clear();
+        engine.m_render.m_dc = &dc;
+        engine.DrawCyclones(&vp);
+        engine.m_render.m_dc = nullptr;
+      }
+      {
+        // The pieces of every basin grouped by colour in first-seen order,
+        // each colour stroked as separate lines.
+        wxMemoryDC dc(pieces);
+        dc.SetBackground(wxBrush(ground));
+        dc.Clear();
+        engine.m_render.m_dc = &dc;
+        auto project = [&vp](double lat, double lon, double* x, double* y) {
+          wxPoint p;
+          GetCanvasPixLL(&vp, &p, lat, lon);
+          *x = p.x;
+          *y = p.y;
+        };
+        for (int basin = 0; basin < CYCLONE_BASIN_COUNT; ++basin) {
+          std::map<uint32_t, std::vector<OverlaySegment>> byColour;
+          std::vector<uint32_t> order;
+          CycloneMonthCache cache;
+          std::vector<TrackPiece> out;
+          for (const Cyclone& storm : engine.m_cyclones[basin]) {
+            out.clear();
+            BuildCycloneTrack(storm, filter, engine.m_elNinoYears, vp.centreLon, project, &cache,
+                              &out);
+            for (const TrackPiece& t : out) {
+              // Pieces wholly beyond an edge were never drawn, nor did
+              // their colours take a place in the order.
+              if (PieceOffCanvas(t, vp.canvasWidth, vp.canvasHeight, 4)) continue;
+              const uint32_t key = (t.red << 16) | (t.green << 8) | t.blue;
+              if (!byColour.count(key)) order.push_back(key);
+              byColour[key].push_back(OverlaySegment{t.x1, t.y1, t.x2, t.y2});
+            }
+          }
+          for (uint32_t key : order)
+            engine.DrawOverlayLines(byColour[key], wxColour(key >> 16, (key >> 8) & 255, key & 255),
+                                    255, 1);
+        }
+        engine.m_render.m_dc = nullptr;
+      }
+      const wxImage a = joined.ConvertToImage(), b = pieces.ConvertToImage();
+      int differing = 0, drawn = 0;
+      for (int y = 0; y < a.GetHeight(); ++y)
+        for (int x = 0; x < a.GetWidth(); ++x) {
+          const bool same = a.GetRed(x, y) == b.GetRed(x, y) &&
+                            a.GetGreen(x, y) == b.GetGreen(x, y) &&
+                            a.GetBlue(x, y) == b.GetBlue(x, y);
+          differing += same ? 0 : 1;
+          drawn += ColourDistance(b, x, y, ground) == 0 ? 0 : 1;
+        }
+      EXPECT_GT(drawn, 1000) << "zoom " << zoom;
+      EXPECT_EQ(differing, 0) << "zoom " << zoom << " of " << drawn << " pixels drawn";
+    }
+  }
 }

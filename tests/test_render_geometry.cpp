@@ -11,6 +11,7 @@
 #include "render/geometry/number_grid.h"
 #include "render/geometry/overlay_texture_geometry.h"
 #include "render/geometry/symbol_grid.h"
+#include "render/geometry/track_polylines.h"
 
 namespace {
 
@@ -310,6 +311,91 @@ TEST(OverlayTextureGeometry, TexelsAreInvertedColourAndOpacity) {
   const uint8_t* north = &texels[3 * 4];
   EXPECT_EQ(north[0], 255);
   EXPECT_EQ(north[3], 0);
+}
+
+struct MergeCase {
+  const char* what;
+  std::vector<zonalis::PolylinePoint> in;
+  std::vector<zonalis::PolylinePoint> out;  // empty: nothing added
+};
+
+TEST(TrackPolylines, PointsCloserThanAPixelAreMerged) {
+  const MergeCase cases[] = {
+      {"one point draws nothing", {{3, 4}}, {}},
+      {"two far points stay", {{0, 0}, {5, 0}}, {{0, 0}, {5, 0}}},
+      {"a repeated pixel goes", {{0, 0}, {0, 0}, {3, 0}}, {{0, 0}, {3, 0}}},
+      {"under a pixel goes, a pixel stays",
+       {{0, 0}, {0.6, 0.6}, {1, 0}, {1.5, 0}, {2.4, 0}, {9, 9}},
+       {{0, 0}, {1, 0}, {2.4, 0}, {9, 9}}},
+      {"the end replaces the point it crowds", {{0, 0}, {4, 0}, {4.5, 0}}, {{0, 0}, {4.5, 0}}},
+      {"a track within one pixel is a dot", {{2, 2}, {2, 2}, {2.5, 2}}, {{2, 2}, {2.5, 2}}},
+      {"distance measured from the last kept point",
+       {{0, 0}, {0.9, 0}, {1.8, 0}, {2.7, 0}, {3.6, 0}},
+       {{0, 0}, {1.8, 0}, {3.6, 0}}},
+  };
+  for (const MergeCase& c : cases) {
+    zonalis::PolylineSet set;
+    zonalis::AppendMergedPolyline(c.in.data(), c.in.size(), 1.0, &set);
+    if (c.out.empty()) {
+      EXPECT_EQ(set.Count(), 0u) << c.what;
+      continue;
+    }
+    ASSERT_EQ(set.Count(), 1u) << c.what;
+    ASSERT_EQ(set.points.size(), c.out.size()) << c.what;
+    for (size_t i = 0; i < c.out.size(); ++i) {
+      EXPECT_EQ(set.points[i].x, c.out[i].x) << c.what << " point " << i;
+      EXPECT_EQ(set.points[i].y, c.out[i].y) << c.what << " point " << i;
+    }
+  }
+}
+
+TrackPiece Piece(double x1, double y1, double x2, double y2, unsigned char red) {
+  return TrackPiece{x1, y1, x2, y2, red, 0, 0};
+}
+
+TEST(TrackPolylines, RunsOfOneColourJoinInFirstSeenOrder) {
+  zonalis::TrackPolylines tracks(1.0);
+  // Two red pieces joined, a green one, red again, then a red piece that
+  // does not start where the last ended (a cut at the chart's edge).
+  tracks.AddStorm({Piece(0, 0, 5, 0, 200), Piece(5, 0, 10, 0, 200), Piece(10, 0, 10, 5, 0),
+                   Piece(10, 5, 15, 5, 200), Piece(40, 40, 45, 40, 200)});
+  tracks.AddStorm({Piece(0, 9, 0, 9, 0)});  // a dot stays a dot
+  ASSERT_EQ(tracks.ColourOrder(), (std::vector<uint32_t>{200u << 16, 0u}));
+  const zonalis::PolylineSet& red = tracks.Lines(200u << 16);
+  ASSERT_EQ(red.Count(), 3u);
+  EXPECT_EQ(red.End(0) - red.Begin(0), 3u);  // (0,0) (5,0) (10,0)
+  EXPECT_EQ(red.points[red.Begin(1)].x, 10);
+  EXPECT_EQ(red.points[red.Begin(2)].x, 40);
+  const zonalis::PolylineSet& black = tracks.Lines(0);
+  ASSERT_EQ(black.Count(), 2u);
+  EXPECT_EQ(black.points[black.Begin(1)].y, 9);
+  EXPECT_EQ(black.End(1) - black.Begin(1), 2u);
+  EXPECT_EQ(tracks.PointCount(), 11u);  // red 3 + 2 + 2, black 2 + 2
+}
+
+TEST(TrackPolylines, StormsWhollyNorthOrSouthOfABandArePassedOver) {
+  struct Case {
+    std::vector<double> lats;
+    bool beyond;
+  };
+  const Case cases[] = {
+      {{31, 35, 40}, true},    // all north of 30
+      {{-5, -12}, true},       // all south of 0
+      {{-5, 35}, false},       // from south to north: crosses the band
+      {{29, 31}, false},       // one point inside
+      {{31, NAN, 35}, false},  // a point of unknown latitude keeps the storm
+      {{}, false},             // nothing to pass over
+  };
+  for (const Case& c : cases) {
+    Cyclone storm;
+    for (double lat : c.lats) {
+      CycloneState s;
+      s.lat = lat;
+      s.lon = 10;
+      storm.states.push_back(s);
+    }
+    EXPECT_EQ(zonalis::TrackBeyondLatitudes(storm, 0, 30), c.beyond) << c.lats.size();
+  }
 }
 
 }  // namespace

@@ -28,6 +28,10 @@ struct OverlayCircle {
   double x, y, radius;
 };
 
+namespace zonalis {
+struct PolylineSet;
+}
+
 class ZonalisOverlayEngine : public ZonalisDataStore {
  public:
   // Loads every data file under a cancellable progress dialog.
@@ -47,6 +51,10 @@ class ZonalisOverlayEngine : public ZonalisDataStore {
   // Many circles as DrawOverlayCircle draws each, stroked together likewise.
   void DrawOverlayCircles(const std::vector<OverlayCircle>& circles, const wxColour& colour,
                           int opacity, double width);
+  // Polylines of one colour and width as DrawOverlayLine draws each of their
+  // pieces: one path on a drawing context, one primitive in OpenGL.
+  void DrawOverlayPolylines(const zonalis::PolylineSet& lines, const wxColour& colour, int opacity,
+                            double width);
 
   // --- overlays ---------------------------------------------------------
   void DrawOverlayMap(int type, PlugIn_ViewPort* vp);

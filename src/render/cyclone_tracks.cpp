@@ -1,11 +1,12 @@
 // Historical cyclone tracks, filtered by the Cyclones page and the month.
 #include <wx/colour.h>
 
-#include <unordered_map>
+#include <algorithm>
 #include <vector>
 
 #include "engine/overlay_engine.h"
 #include "render/geometry/cyclone_filter.h"
+#include "render/geometry/track_polylines.h"
 #include "settings/view_settings.h"
 
 namespace {
@@ -15,6 +16,9 @@ constexpr int kTrackOpacity = 255;
 // Pieces wholly beyond an edge by more than this are not handed to the
 // drawing at all: a zoomed view would otherwise stroke every storm on Earth.
 constexpr double kOffCanvasMargin = 4;
+// Points nearer than this to the last one kept cannot be told apart on the
+// screen (pixels).
+constexpr double kMergeDistance = 1;
 
 }  // namespace
 
@@ -40,24 +44,30 @@ void ZonalisOverlayEngine::DrawCycloneBasin(CycloneBasin basin, PlugIn_ViewPort*
   };
   CycloneMonthCache cache;
   std::vector<TrackPiece> pieces;
-  // Pieces are gathered by colour and each colour is stroked once: a stroke
-  // per piece made a world view of every storm cost ten frames. Colours come
-  // from a few hundred (type, intensity) pairs, so the groups stay few.
-  std::unordered_map<uint32_t, std::vector<OverlaySegment>> byColour;
-  std::vector<uint32_t> colourOrder;
+  // Pieces are joined into polylines by colour and each colour is stroked
+  // once, with points closer than a pixel merged: a stroke per piece made a
+  // world view of every storm cost ten frames. Colours come from a few
+  // hundred (type, intensity) pairs, so the groups stay few.
+  zonalis::TrackPolylines tracks(kMergeDistance);
+  // Storms wholly north or south of the view are passed over before their
+  // points are filtered and projected; the margin is several pixels.
+  const double lonSpan = vp->lonMax - vp->lonMin;
+  const double margin =
+      vp->canvasWidth > 0 && lonSpan > 0 ? std::max(1.0, 8 * lonSpan / vp->canvasWidth) : 1e9;
   for (const Cyclone& storm : m_cyclones[basin]) {
+    if (zonalis::TrackBeyondLatitudes(storm, vp->latMin - margin, vp->latMax + margin)) continue;
     pieces.clear();
     BuildCycloneTrack(storm, filter, m_elNinoYears, vp->centreLon, project, &cache, &pieces);
-    for (const TrackPiece& t : pieces) {
-      if (PieceOffCanvas(t, vp->canvasWidth, vp->canvasHeight, kOffCanvasMargin)) continue;
-      const uint32_t key = (uint32_t(t.red) << 16) | (uint32_t(t.green) << 8) | uint32_t(t.blue);
-      auto [it, added] = byColour.try_emplace(key);
-      if (added) colourOrder.push_back(key);
-      it->second.push_back(OverlaySegment{t.x1, t.y1, t.x2, t.y2});
-    }
+    pieces.erase(std::remove_if(pieces.begin(), pieces.end(),
+                                [vp](const TrackPiece& t) {
+                                  return PieceOffCanvas(t, vp->canvasWidth, vp->canvasHeight,
+                                                        kOffCanvasMargin);
+                                }),
+                 pieces.end());
+    tracks.AddStorm(pieces);
   }
-  for (uint32_t key : colourOrder) {
+  for (uint32_t key : tracks.ColourOrder()) {
     const wxColour colour((key >> 16) & 0xFF, (key >> 8) & 0xFF, key & 0xFF);
-    DrawOverlayLines(byColour[key], colour, kTrackOpacity, kTrackWidth);
+    DrawOverlayPolylines(tracks.Lines(key), colour, kTrackOpacity, kTrackWidth);
   }
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/overlay_engine.h"
+#include "render/geometry/track_polylines.h"
 #include "render/gl_headers.h"
 #include "settings/display_settings.h"
 #include "settings/view_settings.h"
@@ -156,6 +157,62 @@ void ZonalisOverlayEngine::DrawOverlayLines(const std::vector<OverlaySegment>& s
   SetContextPen(m_render.m_dc, colour, width);
   HardEdges hard(m_render.m_dc);
   hard.Context()->StrokeLines(begins.size(), begins.data(), ends.data());
+}
+
+void ZonalisOverlayEngine::DrawOverlayPolylines(const zonalis::PolylineSet& lines,
+                                                const wxColour& colour, int opacity, double width) {
+  if (lines.Count() == 0) return;
+  const auto finite = [](const zonalis::PolylinePoint& p) {
+    return std::isfinite(p.x) && std::isfinite(p.y);
+  };
+  if (!m_render.m_dc) {
+    // Pieces as separate lines, as DrawOverlayLine gives them: a strip
+    // would blend its joints once instead of twice.
+    SetGLColour(colour, opacity, width);
+    SetGLLineState();
+    glBegin(GL_LINES);
+    for (size_t i = 0; i < lines.Count(); ++i)
+      for (size_t k = lines.Begin(i) + 1; k < lines.End(i); ++k) {
+        const zonalis::PolylinePoint &a = lines.points[k - 1], &b = lines.points[k];
+        if (!finite(a) || !finite(b)) continue;
+        glVertex2d(a.x, a.y);
+        glVertex2d(b.x, b.y);
+      }
+    glEnd();
+    return;
+  }
+  wxGraphicsContext* gc = m_render.m_dc->GetGraphicsContext();
+  if (!gc) {
+    for (size_t i = 0; i < lines.Count(); ++i)
+      for (size_t k = lines.Begin(i) + 1; k < lines.End(i); ++k) {
+        const zonalis::PolylinePoint &a = lines.points[k - 1], &b = lines.points[k];
+        DrawOverlayLine(a.x, a.y, b.x, b.y, colour, opacity, width);
+      }
+    return;
+  }
+  // Round joins cover what the round caps of separate pieces covered, with
+  // a fraction of the stroker's work.
+  SetContextPen(m_render.m_dc, colour, width);
+  HardEdges hard(m_render.m_dc);
+  wxGraphicsPath path = gc->CreatePath();
+  for (size_t i = 0; i < lines.Count(); ++i) {
+    bool open = false;
+    for (size_t k = lines.Begin(i); k < lines.End(i); ++k) {
+      const zonalis::PolylinePoint& p = lines.points[k];
+      if (!finite(p)) {
+        open = false;
+        continue;
+      }
+      const double x = ContextCoordinate(p.x), y = ContextCoordinate(p.y);
+      if (open) {
+        path.AddLineToPoint(x, y);
+      } else {
+        path.MoveToPoint(x, y);
+        open = true;
+      }
+    }
+  }
+  gc->StrokePath(path);
 }
 
 void ZonalisOverlayEngine::DrawOverlayCircle(double x, double y, double radius,

@@ -1,0 +1,444 @@
+// Every overlay type in both modes, one table: the plug-in's Render alone at
+// 1920 x 1080 over the sample set, on a memory drawing context and on an
+// OpenGL framebuffer (glFinish included), beside the empty Render of each
+// mode, in a view of the whole world (and of 40 degrees for the rows marked
+// 40). Every overlay should stay under 16 ms. The run ends with a table of
+// medians and ranges over the repetitions and two ratios against references
+// measured in the same run, each side less the empty Render of its mode:
+//   numbers in OpenGL / as many quads drawn from textures already uploaded
+//   (aim 1.5), and pressure isobars on a drawing context / one stroke of the
+//   same segments, at 1 and at 0.25 degrees (aim 1.3).
+//
+// Run: xvfb-run -a -s "-screen 0 1920x1200x24" build/bench/bench_overlay_frames
+//        --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+// The sample set is written by zonalis-sample-data into a scratch folder, or
+// taken from ZONALIS_BENCH_DATA when that names a folder holding one.
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+#include <wx/dcmemory.h>
+#include <wx/graphics.h>
+#include <wx/log.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "chart_canvas.h"
+#include "render/geometry/number_grid.h"
+#include "render/geometry/symbol_grid.h"
+#include "render/zonalis_isobar_map.h"
+#include "support/toolkit_start.h"
+#include "support/zonalis_rig.h"
+
+namespace {
+
+constexpr int kWidth = 1920, kHeight = 1080;
+std::string g_dataDir;
+// Iterations and milliseconds per iteration of every run of each case, for
+// the summary. The library's trial runs (fewer iterations) are left out there.
+std::map<std::string, std::vector<std::pair<int64_t, double>>> g_runsMs;
+
+std::string ScratchRoot() {
+  const char* tmp = std::getenv("TMPDIR");
+  return std::string(tmp ? tmp : "/tmp") + "/zonalis-bench-overlays-" + std::to_string(::getpid());
+}
+
+bool MakeSampleData() {
+  if (const char* given = std::getenv("ZONALIS_BENCH_DATA")) {
+    g_dataDir = std::string(given) + "/";
+    return true;
+  }
+  g_dataDir = ScratchRoot() + "/data/";
+  const std::string command =
+      std::string("'") + ZONALIS_SAMPLE_DATA_TOOL + "' '" + g_dataDir + "' > /dev/null";
+  return std::system(("mkdir -p '" + g_dataDir + "'").c_str()) == 0 &&
+         std::system(command.c_str()) == 0;
+}
+
+std::unique_ptr<zonalis_rig::Rig> g_rig;  // gone before the toolkit
+
+enum class Overlay {
+  Empty,
+  ColourMap,
+  Isobars,
+  Isobars025,
+  Numbers,
+  CurrentArrows,
+  WindBarbs,
+  WindAtlas,
+  WindAtlas40,
+  Cyclones,
+  Cyclones40
+};
+
+// The world across the canvas, and 40 degrees across it for the "40" rows.
+const double kWorldZoom = std::log2(kWidth / 256.0);
+const double kFortyDegreeZoom = std::log2(kWidth * 360.0 / 40 / 256.0);
+enum Mode { kContext, kOpenGL };
+
+void AllOff(zonalis_rig::Rig& rig) {
+  for (int type = 0; type < DATA_TYPE_COUNT; ++type) rig.Show(type).Enabled = false;
+  ZonalisDialog* dialog = rig.Dialog();
+  dialog->m_showCyclones->SetValue(false);
+  dialog->m_showWind->SetValue(false);
+  dialog->m_configDialog->m_windAtlas->SetValue(false);
+}
+
+void OpenEveryCycloneFilter(ZonalisDialog* dialog) {
+  ZonalisConfigDialog* c = dialog->m_configDialog;
+  dialog->m_monthSlider->SetValue(12);
+  c->m_startDate->SetValue(wxDateTime(1, wxDateTime::Jan, 1850));
+  c->m_endDate->SetValue(wxDateTime(1, wxDateTime::Jan, 2100));
+  c->m_minWindSpeed->SetValue(0);
+  c->m_maxPressure->SetValue(1200);
+  for (wxCheckBox* box : {c->m_elNino, c->m_laNina, c->m_neutral, c->m_notAvailable, c->m_tropical,
+                          c->m_subTropical, c->m_extraTropical, c->m_remanent}) {
+    box->Enable();
+    box->SetValue(true);
+  }
+  for (int b = 0; b < CYCLONE_BASIN_COUNT; ++b) {
+    c->BasinCheckBox(b)->Enable();
+    c->BasinCheckBox(b)->SetValue(true);
+  }
+}
+
+void Select(Overlay overlay) {
+  zonalis_rig::Rig& rig = *g_rig;
+  AllOff(rig);
+  ZonalisDialog* dialog = rig.Dialog();
+  const bool forty = overlay == Overlay::WindAtlas40 || overlay == Overlay::Cyclones40;
+  rig.Host().SetView(20, -30, forty ? kFortyDegreeZoom : kWorldZoom);
+  switch (overlay) {
+    case Overlay::Empty:
+      break;
+    case Overlay::ColourMap:
+      rig.Show(SEASURFACETEMPERATURE_DATA).OverlayMap = true;
+      break;
+    case Overlay::Isobars:
+    case Overlay::Isobars025: {
+      ZonalisTypeSettings& s = rig.Show(SEALEVELPRESSURE_DATA);
+      s.IsoBars = true;
+      s.IsoBarStep = overlay == Overlay::Isobars ? 2 : 4;  // 1 or 0.25 degrees
+      break;
+    }
+    case Overlay::Numbers:
+      rig.Show(SEASURFACETEMPERATURE_DATA).Numbers = true;
+      break;
+    case Overlay::CurrentArrows:
+      rig.Show(CURRENT_DATA).DirectionArrows = true;
+      break;
+    case Overlay::WindBarbs: {
+      ZonalisTypeSettings& s = rig.Show(WIND_DATA);
+      s.DirectionArrows = true;
+      s.DirectionArrowsLengthType = 0;  // barbs
+      break;
+    }
+    case Overlay::WindAtlas:
+    case Overlay::WindAtlas40:
+      dialog->m_showWind->Enable();
+      dialog->m_showWind->SetValue(true);
+      dialog->m_configDialog->m_windAtlas->SetValue(true);
+      break;
+    case Overlay::Cyclones:
+    case Overlay::Cyclones40:
+      dialog->m_showCyclones->Enable();
+      dialog->m_showCyclones->SetValue(true);
+      OpenEveryCycloneFilter(dialog);
+      break;
+  }
+}
+
+// An OpenGL framebuffer of the view's size in the canvas's context, with the
+// projection the host gives plug-ins.
+class GLTarget {
+ public:
+  bool Begin() {
+    PlotaraHost& host = g_rig->Host();
+    if (!host.SetRenderMode(PlotaraRenderMode::OpenGL)) return false;
+    host.RenderFrame();  // shows the window, makes the context
+    auto* canvas = static_cast<PlotaraChartCanvas*>(host.GetCanvas());
+    if (!canvas->MakeCurrent()) return false;
+    if (!m_fbo) {
+      glGenFramebuffers(1, &m_fbo);
+      glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+      glGenRenderbuffers(1, &m_colour);
+      glBindRenderbuffer(GL_RENDERBUFFER, m_colour);
+      glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kWidth, kHeight);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_colour);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return false;
+    glViewport(0, 0, kWidth, kHeight);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, kWidth, kHeight, 0, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_DEPTH_TEST);
+    return true;
+  }
+  void Clear() {
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  void End() {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    g_rig->Host().SetRenderMode(PlotaraRenderMode::DrawingContext);
+  }
+
+ private:
+  GLuint m_fbo = 0, m_colour = 0;
+};
+GLTarget g_gl;
+
+void Record(benchmark::State& state, const std::string& name, double seconds) {
+  if (state.iterations() > 0)
+    g_runsMs[name].emplace_back(state.iterations(), 1e3 * seconds / state.iterations());
+}
+
+// Render alone, timed with a wall clock over the whole loop.
+void RenderOverlay(benchmark::State& state, Overlay overlay, Mode mode, const char* name) {
+  if (!g_rig || !g_rig->Ok()) return state.SkipWithError("no plug-in");
+  Select(overlay);
+  PlugIn_ViewPort vp = g_rig->Host().GetViewPort();
+  ZonalisOverlayEngine* engine = g_rig->Engine();
+  if (mode == kContext) {
+    wxBitmap bitmap(vp.canvasWidth, vp.canvasHeight, 24);
+    wxMemoryDC dc(bitmap);
+    engine->Render(&dc, &vp);  // builds what is cached (isobar maps)
+    const auto from = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+      dc.SetBackground(*wxWHITE_BRUSH);
+      dc.Clear();
+      engine->Render(&dc, &vp);
+    }
+    Record(state, name,
+           std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count());
+  } else {
+    if (!g_gl.Begin()) return state.SkipWithError("no OpenGL");
+    engine->Render(nullptr, &vp);  // textures and maps made once
+    glFinish();
+    const auto from = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+      g_gl.Clear();
+      glPushAttrib(GL_ALL_ATTRIB_BITS);
+      engine->Render(nullptr, &vp);
+      glPopAttrib();
+      glFinish();
+    }
+    Record(state, name,
+           std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count());
+    g_gl.End();
+  }
+}
+
+#define OVERLAY_CASE(Name, overlay)                                                         \
+  void Name##_DC(benchmark::State& s) { RenderOverlay(s, overlay, kContext, #Name "_DC"); } \
+  void Name##_GL(benchmark::State& s) { RenderOverlay(s, overlay, kOpenGL, #Name "_GL"); }  \
+  BENCHMARK(Name##_DC)->Unit(benchmark::kMillisecond)->UseRealTime();                       \
+  BENCHMARK(Name##_GL)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+OVERLAY_CASE(Empty, Overlay::Empty)
+OVERLAY_CASE(ColourMap, Overlay::ColourMap)
+OVERLAY_CASE(Isobars, Overlay::Isobars)
+OVERLAY_CASE(Isobars025, Overlay::Isobars025)
+OVERLAY_CASE(Numbers, Overlay::Numbers)
+OVERLAY_CASE(CurrentArrows, Overlay::CurrentArrows)
+OVERLAY_CASE(WindBarbs, Overlay::WindBarbs)
+OVERLAY_CASE(WindAtlas, Overlay::WindAtlas)
+OVERLAY_CASE(WindAtlas40, Overlay::WindAtlas40)
+OVERLAY_CASE(Cyclones, Overlay::Cyclones)
+OVERLAY_CASE(Cyclones40, Overlay::Cyclones40)
+
+// --- references ---------------------------------------------------------------
+
+// As many quads as the numbers overlay draws labels, from label-sized
+// textures uploaded before the loop.
+void NumbersReferenceQuads_GL(benchmark::State& state) {
+  if (!g_rig || !g_rig->Ok()) return state.SkipWithError("no plug-in");
+  const double spacing = zonalis::BoundedSpacing(
+      g_rig->Settings(SEASURFACETEMPERATURE_DATA).NumbersSpacing, zonalis::kMinNumberSpacing);
+  std::vector<std::pair<int, int>> centres;
+  ForEachNumberGridPixel(spacing, kWidth, kHeight,
+                         [&](int x, int y) { centres.emplace_back(x, y); });
+  if (!g_gl.Begin()) return state.SkipWithError("no OpenGL");
+  constexpr int kTextures = 64, kW = 36, kH = 16;
+  GLuint names[kTextures];
+  glGenTextures(kTextures, names);
+  std::vector<unsigned char> texels(kW * kH * 4, 128);
+  for (GLuint name : names) {
+    glBindTexture(0x84F5, name);
+    glTexImage2D(0x84F5, 0, GL_RGBA, kW, kH, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+  }
+  const auto from = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    g_gl.Clear();
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_BLEND);
+    glColor3ub(0, 0, 0);
+    glEnable(0x84F5);
+    size_t i = 0;
+    for (const auto& [x, y] : centres) {
+      glBindTexture(0x84F5, names[i++ % kTextures]);
+      glBegin(GL_QUADS);
+      glTexCoord2i(0, 0);
+      glVertex2i(x - kW / 2, y - kH / 2);
+      glTexCoord2i(kW, 0);
+      glVertex2i(x + kW / 2, y - kH / 2);
+      glTexCoord2i(kW, kH);
+      glVertex2i(x + kW / 2, y + kH / 2);
+      glTexCoord2i(0, kH);
+      glVertex2i(x - kW / 2, y + kH / 2);
+      glEnd();
+    }
+    glDisable(0x84F5);
+    glFinish();
+  }
+  Record(state, "NumbersReferenceQuads_GL",
+         std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count());
+  glDeleteTextures(kTextures, names);
+  g_gl.End();
+  state.counters["quads"] = static_cast<double>(centres.size());
+}
+BENCHMARK(NumbersReferenceQuads_GL)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The pressure map's segments in view, projected once, stroked as one path.
+void IsobarsOneStroke(benchmark::State& state, Overlay overlay, const char* name) {
+  if (!g_rig || !g_rig->Ok()) return state.SkipWithError("no plug-in");
+  Select(overlay);
+  PlugIn_ViewPort vp = g_rig->Host().GetViewPort();
+  wxBitmap bitmap(vp.canvasWidth, vp.canvasHeight, 24);
+  wxMemoryDC dc(bitmap);
+  g_rig->Engine()->Render(&dc, &vp);  // the map
+  ZonalisTypeSettings& s = g_rig->Settings(SEALEVELPRESSURE_DATA);
+  const IsoBarMap* map = s.IsoBarMaps[g_rig->Engine()->m_selectedMonth].get();
+  if (!map) return state.SkipWithError("no isobar map");
+  std::vector<wxPoint2DDouble> begins, ends;
+  for (int lat = 0; lat < IsoBarMap::LAT_BANDS; ++lat)
+    for (int lon = 0; lon < IsoBarMap::LON_BANDS; ++lon)
+      for (const IsoBarSegment& seg : map->Cell(lat, lon)) {
+        wxPoint a, b;
+        GetCanvasPixLL(&vp, &a, seg.lat1, seg.lon1);
+        GetCanvasPixLL(&vp, &b, seg.lat2, seg.lon2);
+        if ((a.x < 0 && b.x < 0) || (a.x > kWidth && b.x > kWidth) || (a.y < 0 && b.y < 0) ||
+            (a.y > kHeight && b.y > kHeight))
+          continue;
+        begins.emplace_back(a.x, a.y);
+        ends.emplace_back(b.x, b.y);
+      }
+  wxGraphicsContext* gc = dc.GetGraphicsContext();
+  if (!gc) return state.SkipWithError("no graphics context");
+  const auto from = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    dc.SetBackground(*wxWHITE_BRUSH);
+    dc.Clear();
+    // The pen the map draws with, on the context as the host gave it.
+    gc->SetPen(wxPen(*wxBLACK, 3, wxPENSTYLE_SOLID));
+    gc->StrokeLines(begins.size(), begins.data(), ends.data());
+  }
+  Record(state, name,
+         std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count());
+  state.counters["segments"] = static_cast<double>(begins.size());
+}
+void IsobarsReferenceOneStroke_DC(benchmark::State& s) {
+  IsobarsOneStroke(s, Overlay::Isobars, "IsobarsReferenceOneStroke_DC");
+}
+void Isobars025ReferenceOneStroke_DC(benchmark::State& s) {
+  IsobarsOneStroke(s, Overlay::Isobars025, "Isobars025ReferenceOneStroke_DC");
+}
+BENCHMARK(IsobarsReferenceOneStroke_DC)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Isobars025ReferenceOneStroke_DC)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+struct Spread {
+  double median = 0, low = 0, high = 0;
+  bool ok = false;
+};
+
+Spread SpreadOf(const std::string& name) {
+  Spread r;
+  auto it = g_runsMs.find(name);
+  if (it == g_runsMs.end() || it->second.empty()) return r;
+  int64_t most = 0;
+  for (const auto& run : it->second) most = std::max(most, run.first);
+  std::vector<double> v;
+  for (const auto& run : it->second)
+    if (run.first == most) v.push_back(run.second);
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  r.median = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+  r.low = v.front();
+  r.high = v.back();
+  r.ok = true;
+  return r;
+}
+
+std::string Cell(const std::string& name) {
+  const Spread s = SpreadOf(name);
+  if (!s.ok) return "-";
+  char text[64];
+  std::snprintf(text, sizeof text, "%6.2f (%.2f..%.2f)%s", s.median, s.low, s.high,
+                s.median < 16 ? "" : " !");
+  return text;
+}
+
+// One table of medians and ranges over the repetitions, then the ratios of
+// medians, each side less the empty Render of its mode.
+void PrintSummary() {
+  const char* rows[] = {"Empty",       "ColourMap",     "Isobars",   "Isobars025",
+                        "Numbers",     "CurrentArrows", "WindBarbs", "WindAtlas",
+                        "WindAtlas40", "Cyclones",      "Cyclones40"};
+  std::printf("\nRender alone, 1920 x 1080, ms per frame: median (range); ! at 16 ms or more\n");
+  std::printf("%-14s %-28s %-28s\n", "overlay", "drawing context", "OpenGL");
+  for (const char* row : rows)
+    std::printf("%-14s %-28s %-28s\n", row, Cell(std::string(row) + "_DC").c_str(),
+                Cell(std::string(row) + "_GL").c_str());
+  auto ratio = [](const char* what, const char* name, const char* reference, const char* empty,
+                  double aim) {
+    const Spread a = SpreadOf(name), b = SpreadOf(reference), e = SpreadOf(empty);
+    if (!a.ok || !b.ok || !e.ok || b.median - e.median <= 0) return;
+    std::printf("%-40s %.2f (aim <= %.1f)\n", what, (a.median - e.median) / (b.median - e.median),
+                aim);
+  };
+  ratio("numbers in OpenGL / quads of uploaded textures", "Numbers_GL", "NumbersReferenceQuads_GL",
+        "Empty_GL", 1.5);
+  ratio("isobars 1 deg, context / one stroke", "Isobars_DC", "IsobarsReferenceOneStroke_DC",
+        "Empty_DC", 1.3);
+  ratio("isobars 0.25 deg, context / one stroke", "Isobars025_DC",
+        "Isobars025ReferenceOneStroke_DC", "Empty_DC", 1.3);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (!StartToolkit(argc, argv)) return 1;
+  wxLog::EnableLogging(false);  // load messages
+  if (!MakeSampleData()) {
+    std::fprintf(stderr, "bench_overlay_frames: cannot write the sample set\n");
+    return 1;
+  }
+  g_rig = std::make_unique<zonalis_rig::Rig>(wxSize(kWidth, kHeight),
+                                             PlotaraRenderMode::DrawingContext);
+  if (g_rig->Ok()) {
+    ZonalisOverlayEngine& engine = *g_rig->Engine();
+    engine.LoadAll(g_dataDir);
+    engine.m_selectedMonth = 6;
+    engine.m_isoBarProgressFactory = [](wxWindow*) { return std::unique_ptr<IsoBarProgress>(); };
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  PrintSummary();
+  benchmark::Shutdown();
+  g_rig.reset();
+  wxEntryCleanup();
+  if (!std::getenv("ZONALIS_BENCH_DATA")) std::system(("rm -rf '" + ScratchRoot() + "'").c_str());
+  return 0;
+}

@@ -1,0 +1,77 @@
+// Cyclone track pieces joined into polylines, one set per colour, with the
+// points that lie closer together than the screen can show merged away.
+#ifndef ZONALIS_RENDER_GEOMETRY_TRACK_POLYLINES_H
+#define ZONALIS_RENDER_GEOMETRY_TRACK_POLYLINES_H
+
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "render/geometry/cyclone_filter.h"
+
+namespace zonalis {
+
+struct PolylinePoint {
+  double x, y;
+};
+
+// Polylines in one flat list of points: polyline i runs from points[starts[i]]
+// to the point before points[starts[i + 1]] (or the end). Every polyline has
+// at least two points; both may be the same (a dot).
+struct PolylineSet {
+  std::vector<PolylinePoint> points;
+  std::vector<size_t> starts;
+
+  size_t Count() const { return starts.size(); }
+  size_t Begin(size_t i) const { return starts[i]; }
+  size_t End(size_t i) const { return i + 1 < starts.size() ? starts[i + 1] : points.size(); }
+  void Clear() {
+    points.clear();
+    starts.clear();
+  }
+};
+
+// Appends the polyline through `points[0 .. count)` to `out`, leaving out
+// every point closer than `minDistance` to the last point kept. The first and
+// the last point always stay where they are (the last replaces a kept point
+// it lies too close to), so a track ends where it ended; a polyline whose
+// points all lie within the distance of its first becomes a dot. Fewer than
+// two points add nothing.
+void AppendMergedPolyline(const PolylinePoint* points, size_t count, double minDistance,
+                          PolylineSet* out);
+
+// True when every point of the storm lies north of `north` or every point
+// south of `south` (degrees): then no piece of its track reaches the band, and
+// a view of that band need neither filter nor project it.
+bool TrackBeyondLatitudes(const Cyclone& storm, double south, double north);
+
+// 0xRRGGBB of a piece's colour.
+inline uint32_t TrackColourKey(const TrackPiece& p) {
+  return (uint32_t(p.red) << 16) | (uint32_t(p.green) << 8) | uint32_t(p.blue);
+}
+
+// The tracks of a frame by colour, in the order each colour first appeared
+// (a later colour lies on top of an earlier one where they cross).
+class TrackPolylines {
+ public:
+  explicit TrackPolylines(double minDistance) : m_minDistance(minDistance) {}
+
+  // One storm's pieces, in track order. Consecutive pieces of one colour of
+  // which each starts where the one before ended form one polyline.
+  void AddStorm(const std::vector<TrackPiece>& pieces);
+
+  const std::vector<uint32_t>& ColourOrder() const { return m_order; }
+  const PolylineSet& Lines(uint32_t colour) const { return m_lines.at(colour); }
+  size_t PointCount() const;
+
+ private:
+  double m_minDistance;
+  std::vector<uint32_t> m_order;
+  std::unordered_map<uint32_t, PolylineSet> m_lines;
+  std::vector<PolylinePoint> m_run;  // the polyline being gathered
+};
+
+}  // namespace zonalis
+
+#endif  // ZONALIS_RENDER_GEOMETRY_TRACK_POLYLINES_H
