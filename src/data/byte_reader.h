@@ -87,6 +87,8 @@ class ByteReader {
   // been taken and the stream ends there intact (see FinishCompressed). A
   // byte left over means the header is not the one that wrote the file.
   bool AtEnd() { return m_pos == m_end && !m_failed && FinishCompressed(m_source, false); }
+  // The source reported an error (not just its end) on some read.
+  bool ReadError() const { return m_error; }
 
  private:
   bool Fill() {
@@ -94,6 +96,7 @@ class ByteReader {
     int got = ReadCompressed(m_source, m_buffer, static_cast<int>(sizeof(m_buffer)));
     if (got <= 0) {
       m_failed = true;
+      m_error = got < 0;
       return false;
     }
     m_pos = 0;
@@ -105,6 +108,7 @@ class ByteReader {
   size_t m_pos = 0;
   size_t m_end = 0;
   bool m_failed = false;
+  bool m_error = false;
   uint8_t m_buffer[64 * 1024];
 };
 

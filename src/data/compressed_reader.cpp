@@ -31,6 +31,11 @@ struct CompressedReader {
   const unsigned char* memory = nullptr;
   size_t memorySize = 0;
   size_t memoryOffset = 0;
+  // A faulty memory reader: at most maxChunk bytes a read (0: any), and
+  // from read number failOnRead on (0: never), -1.
+  int maxChunk = 0;
+  int failOnRead = 0;
+  int reads = 0;
 };
 
 CompressedFormat FormatFromName(const char* path) {
@@ -97,6 +102,14 @@ CompressedReader* OpenMemoryReader(const void* data, size_t size) {
   return reader;
 }
 
+CompressedReader* OpenFaultyMemoryReader(const void* data, size_t size, int maxChunk,
+                                         int failOnRead) {
+  CompressedReader* reader = OpenMemoryReader(data, size);
+  reader->maxChunk = maxChunk > 0 ? maxChunk : 0;
+  reader->failOnRead = failOnRead > 0 ? failOnRead : 0;
+  return reader;
+}
+
 int ReadCompressed(CompressedReader* reader, unsigned char* buffer, int count) {
   if (!reader || !buffer || count <= 0) return 0;
   switch (reader->format) {
@@ -116,8 +129,11 @@ int ReadCompressed(CompressedReader* reader, unsigned char* buffer, int count) {
       return got < 0 ? 0 : got;
     }
     case kMemorySource: {
+      ++reader->reads;
+      if (reader->failOnRead && reader->reads >= reader->failOnRead) return -1;
       size_t left = reader->memorySize - reader->memoryOffset;
       size_t n = std::min(left, static_cast<size_t>(count));
+      if (reader->maxChunk) n = std::min(n, static_cast<size_t>(reader->maxChunk));
       if (n) std::memcpy(buffer, reader->memory + reader->memoryOffset, n);
       reader->memoryOffset += n;
       return static_cast<int>(n);

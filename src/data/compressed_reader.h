@@ -36,6 +36,12 @@ int CloseCompressed(CompressedReader* reader);
 // past them. Lets fuzzers and tests feed the loaders without files. Closed
 // with CloseCompressed like any other reader.
 CompressedReader* OpenMemoryReader(const void* data, size_t size);
+// The same over a source that misbehaves as a damaged disk or stream can:
+// each read gives at most maxChunk bytes (0: no limit), and the read
+// numbered failOnRead (1 is the first; 0: never) and every later one fail
+// with -1. For the tests and fuzzers of every loader.
+CompressedReader* OpenFaultyMemoryReader(const void* data, size_t size, int maxChunk,
+                                         int failOnRead);
 
 // The format a file name selects: from the last "." of the whole path, at
 // most four characters compared without case; ".gz" is Gzip, ".bz2" and ".bz"

@@ -142,8 +142,8 @@ bool ReadCyclones(CompressedReader* reader, std::vector<Cyclone>& storms, bool n
     storms.push_back(std::move(storm));
   }
   // The data ends where a read fell short; that end must be the stream's
-  // own, not a decoding error or a failed checksum.
-  if (!FinishCompressed(reader, true)) {
+  // own, not a read error, a decoding error or a failed checksum.
+  if (in.ReadError() || !FinishCompressed(reader, true)) {
     storms.erase(storms.begin() + static_cast<std::ptrdiff_t>(before), storms.end());
     return false;
   }
