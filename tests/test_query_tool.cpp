@@ -285,7 +285,7 @@ TEST_F(QueryToolTest, JsonNamesTheBaseUnitOfEveryQuantity) {
                          {"SeaSurfaceTemperature", "degrees Celsius"},
                          {"AirTemperature", "degrees Celsius"},
                          {"CloudCover", "percent"},
-                         {"Precipitation", "data unit"},
+                         {"Precipitation", "mm/day"},
                          {"RelativeHumidity", "percent"},
                          {"Depth", "metres"},
                          {"Direction", "degrees"},

@@ -36,10 +36,9 @@ const KindName kAllKinds[] = {
 };
 
 // What every look-up answers in, per data type: the first unit of its family.
-// The precipitation files carry their own unit, which nothing converts.
 const char* const kBaseUnits[DATA_TYPE_COUNT] = {
     "knots",   "knots",     "millibars", "degrees Celsius", "degrees Celsius",
-    "percent", "data unit", "percent",   "metres",
+    "percent", "mm/day",    "percent",   "metres",
 };
 const char kDirectionUnit[] = "degrees";
 
