@@ -24,6 +24,7 @@
 #include "data/loaders.h"
 #include "query/lookup.h"
 #include "support/data_files.h"
+#include "support/program_run.h"
 
 namespace {
 
@@ -34,34 +35,8 @@ using zonalis::convert::UnitConversion;
 
 const std::string kConvert = ZONALIS_BINARY_DIR "/tools/zonalis-convert";
 
-std::string Quote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-struct RunResult {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-RunResult RunConvert(const std::vector<std::string>& args, const std::string& scratch) {
-  std::string errFile = scratch + "stderr.txt";
-  std::string command = Quote(kConvert);
-  for (const std::string& a : args) command += " " + Quote(a);
-  command += " 2>" + Quote(errFile);
-  RunResult result;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return result;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.out.append(buffer, n);
-  int status = pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::ifstream err(errFile);
-  result.err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
-  return result;
+RunResult RunConvert(const std::vector<std::string>& args, const std::string&) {
+  return RunProgram(kConvert, args);
 }
 
 std::string ReadAll(const std::string& path) {

@@ -2,6 +2,8 @@
 // files written here in each source's layout; what they write is read back
 // through the plug-in's own loaders.
 #include <gtest/gtest.h>
+
+#include "support/program_run.h"
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -30,40 +32,6 @@ namespace {
 const std::string kConvert = ZONALIS_BINARY_DIR "/tools/zonalis-convert";
 const std::string kQuery = ZONALIS_BINARY_DIR "/tools/zonalis-query";
 
-std::string Quote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-struct RunResult {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-RunResult RunProgram(const std::string& program, const std::vector<std::string>& args) {
-  static int counter = 0;
-  std::string errFile =
-      (fs::temp_directory_path() /
-       ("zonalis_convert_err_" + std::to_string(getpid()) + "_" + std::to_string(++counter)))
-          .string();
-  std::string command = Quote(program);
-  for (const std::string& a : args) command += " " + Quote(a);
-  command += " 2>" + Quote(errFile);
-  RunResult result;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return result;
-  char buffer[65536];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.out.append(buffer, n);
-  int status = pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::ifstream err(errFile);
-  result.err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
-  fs::remove(errFile);
-  return result;
-}
 
 RunResult Convert(const std::vector<std::string>& args) { return RunProgram(kConvert, args); }
 

@@ -2,6 +2,8 @@
 // here with ncgen, and their wind files read back through the plug-in's own
 // loader and lookup and through zonalis-query.
 #include <gtest/gtest.h>
+
+#include "support/program_run.h"
 #include <sys/wait.h>
 #include <unistd.h>
 #include <wx/log.h>
@@ -34,18 +36,6 @@ const std::string kConvert = ZONALIS_BINARY_DIR "/tools/zonalis-convert";
 const std::string kQuery = ZONALIS_BINARY_DIR "/tools/zonalis-query";
 constexpr double kMetresPerSecondPerKnot = 1852.0 / 3600.0;
 
-std::string Quote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-struct RunResult {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
 std::string Scratch() {
   const char* base = std::getenv("ZONALIS_TEST_TMP");
   fs::path root = fs::path(base && *base ? base : fs::temp_directory_path().string()) /
@@ -62,23 +52,7 @@ std::string FreshDir(const std::string& name) {
 }
 
 RunResult Run(const std::string& program, const std::vector<std::string>& args) {
-  static int counter = 0;
-  const std::string errFile = Scratch() + "/stderr_" + std::to_string(++counter);
-  std::string command = Quote(program);
-  for (const std::string& a : args) command += " " + Quote(a);
-  command += " 2>" + Quote(errFile);
-  RunResult result;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return result;
-  char buffer[65536];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.out.append(buffer, n);
-  const int status = pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::ifstream err(errFile);
-  result.err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
-  fs::remove(errFile);
-  return result;
+  return RunProgram(program, args);
 }
 
 std::string ReadAll(const fs::path& path) {

@@ -24,6 +24,7 @@
 #include "route.h"
 #include "storm_proximity.h"
 #include "support/data_files.h"
+#include "support/program_run.h"
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
@@ -34,39 +35,7 @@ namespace {
 
 const std::string kPassage = ZONALIS_BINARY_DIR "/tools/zonalis-passage";
 
-std::string Quote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-struct RunResult {
-  int status = -1;
-  std::string out, err;
-};
-
-RunResult RunPassage(const std::vector<std::string>& args) {
-  static int counter = 0;
-  const std::string errFile =
-      (fs::temp_directory_path() /
-       ("zonalis_passage_err_" + std::to_string(getpid()) + "_" + std::to_string(++counter)))
-          .string();
-  std::string command = Quote(kPassage);
-  for (const std::string& a : args) command += " " + Quote(a);
-  command += " 2>" + Quote(errFile);
-  RunResult result;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return result;
-  char buffer[65536];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.out.append(buffer, n);
-  const int status = pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::ifstream err(errFile);
-  result.err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
-  fs::remove(errFile);
-  return result;
-}
+RunResult RunPassage(const std::vector<std::string>& args) { return RunProgram(kPassage, args); }
 
 // 8 sectors: sector i pushes the air towards 90 - 45 i degrees, so the
 // wind comes from 270 - 45 i: sector 0 is a westerly, sector 4 an easterly.

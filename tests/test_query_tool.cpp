@@ -3,6 +3,8 @@
 // and must report each quantity's state and the values the real look-up
 // gives.
 #include <gtest/gtest.h>
+
+#include "support/program_run.h"
 #include <sys/wait.h>
 #include <unistd.h>
 #include <wx/log.h>
@@ -38,40 +40,6 @@ const char* const kGrids[] = {
 const char* const kBasins[] = {"EastPacific", "WestPacific", "SouthPacific",
                                "Atlantic",    "NorthIndian", "SouthIndian"};
 
-std::string Quote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-struct RunResult {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-RunResult RunProgram(const std::string& program, const std::vector<std::string>& args) {
-  static int counter = 0;
-  std::string errFile =
-      (fs::temp_directory_path() /
-       ("zonalis_query_err_" + std::to_string(getpid()) + "_" + std::to_string(++counter)))
-          .string();
-  std::string command = Quote(program);
-  for (const std::string& a : args) command += " " + Quote(a);
-  command += " 2>" + Quote(errFile);
-  RunResult result;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return result;
-  char buffer[65536];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.out.append(buffer, n);
-  int status = pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::ifstream err(errFile);
-  result.err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
-  fs::remove(errFile);
-  return result;
-}
 
 json QueryJson(const std::string& dir, std::vector<std::string> extra = {}) {
   std::vector<std::string> args = {"--data", dir, "--json"};
