@@ -218,25 +218,7 @@ class Hurdat2Converter {
 };
 
 int RunHurdat2(int argc, char** argv) {
-  CommonArgs args;
-  std::string error;
-  if (!ParseArgs(argc, argv, {}, &args, &error))
-    return Fail(kCommand, kExitUsage, error + " (see --help)");
-  if (args.help) {
-    std::fputs(kUsage, stdout);
-    return kExitOk;
-  }
-  if (args.inputs.empty()) return Fail(kCommand, kExitUsage, "no input file (see --help)");
-  for (const std::string& input : args.inputs)
-    if (!CheckInputReadable(input, &error)) return Fail(kCommand, kExitUsage, error);
-  if (!PrepareOutputDirectory(args.outDir, &error)) return Fail(kCommand, kExitUsage, error);
-
-  TrackWriter writer(args.outDir);
-  Hurdat2Converter converter(&writer);
-  for (const std::string& input : args.inputs)
-    if (!converter.Convert(input, &error)) return Fail(kCommand, kExitBadData, error);
-  if (!writer.Commit(stdout, &error)) return Fail(kCommand, kExitBadData, error);
-  return kExitOk;
+  return RunTrackConversion<Hurdat2Converter>(kCommand, kUsage, argc, argv);
 }
 
 }  // namespace

@@ -349,25 +349,7 @@ class IbtracsConverter {
 };
 
 int RunIbtracs(int argc, char** argv) {
-  CommonArgs args;
-  std::string error;
-  if (!ParseArgs(argc, argv, {}, &args, &error))
-    return Fail(kCommand, kExitUsage, error + " (see --help)");
-  if (args.help) {
-    std::fputs(kUsage, stdout);
-    return kExitOk;
-  }
-  if (args.inputs.empty()) return Fail(kCommand, kExitUsage, "no input file (see --help)");
-  for (const std::string& input : args.inputs)
-    if (!CheckInputReadable(input, &error)) return Fail(kCommand, kExitUsage, error);
-  if (!PrepareOutputDirectory(args.outDir, &error)) return Fail(kCommand, kExitUsage, error);
-
-  TrackWriter writer(args.outDir);
-  IbtracsConverter converter(&writer);
-  for (const std::string& input : args.inputs)
-    if (!converter.Convert(input, &error)) return Fail(kCommand, kExitBadData, error);
-  if (!writer.Commit(stdout, &error)) return Fail(kCommand, kExitBadData, error);
-  return kExitOk;
+  return RunTrackConversion<IbtracsConverter>(kCommand, kUsage, argc, argv);
 }
 
 }  // namespace

@@ -133,6 +133,32 @@ class TrackWriter {
   std::vector<uint8_t> m_bytes;
 };
 
+// The whole of a track subcommand: its arguments, every input checked before
+// any work, one Converter (made over the writer, with a bool
+// Convert(path, &error)) over all inputs in order, then one commit.
+template <typename Converter>
+int RunTrackConversion(const char* command, const char* usage, int argc, char** argv) {
+  CommonArgs args;
+  std::string error;
+  if (!ParseArgs(argc, argv, {}, &args, &error))
+    return Fail(command, kExitUsage, error + " (see --help)");
+  if (args.help) {
+    std::fputs(usage, stdout);
+    return kExitOk;
+  }
+  if (args.inputs.empty()) return Fail(command, kExitUsage, "no input file (see --help)");
+  for (const std::string& input : args.inputs)
+    if (!CheckInputReadable(input, &error)) return Fail(command, kExitUsage, error);
+  if (!PrepareOutputDirectory(args.outDir, &error)) return Fail(command, kExitUsage, error);
+
+  TrackWriter writer(args.outDir);
+  Converter converter(&writer);
+  for (const std::string& input : args.inputs)
+    if (!converter.Convert(input, &error)) return Fail(command, kExitBadData, error);
+  if (!writer.Commit(stdout, &error)) return Fail(command, kExitBadData, error);
+  return kExitOk;
+}
+
 }  // namespace zonalis::convert
 
 #endif  // ZONALIS_TOOLS_CONVERT_TRACK_WRITER_H
