@@ -22,6 +22,7 @@
 
 class ZonalisDialog;
 class ZonalisConfigDialog;
+class ZonalisIsoBarMap;
 
 // One circle outline about a screen point, in pixels.
 struct OverlayCircle {
@@ -66,6 +67,11 @@ class ZonalisOverlayEngine : public ZonalisDataStore {
   // In drawing-context mode: says, above the chart bar, that maps need OpenGL.
   void DrawOverlayMapNotice(PlugIn_ViewPort* vp);
   void RenderIsoBars(int type, PlugIn_ViewPort* vp);
+  // "H" and "L" with their values over a sea-level pressure isobar map.
+  void DrawPressureCentres(ZonalisIsoBarMap& map, PlugIn_ViewPort* vp);
+  // A small text image centred on a pixel, in its own colours, in either
+  // mode; lines are separated by "\n", the first one bold and larger.
+  void DrawTextMark(double x, double y, const wxString& text, const wxColour& colour);
   void DrawNumbers(int type, PlugIn_ViewPort* vp);
   void DrawNumberLabel(int x, int y, const wxColour& colour, double value);
   wxImage& GetNumberLabel(double value);
