@@ -71,7 +71,10 @@ class ZonalisOverlayEngine : public ZonalisDataStore {
   void DrawPressureCentres(ZonalisIsoBarMap& map, PlugIn_ViewPort* vp);
   // A small text image centred on a pixel, in its own colours, in either
   // mode; lines are separated by "\n", the first one bold and larger.
-  void DrawTextMark(double x, double y, const wxString& text, const wxColour& colour);
+  void DrawTextMark(double x, double y, const wxString& text, const wxColour& colour,
+                    int pointSize = 14);
+  // The pixel size DrawTextMark gives the text.
+  wxSize TextMarkSize(const wxString& text, int pointSize = 14);
   void DrawNumbers(int type, PlugIn_ViewPort* vp);
   void DrawNumberLabel(int x, int y, const wxColour& colour, double value);
   wxImage& GetNumberLabel(double value);
@@ -84,6 +87,12 @@ class ZonalisOverlayEngine : public ZonalisDataStore {
   void DrawWindAtlas(PlugIn_ViewPort* vp);
   void DrawCyclones(PlugIn_ViewPort* vp);
   void DrawCycloneBasin(CycloneBasin basin, PlugIn_ViewPort* vp);
+  // Over the tracks DrawCyclones drew: a dot where each begins, the years
+  // when few are in view, and the key to their colours.
+  void DrawCycloneMarkers(PlugIn_ViewPort* vp);
+  // A filled circle and a filled rectangle, in either mode.
+  void DrawFilledDot(double x, double y, double radius, const wxColour& colour);
+  void DrawFilledRect(double x, double y, double w, double h, const wxColour& colour, int opacity);
 
   ZonalisDialog* m_dialog = nullptr;  // not owned
   // What the dialogs show, published by the main dialog when a frame reads it.

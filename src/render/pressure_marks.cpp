@@ -23,15 +23,16 @@ const wxColour kLowColour(200, 0, 0);
 
 // Keys of the label caches the marks share with the number labels; the
 // prefix keeps a mark from ever taking a number's image.
-wxString MarkKey(const wxString& text, const wxColour& colour) {
-  return wxString::Format("\x01mark %02x%02x%02x ", colour.Red(), colour.Green(), colour.Blue()) +
+wxString MarkKey(const wxString& text, const wxColour& colour, int pointSize) {
+  return wxString::Format("\x01mark %d %02x%02x%02x ", pointSize, colour.Red(), colour.Green(),
+                          colour.Blue()) +
          text;
 }
 
 // The text in its colour on transparency: the first line bold and larger.
-wxImage MakeTextMark(const wxString& text, const wxColour& colour) {
+wxImage MakeTextMark(const wxString& text, const wxColour& colour, int pointSize) {
   const wxArrayString lines = wxSplit(text, '\n', '\0');
-  const wxFont first(14, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD);
+  const wxFont first(pointSize, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD);
   const wxFont rest(9, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD);
   wxMemoryDC mdc;
   std::vector<wxSize> sizes;
@@ -75,12 +76,19 @@ wxImage MakeTextMark(const wxString& text, const wxColour& colour) {
 
 }  // namespace
 
-void ZonalisOverlayEngine::DrawTextMark(double x, double y, const wxString& text,
-                                        const wxColour& colour) {
-  if (!std::isfinite(x) || !std::isfinite(y)) return;
-  const wxString key = MarkKey(text, colour);
+wxSize ZonalisOverlayEngine::TextMarkSize(const wxString& text, int pointSize) {
+  const wxString key = MarkKey(text, *wxBLACK, pointSize);
   wxImage& image = m_render.m_numberLabels[key];
-  if (!image.IsOk()) image = MakeTextMark(text, colour);
+  if (!image.IsOk()) image = MakeTextMark(text, *wxBLACK, pointSize);
+  return image.IsOk() ? image.GetSize() : wxSize(0, 0);
+}
+
+void ZonalisOverlayEngine::DrawTextMark(double x, double y, const wxString& text,
+                                        const wxColour& colour, int pointSize) {
+  if (!std::isfinite(x) || !std::isfinite(y)) return;
+  const wxString key = MarkKey(text, colour, pointSize);
+  wxImage& image = m_render.m_numberLabels[key];
+  if (!image.IsOk()) image = MakeTextMark(text, colour, pointSize);
   if (!image.IsOk()) return;
   const int w = image.GetWidth(), h = image.GetHeight();
   const int left = static_cast<int>(std::lround(x)) - w / 2;
@@ -178,10 +186,10 @@ void ZonalisOverlayEngine::DrawPressureCentres(ZonalisIsoBarMap& map, PlugIn_Vie
   double markW = 0, markH = 0;
   for (size_t i = 0; i < texts.size(); ++i) {
     const wxColour& colour = map.m_centres[i].high ? kHighColour : kLowColour;
-    wxImage& image = m_render.m_numberLabels[MarkKey(texts[i], colour)];
-    if (!image.IsOk()) image = MakeTextMark(texts[i], colour);
-    markW = std::max<double>(markW, image.GetWidth());
-    markH = std::max<double>(markH, image.GetHeight());
+    (void)colour;
+    const wxSize size = TextMarkSize(texts[i]);
+    markW = std::max<double>(markW, size.x);
+    markH = std::max<double>(markH, size.y);
   }
   const std::vector<int> kept =
       zonalis::ThinPressureCentres(map.m_centres, xs, ys, zonalis::CentreMarkSize{markW, markH});

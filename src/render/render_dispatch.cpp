@@ -103,7 +103,10 @@ bool ZonalisOverlayEngine::Render(wxDC* dc, PlugIn_ViewPort* vp) {
     }
 
     if (m_view.Current().controls && m_view.Current().ticked[WIND_DATA]) DrawWindAtlas(vp);
-    if (m_view.Current().controls && m_view.Current().cyclonesTicked) DrawCyclones(vp);
+    if (m_view.Current().controls && m_view.Current().cyclonesTicked) {
+      DrawCyclones(vp);
+      DrawCycloneMarkers(vp);
+    }
   }
   m_render.m_dc = outerContext;
   return true;
