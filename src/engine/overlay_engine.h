@@ -90,6 +90,10 @@ class ZonalisOverlayEngine : public ZonalisDataStore {
   // Over the tracks DrawCyclones drew: a dot where each begins, the years
   // when few are in view, and the key to their colours.
   void DrawCycloneMarkers(PlugIn_ViewPort* vp);
+  // The legends of the colour maps of these types, drawn this frame.
+  void DrawColourLegends(const std::vector<int>& types, PlugIn_ViewPort* vp);
+  // Whether the type has data for the month slot (any month for 12).
+  bool HasMapData(int type, int slot) const;
   // A filled circle and a filled rectangle, in either mode.
   void DrawFilledDot(double x, double y, double radius, const wxColour& colour);
   void DrawFilledRect(double x, double y, double w, double h, const wxColour& colour, int opacity);

@@ -134,4 +134,5 @@ void ZonalisDialog::PublishView(zonalis::ViewSettings* view) const {
   atlas.size = config->m_windAtlasSize->GetValue();
   atlas.spacing = config->m_windAtlasSpacing->GetValue();
   atlas.opacity = config->m_windAtlasOpacity->GetValue();
+  view->showLegend = config->m_showLegend->GetValue();
 }
