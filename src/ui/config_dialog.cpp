@@ -184,7 +184,10 @@ void ZonalisConfigDialog::ApplyPage() {
   // With no type shown there is no record the controls belong to.
   const int type = SelectedDataType();
   if (IsValidDataType(type)) StoreTypeSettings(type);
-  if (m_mainDialog) m_mainDialog->RequestChartRefresh();
+  if (m_mainDialog) {
+    m_mainDialog->UpdateValueToolTips();  // a unit may have changed
+    m_mainDialog->RequestChartRefresh();
+  }
 }
 
 void ZonalisConfigDialog::OnPageChanged(wxBookCtrlEvent& event) {
