@@ -5,6 +5,7 @@
 #include <wx/dcmemory.h>
 #include <wx/log.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -272,6 +273,57 @@ TEST_F(IsoBarRenderTest, LinesAreDrawnWhereTheIsobarsRun) {
       EXPECT_TRUE(darkNear(lat, lon)) << lat << " " << lon;
     // Half way between two isobars, out of reach of labels centred on them.
     for (double lat : {16.0, -16.0}) EXPECT_FALSE(darkNear(lat, lon)) << lat << " " << lon;
+  }
+}
+
+// Blue "H" ink and red "L" ink within `radius` pixels of a position.
+int MarkInkNear(const wxImage& image, const PlugIn_ViewPort& view, double lat, double lon,
+                int radius, bool high) {
+  wxPoint p;
+  GetCanvasPixLL(const_cast<PlugIn_ViewPort*>(&view), &p, lat, lon);
+  int count = 0;
+  for (int y = std::max(0, p.y - radius); y < std::min(image.GetHeight(), p.y + radius); ++y)
+    for (int x = std::max(0, p.x - radius); x < std::min(image.GetWidth(), p.x + radius); ++x) {
+      const int r = image.GetRed(x, y), g = image.GetGreen(x, y), b = image.GetBlue(x, y);
+      if (high ? (b > 150 && r < 110 && g < 130) : (r > 150 && g < 110 && b < 110)) ++count;
+    }
+  return count;
+}
+
+TEST_F(IsoBarRenderTest, HighAndLowAreMarkedAndAFlatFieldIsNot) {
+  struct Case {
+    const char* name;
+    double amplitude;  // of the high at 30N 40W and, negated, the low at 30S 60E
+  };
+  for (const Case& c : {Case{"one high and one low", 24}, Case{"flat", 0}}) {
+    SCOPED_TRACE(c.name);
+    for (int r = 0; r < 90; ++r)
+      for (int col = 0; col < 180; ++col) {
+        const double lat = 89 - 2 * r, lon = 1.5 + 2 * col - (1.5 + 2 * col > 180 ? 360 : 0);
+        auto bump = [&](double lat0, double lon0) {
+          const double d2 = (lat - lat0) * (lat - lat0) + (lon - lon0) * (lon - lon0);
+          return std::exp(-d2 / (2 * 8.0 * 8.0));
+        };
+        const double v = 1012 + c.amplitude * (bump(30, -40) - bump(-30, 60));
+        engine->m_seaLevelPressure[0][r][col] = static_cast<int16_t>((v - 1000) * 100);
+      }
+    engine->m_gridState[SEALEVELPRESSURE_DATA] = LoadState::Loaded;
+    Slot(SEALEVELPRESSURE_DATA, 0).reset();
+    dc.Clear();
+    Render(SEALEVELPRESSURE_DATA, 0);
+    Render(SEALEVELPRESSURE_DATA, 0);  // the first call builds, the second draws
+    dc.SelectObject(wxNullBitmap);
+    const wxImage image = bitmap.ConvertToImage();
+    dc.SelectObject(bitmap);
+    if (c.amplitude > 0) {
+      EXPECT_GT(MarkInkNear(image, vp, 30, -40, 20, true), 10);
+      EXPECT_GT(MarkInkNear(image, vp, -30, 60, 20, false), 10);
+      EXPECT_EQ(MarkInkNear(image, vp, 30, -40, 20, false), 0);
+      EXPECT_EQ(MarkInkNear(image, vp, -30, 60, 20, true), 0);
+    } else {
+      EXPECT_EQ(MarkInkNear(image, vp, 0, 0, 400, true), 0);
+      EXPECT_EQ(MarkInkNear(image, vp, 0, 0, 400, false), 0);
+    }
   }
 }
 

@@ -109,6 +109,30 @@ TEST_F(MainDialog, ValuesAreShownInTheChosenUnit) {
   EXPECT_EQ(Dialog()->m_seaTemperatureValue->GetValue(), "68.00");
 }
 
+TEST_F(MainDialog, ValueFieldsSayWhatTheyShowInTheChosenUnit) {
+  StartHost();
+  PressTool();
+  ZonalisDialog* d = Dialog();
+  ASSERT_NE(d, nullptr);
+  struct Case {
+    wxTextCtrl* field;
+    const char* tip;
+  };
+  for (const Case& c : {Case{d->m_windSpeed, "Wind speed, Knots"},
+                        Case{d->m_windDirection, "Wind from, degrees true"},
+                        Case{d->m_currentDirection, "Current set, degrees true"},
+                        Case{d->m_currentSpeed, "Current speed, Knots"},
+                        Case{d->m_pressureValue, "Sea Level Pressure, MilliBars"},
+                        Case{d->m_seaTemperatureValue, "Sea Surface Temperature, Celcius"}})
+    EXPECT_EQ(c.field->GetToolTipText(), c.tip);
+  ASSERT_TRUE(m_host->Act("choose:Sea Surface Temperature", nullptr));
+  ASSERT_TRUE(m_host->Act("choose:Fahrenheit", nullptr));
+  EXPECT_EQ(d->m_seaTemperatureValue->GetToolTipText(), "Sea Surface Temperature, Fahrenheit");
+  ASSERT_TRUE(m_host->Act("choose:Wind", nullptr));
+  ASSERT_TRUE(m_host->Act("choose:KPH", nullptr));
+  EXPECT_EQ(d->m_windSpeed->GetToolTipText(), "Wind speed, KPH");
+}
+
 TEST_F(MainDialog, RowsFollowTheEnabledSettings) {
   StartHost();
   PressTool();

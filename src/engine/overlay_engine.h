@@ -22,6 +22,7 @@
 
 class ZonalisDialog;
 class ZonalisConfigDialog;
+class ZonalisIsoBarMap;
 
 // One circle outline about a screen point, in pixels.
 struct OverlayCircle {
@@ -66,6 +67,14 @@ class ZonalisOverlayEngine : public ZonalisDataStore {
   // In drawing-context mode: says, above the chart bar, that maps need OpenGL.
   void DrawOverlayMapNotice(PlugIn_ViewPort* vp);
   void RenderIsoBars(int type, PlugIn_ViewPort* vp);
+  // "H" and "L" with their values over a sea-level pressure isobar map.
+  void DrawPressureCentres(ZonalisIsoBarMap& map, PlugIn_ViewPort* vp);
+  // A small text image centred on a pixel, in its own colours, in either
+  // mode; lines are separated by "\n", the first one bold and larger.
+  void DrawTextMark(double x, double y, const wxString& text, const wxColour& colour,
+                    int pointSize = 14);
+  // The pixel size DrawTextMark gives the text.
+  wxSize TextMarkSize(const wxString& text, int pointSize = 14);
   void DrawNumbers(int type, PlugIn_ViewPort* vp);
   void DrawNumberLabel(int x, int y, const wxColour& colour, double value);
   wxImage& GetNumberLabel(double value);
@@ -78,6 +87,16 @@ class ZonalisOverlayEngine : public ZonalisDataStore {
   void DrawWindAtlas(PlugIn_ViewPort* vp);
   void DrawCyclones(PlugIn_ViewPort* vp);
   void DrawCycloneBasin(CycloneBasin basin, PlugIn_ViewPort* vp);
+  // Over the tracks DrawCyclones drew: a dot where each begins, the years
+  // when few are in view, and the key to their colours.
+  void DrawCycloneMarkers(PlugIn_ViewPort* vp);
+  // The legends of the colour maps of these types, drawn this frame.
+  void DrawColourLegends(const std::vector<int>& types, PlugIn_ViewPort* vp);
+  // Whether the type has data for the month slot (any month for 12).
+  bool HasMapData(int type, int slot) const;
+  // A filled circle and a filled rectangle, in either mode.
+  void DrawFilledDot(double x, double y, double radius, const wxColour& colour);
+  void DrawFilledRect(double x, double y, double w, double h, const wxColour& colour, int opacity);
 
   ZonalisDialog* m_dialog = nullptr;  // not owned
   // What the dialogs show, published by the main dialog when a frame reads it.

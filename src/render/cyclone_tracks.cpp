@@ -6,6 +6,7 @@
 
 #include "engine/overlay_engine.h"
 #include "render/geometry/cyclone_filter.h"
+#include "render/geometry/cyclone_markers.h"
 #include "render/geometry/track_polylines.h"
 #include "settings/view_settings.h"
 
@@ -24,6 +25,7 @@ constexpr double kMergeDistance = 1;
 
 void ZonalisOverlayEngine::DrawCyclones(PlugIn_ViewPort* vp) {
   if (!vp || !m_view.Current().configuration) return;
+  m_render.m_trackStarts.clear();
   // Later basins lie on top.
   for (int basin = 0; basin < CYCLONE_BASIN_COUNT; ++basin)
     if (m_view.Current().basins[basin]) DrawCycloneBasin(CycloneBasin(basin), vp);
@@ -58,12 +60,22 @@ void ZonalisOverlayEngine::DrawCycloneBasin(CycloneBasin basin, PlugIn_ViewPort*
     if (zonalis::TrackBeyondLatitudes(storm, vp->latMin - margin, vp->latMax + margin)) continue;
     pieces.clear();
     BuildCycloneTrack(storm, filter, m_elNinoYears, vp->centreLon, project, &cache, &pieces);
+    if (pieces.empty()) continue;
+    const TrackPiece firstPiece = pieces.front();
     pieces.erase(std::remove_if(pieces.begin(), pieces.end(),
                                 [vp](const TrackPiece& t) {
                                   return PieceOffCanvas(t, vp->canvasWidth, vp->canvasHeight,
                                                         kOffCanvasMargin);
                                 }),
                  pieces.end());
+    const CycloneState* first = nullptr;
+    int year = 0;
+    // The first piece begins at the first point shown, already projected
+    // on the side of the view the track is drawn on.
+    if (zonalis::FirstShownPoint(storm, filter, m_elNinoYears, &cache, &first, &year))
+      m_render.m_trackStarts.push_back(zonalis::TrackStart{firstPiece.x1, firstPiece.y1, year,
+                                                           !pieces.empty(), firstPiece.red,
+                                                           firstPiece.green, firstPiece.blue});
     tracks.AddStorm(pieces);
   }
   for (uint32_t key : tracks.ColourOrder()) {

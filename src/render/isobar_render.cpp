@@ -61,6 +61,7 @@ void ZonalisOverlayEngine::RenderIsoBars(int type, PlugIn_ViewPort* vp) {
     if (cached) {
       if (IsValidFor(*cached, spacing, step, units)) {
         cached->Plot(dc, vp);
+        if (type == SEALEVELPRESSURE_DATA) DrawPressureCentres(*cached, vp);
         return;
       }
       if (cached->IsBuilding()) {

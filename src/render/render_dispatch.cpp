@@ -92,8 +92,17 @@ bool ZonalisOverlayEngine::Render(wxDC* dc, PlugIn_ViewPort* vp) {
   wxDC* const outerContext = m_render.m_dc;
   m_render.m_dc = dc;
   if (vp) {
-    for (int type = 0; type < DATA_TYPE_COUNT; ++type)
-      if (IsDataTypeShown(type)) DrawOverlayMap(type, vp);
+    // Maps whose colours reached the chart, for their legends.
+    std::vector<int> mapped;
+    for (int type = 0; type < DATA_TYPE_COUNT; ++type) {
+      if (!IsDataTypeShown(type)) continue;
+      DrawOverlayMap(type, vp);
+      const int slot = type == SEADEPTH_DATA ? 0 : m_selectedMonth;
+      if (!m_render.m_dc && m_displaySettings && (*m_displaySettings)[type].OverlayMap &&
+          IsValidMonth(slot) && m_render.m_overlayTextures[slot][type].textureName != 0 &&
+          HasMapData(type, slot))
+        mapped.push_back(type);
+    }
 
     for (int type = 0; type < DATA_TYPE_COUNT; ++type) {
       if (!IsDataTypeShown(type)) continue;
@@ -103,7 +112,11 @@ bool ZonalisOverlayEngine::Render(wxDC* dc, PlugIn_ViewPort* vp) {
     }
 
     if (m_view.Current().controls && m_view.Current().ticked[WIND_DATA]) DrawWindAtlas(vp);
-    if (m_view.Current().controls && m_view.Current().cyclonesTicked) DrawCyclones(vp);
+    if (m_view.Current().controls && m_view.Current().cyclonesTicked) {
+      DrawCyclones(vp);
+      DrawCycloneMarkers(vp);
+    }
+    DrawColourLegends(mapped, vp);
   }
   m_render.m_dc = outerContext;
   return true;

@@ -10,6 +10,9 @@
 #include <wx/string.h>
 
 #include <map>
+#include <vector>
+
+#include "render/geometry/cyclone_markers.h"
 
 #include "zonalis_types.h"
 
@@ -42,6 +45,9 @@ struct ZonalisRenderState {
   // The drawing-context notice box, made once for its (translated) text.
   wxBitmap m_overlayMapNotice;
   wxString m_overlayMapNoticeText;
+  // Where each storm drawn this frame begins, gathered over every basin so
+  // that its dot and year are placed against all the others.
+  std::vector<zonalis::TrackStart> m_trackStarts;
 };
 
 #endif  // ZONALIS_RENDER_RENDER_STATE_H

@@ -11,6 +11,7 @@
 
 #include "plotara/plugin.h"
 #include "render/geometry/isobar_map.h"
+#include "render/geometry/pressure_centres.h"
 
 class ZonalisDataStore;
 
@@ -45,6 +46,11 @@ class ZonalisIsoBarMap : public IsoBarMap {
   void DrawLabel(wxDC* dc, PlugIn_ViewPort* vp, double value, double lat, double lon);
   // The value as a whole number, black on transparent, at most 120 x 25.
   static IsoBarLabel MakeLabel(double value);
+
+  // The highs and lows of the map's month at its spacing, found when first
+  // drawn and kept as long as the map: the same month, spacing and data.
+  bool m_centresFound = false;
+  std::vector<zonalis::PressureCentre> m_centres;
 
  private:
   const IsoBarLabel& Label(int index);

@@ -35,6 +35,8 @@ struct ViewSettings {
   bool basins[CYCLONE_BASIN_COUNT] = {};
   CycloneFilter cycloneFilter;
   AtlasSettings atlas;
+  // The Standard Displays page's "Legend": keys to the colour maps drawn.
+  bool showLegend = true;
 };
 
 // Holds the copy and the publisher that fills it.

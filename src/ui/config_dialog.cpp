@@ -56,6 +56,9 @@ ZonalisConfigDialog::ZonalisConfigDialog(ZonalisDialog* parent)
     m_windAtlasSpacing->SetValue(value);
     m_stored.ReadInt(config, "WindAtlasOpacity", &value, 205);
     m_windAtlasOpacity->SetValue(value);
+    bool showLegend = true;
+    m_stored.ReadBool(config, "ShowLegend", &showLegend, true);
+    m_showLegend->SetValue(showLegend);
   }
   // A stored type outside the table would select a record that does not
   // exist; start on the first one instead. Without a store the page still
@@ -85,6 +88,7 @@ ZonalisConfigDialog::~ZonalisConfigDialog() {
     m_stored.WriteLong(config, "WindAtlasSize", m_windAtlasSize->GetValue());
     m_stored.WriteLong(config, "WindAtlasSpacing", m_windAtlasSpacing->GetValue());
     m_stored.WriteLong(config, "WindAtlasOpacity", m_windAtlasOpacity->GetValue());
+    m_stored.WriteBool(config, "ShowLegend", m_showLegend->GetValue());
     m_settings.SaveDisplaySettings(config);
   }
 }
@@ -180,7 +184,10 @@ void ZonalisConfigDialog::ApplyPage() {
   // With no type shown there is no record the controls belong to.
   const int type = SelectedDataType();
   if (IsValidDataType(type)) StoreTypeSettings(type);
-  if (m_mainDialog) m_mainDialog->RequestChartRefresh();
+  if (m_mainDialog) {
+    m_mainDialog->UpdateValueToolTips();  // a unit may have changed
+    m_mainDialog->RequestChartRefresh();
+  }
 }
 
 void ZonalisConfigDialog::OnPageChanged(wxBookCtrlEvent& event) {

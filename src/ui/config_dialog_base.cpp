@@ -203,7 +203,7 @@ void ZonalisConfigDialogBase::BuildStandardDisplaysPage() {
   Control(row1, m_enabled);
   grid->Add(row1, 1, wxEXPAND, 0);
 
-  auto* row2 = new wxFlexGridSizer(1, 3, 0, 0);
+  auto* row2 = new wxFlexGridSizer(1, 4, 0, 0);
   row2->AddGrowableCol(2);
   // TRANSLATORS: the coloured map of the values laid over the chart.
   m_overlayMap = Check(page, _("OverlayMap"), false);
@@ -211,6 +211,9 @@ void ZonalisConfigDialogBase::BuildStandardDisplaysPage() {
   Label(page, row2, _("Transparency"));
   m_overlayTransparency = Slider(page, 0, 100, 0);
   Control(row2, m_overlayTransparency, true);
+  // TRANSLATORS: shows a key to each colour map: its colours and values.
+  m_showLegend = Check(page, _("Legend"), true);
+  Control(row2, m_showLegend);
   grid->Add(row2, 1, wxEXPAND, 0);
 
   auto* row3 = new wxFlexGridSizer(1, 5, 0, 0);
@@ -332,7 +335,8 @@ void ZonalisConfigDialogBase::BindEvents(bool bind) {
   for (wxCheckBox* box :
        {m_eastPacific, m_westPacific, m_southPacific, m_atlantic, m_northIndian, m_southIndian,
         m_elNino, m_laNina, m_neutral, m_notAvailable, m_tropical, m_subTropical, m_extraTropical,
-        m_remanent, m_windAtlas, m_overlayMap, m_isoBars, m_numbers, m_directionArrows})
+        m_remanent, m_windAtlas, m_overlayMap, m_showLegend, m_isoBars, m_numbers,
+        m_directionArrows})
     Route(box, wxEVT_CHECKBOX, &Base::OnOptionChanged, this, bind);
   for (wxChoice* choice : {m_units, m_isoBarStep})
     Route(choice, wxEVT_CHOICE, &Base::OnOptionChanged, this, bind);

@@ -60,6 +60,7 @@ class ZonalisConfigDialogBase : public wxDialog {
   wxChoice* m_units;
   wxCheckBox* m_enabled;
   wxCheckBox* m_overlayMap;
+  wxCheckBox* m_showLegend;
   wxSlider* m_overlayTransparency;
   wxCheckBox* m_isoBars;
   wxSpinCtrl* m_isoBarSpacing;

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "engine/overlay_engine.h"
+#include "query/units.h"
 #include "settings/view_settings.h"
 #include "ui/config_dialog.h"
 #include "zonalis_pi.h"
@@ -20,6 +21,27 @@ int ClampMonth(int month) { return std::clamp(month, 0, WHOLE_YEAR); }
 ValueKind FieldKind(int type, size_t field) {
   if (field == 0) return ValueKind::Magnitude;
   return type == WIND_DATA ? ValueKind::ReverseDirection : ValueKind::Direction;
+}
+
+// What a value field shows and in which unit, for its tooltip.
+wxString FieldToolTip(int type, size_t field, int units) {
+  if (field > 0) {
+    // TRANSLATORS: tooltip of the wind direction field; winds are named
+    // after where they blow from.
+    if (type == WIND_DATA) return _("Wind from, degrees true");
+    // TRANSLATORS: tooltip of the current direction field; a current's set
+    // is where it flows to.
+    return _("Current set, degrees true");
+  }
+  const wxArrayString names = UnitChoiceNames(DataTypeUnitFamily(type));
+  const wxString unit = units >= 0 && units < static_cast<int>(names.size()) ? names[units]
+                        : names.empty()                                      ? wxString()
+                                                                             : names[0];
+  wxString what = DataTypeDisplayName(type);
+  if (type == WIND_DATA) what = _("Wind speed");
+  if (type == CURRENT_DATA) what = _("Current speed");
+  // TRANSLATORS: a quantity and its unit, as in "Wind speed, Knots".
+  return wxString::Format(_("%s, %s"), what, unit);
 }
 
 }  // namespace
@@ -51,6 +73,7 @@ void ZonalisDialog::UpdateCursorValues() {
   ZonalisOverlayEngine* engine = m_plugin ? m_plugin->m_engine : nullptr;
   if (!engine) return;
   engine->m_selectedMonth = ClampMonth(m_monthSlider->GetValue());
+  UpdateValueToolTips();
   for (int type = 0; type < DATA_TYPE_COUNT; ++type) {
     const std::vector<wxTextCtrl*> fields = ValueFields(type);
     for (size_t i = 0; i < fields.size(); ++i)
@@ -65,8 +88,21 @@ wxString ZonalisDialog::FormatValue(int type, ValueKind kind) {
   return wxString::Format("%.2f", value);
 }
 
+void ZonalisDialog::UpdateValueToolTips() {
+  if (!m_configDialog) return;
+  for (int type = 0; type < DATA_TYPE_COUNT; ++type) {
+    const std::vector<wxTextCtrl*> fields = ValueFields(type);
+    for (size_t i = 0; i < fields.size(); ++i) {
+      const wxString tip = FieldToolTip(type, i, m_configDialog->m_settings[type].Units);
+      // Set only when it changes: this runs at every cursor move.
+      if (fields[i]->GetToolTipText() != tip) fields[i]->SetToolTip(tip);
+    }
+  }
+}
+
 void ZonalisDialog::UpdateRowVisibility() {
   if (!m_configDialog) return;
+  UpdateValueToolTips();
   for (int type = 0; type < DATA_TYPE_COUNT; ++type) {
     const bool shown = m_configDialog->m_settings[type].Enabled;
     DataTypeCheckBox(type)->Show(shown);
@@ -134,4 +170,5 @@ void ZonalisDialog::PublishView(zonalis::ViewSettings* view) const {
   atlas.size = config->m_windAtlasSize->GetValue();
   atlas.spacing = config->m_windAtlasSpacing->GetValue();
   atlas.opacity = config->m_windAtlasOpacity->GetValue();
+  view->showLegend = config->m_showLegend->GetValue();
 }

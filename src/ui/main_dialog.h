@@ -19,6 +19,8 @@ class ZonalisDialog : public ZonalisDialogBase {
   void SetCursorLatLon(double lat, double lon);
   void UpdateCursorValues();
   void UpdateRowVisibility();
+  // Each value field's tooltip: what it shows, in the unit chosen for it.
+  void UpdateValueToolTips();
   void RequestChartRefresh();
   wxString FormatValue(int type, ValueKind kind);
   // Writes what this dialog and its configuration dialog show into the

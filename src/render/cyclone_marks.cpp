@@ -1,0 +1,143 @@
+// What tells the drawn storms apart: a dot where each track begins, its year
+// when few are in view, and a key to the track colours.
+#include <wx/brush.h>
+#include <wx/pen.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/overlay_engine.h"
+#include "query/units.h"
+#include "render/geometry/cyclone_markers.h"
+#include "render/gl_headers.h"
+#include "settings/display_settings.h"
+#include "settings/view_settings.h"
+
+namespace {
+
+constexpr double kDotRadius = 3;
+constexpr int kYearPointSize = 8;
+constexpr int kKeyPointSize = 8;
+constexpr double kKeyMargin = 8;
+constexpr double kKeyPadding = 4;
+constexpr double kSwatchWidth = 26;
+constexpr double kSwatchHeight = 8;
+
+}  // namespace
+
+void ZonalisOverlayEngine::DrawFilledDot(double x, double y, double radius,
+                                         const wxColour& colour) {
+  if (!std::isfinite(x) || !std::isfinite(y) || !(radius > 0)) return;
+  if (m_render.m_dc) {
+    m_render.m_dc->SetPen(wxPen(colour, 1, wxPENSTYLE_SOLID));
+    m_render.m_dc->SetBrush(wxBrush(colour, wxBRUSHSTYLE_SOLID));
+    m_render.m_dc->DrawCircle(static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)),
+                              static_cast<int>(std::lround(radius)));
+    m_render.m_dc->SetBrush(*wxTRANSPARENT_BRUSH);
+    return;
+  }
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glColor4ub(colour.Red(), colour.Green(), colour.Blue(), 255);
+  glBegin(GL_TRIANGLE_FAN);
+  glVertex2d(x, y);
+  constexpr int kSides = 16;
+  for (int i = 0; i <= kSides; ++i) {
+    const double a = 2 * M_PI * i / kSides;
+    glVertex2d(x + radius * std::cos(a), y + radius * std::sin(a));
+  }
+  glEnd();
+}
+
+void ZonalisOverlayEngine::DrawFilledRect(double x, double y, double w, double h,
+                                          const wxColour& colour, int opacity) {
+  if (!std::isfinite(x) || !std::isfinite(y) || !(w > 0) || !(h > 0)) return;
+  const int alpha = std::clamp(opacity, 0, 255);
+  if (m_render.m_dc) {
+    const wxColour fill(colour.Red(), colour.Green(), colour.Blue(), alpha);
+    m_render.m_dc->SetPen(*wxTRANSPARENT_PEN);
+    m_render.m_dc->SetBrush(wxBrush(fill, wxBRUSHSTYLE_SOLID));
+    m_render.m_dc->DrawRectangle(static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)),
+                                 static_cast<int>(std::lround(w)),
+                                 static_cast<int>(std::lround(h)));
+    m_render.m_dc->SetBrush(*wxTRANSPARENT_BRUSH);
+    return;
+  }
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glColor4ub(colour.Red(), colour.Green(), colour.Blue(), static_cast<GLubyte>(alpha));
+  glBegin(GL_QUADS);
+  glVertex2d(x, y);
+  glVertex2d(x + w, y);
+  glVertex2d(x + w, y + h);
+  glVertex2d(x, y + h);
+  glEnd();
+}
+
+void ZonalisOverlayEngine::DrawCycloneMarkers(PlugIn_ViewPort* vp) {
+  if (!vp || !m_view.Current().configuration) return;
+
+  zonalis::TrackMarkerStyle style;
+  style.dotRadius = kDotRadius;
+  const wxSize yearSize = TextMarkSize("0000", kYearPointSize);
+  style.labelWidth = yearSize.x;
+  style.labelHeight = yearSize.y;
+  const zonalis::TrackMarkers markers = zonalis::PlaceTrackMarkers(
+      m_render.m_trackStarts, vp->viewRectWidth, vp->viewRectHeight, style);
+  for (const zonalis::TrackDot& dot : markers.dots) {
+    const zonalis::TrackStart& s = m_render.m_trackStarts[dot.track];
+    DrawFilledDot(dot.x, dot.y, kDotRadius, wxColour(s.red, s.green, s.blue));
+  }
+  for (const zonalis::TrackYearLabel& label : markers.labels)
+    DrawTextMark(label.x + style.labelWidth / 2, label.y + style.labelHeight / 2, label.text,
+                 *wxBLACK, kYearPointSize);
+
+  // The key, in the lower right corner above the chart bar, in the user's
+  // wind unit.
+  const int units = m_displaySettings ? (*m_displaySettings)[WIND_DATA].Units : 0;
+  const wxArrayString unitNames = UnitChoiceNames(Speed);
+  const wxString unitName =
+      units >= 0 && units < static_cast<int>(unitNames.size()) ? unitNames[units] : wxString();
+  const zonalis::CycloneKey key =
+      zonalis::BuildCycloneKey(m_view.Current().cycloneFilter, UnitFactor(Speed, units), unitName);
+  if (key.rows.empty()) return;
+
+  const wxSize titleSize = TextMarkSize(key.title + " (" + key.unitName + ")", kKeyPointSize);
+  double nameWidth = 0, rowHeight = kSwatchHeight;
+  size_t swatches = 0;
+  for (const zonalis::CycloneKeyRow& row : key.rows) {
+    const wxSize size = TextMarkSize(row.name, kKeyPointSize);
+    nameWidth = std::max<double>(nameWidth, size.x);
+    rowHeight = std::max<double>(rowHeight, size.y);
+    swatches = std::max(swatches, row.swatches.size());
+  }
+  const double labelHeight = TextMarkSize("0", kKeyPointSize).y;
+  const double width =
+      std::max<double>(titleSize.x, nameWidth + swatches * kSwatchWidth) + 2 * kKeyPadding;
+  const double height = titleSize.y + labelHeight + key.rows.size() * rowHeight + 2 * kKeyPadding;
+  const double left = vp->viewRectWidth - width - kKeyMargin;
+  const double top = vp->viewRectHeight - GetChartbarHeight() - height - kKeyMargin;
+  if (left < 0 || top < 0) return;
+
+  DrawFilledRect(left, top, width, height, *wxWHITE, 210);
+  double y = top + kKeyPadding;
+  DrawTextMark(left + width / 2, y + titleSize.y / 2.0, key.title + " (" + key.unitName + ")",
+               *wxBLACK, kKeyPointSize);
+  y += titleSize.y;
+  const double swatchLeft = left + kKeyPadding + nameWidth;
+  for (size_t i = 0; i < key.rows.front().swatches.size(); ++i)
+    DrawTextMark(swatchLeft + (i + 0.5) * kSwatchWidth, y + labelHeight / 2,
+                 key.rows.front().swatches[i].label, *wxBLACK, kKeyPointSize);
+  y += labelHeight;
+  for (const zonalis::CycloneKeyRow& row : key.rows) {
+    const wxSize size = TextMarkSize(row.name, kKeyPointSize);
+    DrawTextMark(left + kKeyPadding + size.x / 2.0, y + rowHeight / 2, row.name, *wxBLACK,
+                 kKeyPointSize);
+    for (size_t i = 0; i < row.swatches.size(); ++i) {
+      const zonalis::CycloneKeySwatch& s = row.swatches[i];
+      DrawFilledRect(swatchLeft + i * kSwatchWidth + 1, y + (rowHeight - kSwatchHeight) / 2,
+                     kSwatchWidth - 2, kSwatchHeight, wxColour(s.red, s.green, s.blue), 255);
+    }
+    y += rowHeight;
+  }
+}
