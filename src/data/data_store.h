@@ -185,6 +185,13 @@ class ZonalisDataStore {
   void ReleaseTracks();
   void LogOverMemoryBudget(const wxString& path) const;
   void LogAverageOverMemoryBudget(const wxString& what) const;
+  // The loading of one month file, wind or current alike: opens it, tells
+  // `opened`, reads it with read(reader, budgetLeft, &overBudget) into
+  // `record` and sets `state`, logging a refusal or `corrupt` + the path.
+  // Defined in data/month_file.h.
+  template <typename Record, typename Read>
+  void LoadMonthFile(const wxString& path, std::unique_ptr<Record>& record, LoadState& state,
+                     void (ZonalisDataStore::*opened)(), Read read, const wxString& corrupt);
 };
 
 // The store's one list of its grid arrays; the table says what each holds.
