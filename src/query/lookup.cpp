@@ -9,6 +9,7 @@
 
 #include "data/data_store.h"
 #include "data/scalar_grids.h"
+#include "query/angles.h"
 
 const double DepthLevels[DEPTH_LEVEL_COUNT] = {
     0,    10,   20,   30,   50,   75,   100,  125,  150,  200,  250,  300,  400,  500,
@@ -16,8 +17,8 @@ const double DepthLevels[DEPTH_LEVEL_COUNT] = {
     3500, 4000, 4500, 5000, 5500, 6000, 6500, 7000, 7500, 8000, 9000, 10000};
 
 namespace {
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kDegreesPerRadian = 180 / kPi;
+using zonalis::kDegreesPerRadian;
+using zonalis::kPi;
 
 bool IsDirectionKind(ValueKind kind) {
   return kind == ValueKind::Direction || kind == ValueKind::ReverseDirection;

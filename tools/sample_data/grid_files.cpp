@@ -5,6 +5,7 @@
 #include <future>
 
 #include "data/scalar_grids.h"
+#include "query/angles.h"
 #include "query/lookup.h"
 
 namespace {
@@ -45,7 +46,7 @@ void PutWindCell(Bytes& out, const WindClimate& w, int sectors) {
   double sumF = 0;
   double sumFS = 0;
   for (int i = 0; i < sectors; ++i) {
-    double off = 2 * M_PI * i / sectors - mean;
+    double off = 2 * zonalis::kPi * i / sectors - mean;
     frequency[i] = std::exp(w.steadiness * (std::cos(off) - 1));
     speed[i] = 0.7 + 0.3 * std::cos(off);
     sumF += frequency[i];
