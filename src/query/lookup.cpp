@@ -341,14 +341,21 @@ double LookupScalar(const ZonalisDataStore& store, int month, double lat, double
   return s * spec.factor * spec.extraFactor / spec.divisor + spec.offset;
 }
 
-using ScalarLookup = double (*)(const ZonalisDataStore&, int, double, double);
+// The look-up of a scalar grid type, one instance per row of the table,
+// chosen by a chain the compiler turns into a jump over inlined bodies (a
+// table of function pointers would keep every call out of line).
 template <size_t... I>
-constexpr std::array<ScalarLookup, SCALAR_GRID_COUNT> MakeScalarLookups(std::index_sequence<I...>) {
-  return {&LookupScalar<FIRST_SCALAR_GRID + static_cast<int>(I)>...};
+ZONALIS_ALWAYS_INLINE double LookupScalarOfType(const ZonalisDataStore& store, int type, int month,
+                                                double lat, double lon, std::index_sequence<I...>) {
+  double value = NAN;
+  (void)((type == FIRST_SCALAR_GRID + static_cast<int>(I)
+              ? (value =
+                     LookupScalar<FIRST_SCALAR_GRID + static_cast<int>(I)>(store, month, lat, lon),
+                 true)
+              : false) ||
+         ...);
+  return value;
 }
-// One look-up per grid of the table, in its order.
-constexpr std::array<ScalarLookup, SCALAR_GRID_COUNT> kScalarLookups =
-    MakeScalarLookups(std::make_index_sequence<SCALAR_GRID_COUNT>());
 }  // namespace
 
 namespace {
@@ -382,9 +389,8 @@ double ZonalisDataStore::LookupValueInMonth(ValueKind kind, int type, double lat
       return record ? CurrentValueAt(*record, kind, lat, lon) : NAN;
     }
   }
-  if (IsScalarGridType(type))
-    return kScalarLookups[type - FIRST_SCALAR_GRID](*this, month, lat, lon);
-  return NAN;
+  return LookupScalarOfType(*this, type, month, lat, lon,
+                            std::make_index_sequence<SCALAR_GRID_COUNT>());
 }
 
 ZonalisDataStore::RowLookup::RowLookup(const ZonalisDataStore& store, ValueKind kind, int type,
