@@ -48,6 +48,29 @@ bool Walk(wxWindow* root, Visit&& visit) {
   return false;
 }
 
+// The one search behind every look-up by label: the first window below
+// `windows` that match(w, ignoreCase) accepts. What a person can see wins
+// over hidden rows and windows; exact labels over ones that differ only in
+// case or surrounding blanks.
+template <typename Match>
+wxWindow* FindFirst(const std::vector<wxWindow*>& windows, Match&& match) {
+  for (bool ignoreCase : {false, true}) {
+    for (bool mustBeShown : {true, false}) {
+      wxWindow* found = nullptr;
+      for (wxWindow* top : windows) {
+        if (Walk(top, [&](wxWindow* w) {
+              if (mustBeShown && !ShownUpToTop(w)) return false;
+              if (!match(w, ignoreCase)) return false;
+              found = w;
+              return true;
+            }))
+          return found;
+      }
+    }
+  }
+  return nullptr;
+}
+
 void CollectTexts(wxWindow* root, wxString* out) {
   Walk(root, [out](wxWindow* w) {
     if (auto* text = dynamic_cast<wxStaticText*>(w)) {
@@ -75,25 +98,9 @@ std::vector<wxWindow*> PlotaraHost::GetPluginWindows() const {
 }
 
 wxWindow* PlotaraHost::FindControl(const wxString& label, wxClassInfo* kind) const {
-  const std::vector<wxWindow*> windows = GetPluginWindows();
-  // What a person can see wins over hidden rows and windows; exact labels
-  // over ones that differ only in case or surrounding blanks.
-  for (bool ignoreCase : {false, true}) {
-    for (bool mustBeShown : {true, false}) {
-      wxWindow* found = nullptr;
-      for (wxWindow* top : windows) {
-        if (Walk(top, [&](wxWindow* w) {
-              if (!w->IsKindOf(kind)) return false;
-              if (mustBeShown && !ShownUpToTop(w)) return false;
-              if (!SameText(VisibleLabel(w), label, ignoreCase)) return false;
-              found = w;
-              return true;
-            }))
-          return found;
-      }
-    }
-  }
-  return nullptr;
+  return FindFirst(GetPluginWindows(), [&](wxWindow* w, bool ignoreCase) {
+    return w->IsKindOf(kind) && SameText(VisibleLabel(w), label, ignoreCase);
+  });
 }
 
 wxTopLevelWindow* PlotaraHost::FindTopLevelWindow(const wxString& title) const {
@@ -111,7 +118,24 @@ bool PlotaraHost::Reachable(const wxWindow* control) const {
   return !m_actOnShownOnly || ShownUpToTop(control);
 }
 
+namespace {
+struct ActVerb {
+  const char* name;
+  const char* withoutArgument;  // the error when nothing follows the colon; null: none needed
+  bool (PlotaraHost::*run)(const wxString& verb, const wxString& arg, wxString* why);
+};
+}  // namespace
+
 bool PlotaraHost::Act(const wxString& action, wxString* error) {
+  static const ActVerb kVerbs[] = {
+      {"tool", nullptr, &PlotaraHost::ActTool},
+      {"tick", "no label given", &PlotaraHost::ActTick},
+      {"untick", "no label given", &PlotaraHost::ActTick},
+      {"choose", "no text given", &PlotaraHost::ActChoose},
+      {"press", "no label given", &PlotaraHost::ActPress},
+      {"cursor", nullptr, &PlotaraHost::ActCursor},
+      {"page", "no title given", &PlotaraHost::ActPage},
+  };
   wxString scratch;
   if (!error) error = &scratch;
   const wxString verb = action.BeforeFirst(':').Strip(wxString::both);
@@ -120,54 +144,69 @@ bool PlotaraHost::Act(const wxString& action, wxString* error) {
     *error = wxString::Format("action \"%s\": %s", action, why);
     return false;
   };
-  auto needArg = [&]() { return !arg.empty(); };
+  for (const ActVerb& v : kVerbs) {
+    if (verb != v.name) continue;
+    if (v.withoutArgument && arg.empty()) return fail(v.withoutArgument);
+    wxString why;
+    if (!(this->*v.run)(verb, arg, &why)) return fail(why);
+    ProcessEvents();
+    return true;
+  }
+  return fail("unknown action (expected tool, tick:, untick:, choose:, press:, cursor:, page:)");
+}
 
-  if (verb == "tool") {
-    if (m_tools.empty()) return fail("no plug-in has a toolbar tool");
-    PressTool(m_tools.front().id);
-  } else if (verb == "tick" || verb == "untick") {
-    if (!needArg()) return fail("no label given");
-    auto* box = dynamic_cast<wxCheckBox*>(FindControl(arg, CLASSINFO(wxCheckBox)));
-    if (!box) return fail(wxString::Format("no check box labelled \"%s\"", arg));
-    if (!Reachable(box)) return fail(wxString::Format("the check box \"%s\" is not shown", arg));
-    if (!box->IsEnabled()) return fail(wxString::Format("the check box \"%s\" is disabled", arg));
+bool PlotaraHost::ActTool(const wxString&, const wxString&, wxString* why) {
+  if (m_tools.empty()) {
+    *why = "no plug-in has a toolbar tool";
+    return false;
+  }
+  PressTool(m_tools.front().id);
+  return true;
+}
+
+bool PlotaraHost::ActTick(const wxString& verb, const wxString& arg, wxString* why) {
+  auto* box = dynamic_cast<wxCheckBox*>(FindControl(arg, CLASSINFO(wxCheckBox)));
+  if (!box)
+    *why = wxString::Format("no check box labelled \"%s\"", arg);
+  else if (!Reachable(box))
+    *why = wxString::Format("the check box \"%s\" is not shown", arg);
+  else if (!box->IsEnabled())
+    *why = wxString::Format("the check box \"%s\" is disabled", arg);
+  else {
     const bool on = verb == "tick";
     box->SetValue(on);
     wxCommandEvent event(wxEVT_CHECKBOX, box->GetId());
     event.SetEventObject(box);
     event.SetInt(on ? 1 : 0);
     box->HandleWindowEvent(event);
-  } else if (verb == "choose") {
-    if (!needArg()) return fail("no text given");
-    wxWindow* found = nullptr;
-    wxItemContainer* items = nullptr;
-    int index = wxNOT_FOUND;
-    for (int pass = 0; pass < 4 && !found; ++pass) {
-      const bool ignoreCase = pass >= 2, mustBeShown = pass % 2 == 0;
-      for (wxWindow* top : GetPluginWindows()) {
-        if (Walk(top, [&](wxWindow* w) {
-              if (!dynamic_cast<wxChoice*>(w) && !dynamic_cast<wxComboBox*>(w)) return false;
-              if (mustBeShown && !ShownUpToTop(w)) return false;
-              auto* list = dynamic_cast<wxItemContainer*>(w);
-              if (!list) return false;
-              for (unsigned i = 0; i < list->GetCount(); ++i) {
-                if (SameText(list->GetString(i), arg, ignoreCase)) {
-                  found = w;
-                  items = list;
-                  index = static_cast<int>(i);
-                  return true;
-                }
-              }
-              return false;
-            }))
-          break;
+    return true;
+  }
+  return false;
+}
+
+bool PlotaraHost::ActChoose(const wxString&, const wxString& arg, wxString* why) {
+  wxItemContainer* items = nullptr;
+  int index = wxNOT_FOUND;
+  wxWindow* found = FindFirst(GetPluginWindows(), [&](wxWindow* w, bool ignoreCase) {
+    if (!dynamic_cast<wxChoice*>(w) && !dynamic_cast<wxComboBox*>(w)) return false;
+    auto* list = dynamic_cast<wxItemContainer*>(w);
+    if (!list) return false;
+    for (unsigned i = 0; i < list->GetCount(); ++i) {
+      if (SameText(list->GetString(i), arg, ignoreCase)) {
+        items = list;
+        index = static_cast<int>(i);
+        return true;
       }
     }
-    if (!found) return fail(wxString::Format("no choice offers \"%s\"", arg));
-    if (!Reachable(found))
-      return fail(wxString::Format("the choice offering \"%s\" is not shown", arg));
-    if (!found->IsEnabled())
-      return fail(wxString::Format("the choice offering \"%s\" is disabled", arg));
+    return false;
+  });
+  if (!found)
+    *why = wxString::Format("no choice offers \"%s\"", arg);
+  else if (!Reachable(found))
+    *why = wxString::Format("the choice offering \"%s\" is not shown", arg);
+  else if (!found->IsEnabled())
+    *why = wxString::Format("the choice offering \"%s\" is disabled", arg);
+  else {
     items->SetSelection(index);
     wxCommandEvent event(dynamic_cast<wxComboBox*>(found) ? wxEVT_COMBOBOX : wxEVT_CHOICE,
                          found->GetId());
@@ -175,17 +214,25 @@ bool PlotaraHost::Act(const wxString& action, wxString* error) {
     event.SetInt(index);
     event.SetString(items->GetString(index));
     found->HandleWindowEvent(event);
-  } else if (verb == "press") {
-    if (!needArg()) return fail("no label given");
-    wxWindow* w = FindControl(arg, CLASSINFO(wxButton));
-    wxEventType type = wxEVT_BUTTON;
-    if (!w) {
-      w = FindControl(arg, CLASSINFO(wxToggleButton));
-      type = wxEVT_TOGGLEBUTTON;
-    }
-    if (!w) return fail(wxString::Format("no button labelled \"%s\"", arg));
-    if (!Reachable(w)) return fail(wxString::Format("the button \"%s\" is not shown", arg));
-    if (!w->IsEnabled()) return fail(wxString::Format("the button \"%s\" is disabled", arg));
+    return true;
+  }
+  return false;
+}
+
+bool PlotaraHost::ActPress(const wxString&, const wxString& arg, wxString* why) {
+  wxWindow* w = FindControl(arg, CLASSINFO(wxButton));
+  wxEventType type = wxEVT_BUTTON;
+  if (!w) {
+    w = FindControl(arg, CLASSINFO(wxToggleButton));
+    type = wxEVT_TOGGLEBUTTON;
+  }
+  if (!w)
+    *why = wxString::Format("no button labelled \"%s\"", arg);
+  else if (!Reachable(w))
+    *why = wxString::Format("the button \"%s\" is not shown", arg);
+  else if (!w->IsEnabled())
+    *why = wxString::Format("the button \"%s\" is disabled", arg);
+  else {
     wxCommandEvent event(type, w->GetId());
     event.SetEventObject(w);
     if (auto* toggle = dynamic_cast<wxToggleButton*>(w)) {
@@ -193,43 +240,44 @@ bool PlotaraHost::Act(const wxString& action, wxString* error) {
       event.SetInt(toggle->GetValue() ? 1 : 0);
     }
     w->HandleWindowEvent(event);
-  } else if (verb == "cursor") {
-    zonalis::LatLon p;
-    if (!zonalis::ParseLatLon(std::string(arg.utf8_str()), &p) || std::fabs(p.lat) > 90)
-      return fail("expected cursor:LAT,LON with latitude in -90..90");
-    ReportCursor(p.lat, p.lon);
-  } else if (verb == "page") {
-    if (!needArg()) return fail("no title given");
-    wxBookCtrlBase* book = nullptr;
-    int index = wxNOT_FOUND;
-    for (int pass = 0; pass < 4 && !book; ++pass) {
-      const bool ignoreCase = pass >= 2, mustBeShown = pass % 2 == 0;
-      for (wxWindow* top : GetPluginWindows()) {
-        if (Walk(top, [&](wxWindow* w) {
-              auto* b = dynamic_cast<wxBookCtrlBase*>(w);
-              if (!b) return false;
-              if (mustBeShown && !ShownUpToTop(b)) return false;
-              for (size_t i = 0; i < b->GetPageCount(); ++i) {
-                if (SameText(wxControl::RemoveMnemonics(b->GetPageText(i)), arg, ignoreCase)) {
-                  book = b;
-                  index = static_cast<int>(i);
-                  return true;
-                }
-              }
-              return false;
-            }))
-          break;
-      }
-    }
-    if (!book) return fail(wxString::Format("no notebook page titled \"%s\"", arg));
-    if (!Reachable(book))
-      return fail(wxString::Format("the notebook with the page \"%s\" is not shown", arg));
-    book->SetSelection(index);  // sends the page-changing and page-changed events
-  } else {
-    return fail("unknown action (expected tool, tick:, untick:, choose:, press:, cursor:, page:)");
+    return true;
   }
-  ProcessEvents();
+  return false;
+}
+
+bool PlotaraHost::ActCursor(const wxString&, const wxString& arg, wxString* why) {
+  zonalis::LatLon p;
+  if (!zonalis::ParseLatLon(std::string(arg.utf8_str()), &p) || std::fabs(p.lat) > 90) {
+    *why = "expected cursor:LAT,LON with latitude in -90..90";
+    return false;
+  }
+  ReportCursor(p.lat, p.lon);
   return true;
+}
+
+bool PlotaraHost::ActPage(const wxString&, const wxString& arg, wxString* why) {
+  int index = wxNOT_FOUND;
+  auto* book =
+      static_cast<wxBookCtrlBase*>(FindFirst(GetPluginWindows(), [&](wxWindow* w, bool ignoreCase) {
+        auto* b = dynamic_cast<wxBookCtrlBase*>(w);
+        if (!b) return false;
+        for (size_t i = 0; i < b->GetPageCount(); ++i) {
+          if (SameText(wxControl::RemoveMnemonics(b->GetPageText(i)), arg, ignoreCase)) {
+            index = static_cast<int>(i);
+            return true;
+          }
+        }
+        return false;
+      }));
+  if (!book)
+    *why = wxString::Format("no notebook page titled \"%s\"", arg);
+  else if (!Reachable(book))
+    *why = wxString::Format("the notebook with the page \"%s\" is not shown", arg);
+  else {
+    book->SetSelection(index);  // sends the page-changing and page-changed events
+    return true;
+  }
+  return false;
 }
 
 // --- modal dialogs ------------------------------------------------------------

@@ -356,6 +356,14 @@ class PlotaraHost {
   void AddToolToBar(const PlotaraTool& tool, int position);
   bool EnsureShown();
   bool Reachable(const wxWindow* control) const;  // for Act, as SetActOnShownOnly says
+  // Act's verbs, each given the text after the colon; false with *why
+  // saying what went wrong.
+  bool ActTool(const wxString& verb, const wxString& arg, wxString* why);
+  bool ActTick(const wxString& verb, const wxString& arg, wxString* why);
+  bool ActChoose(const wxString& verb, const wxString& arg, wxString* why);
+  bool ActPress(const wxString& verb, const wxString& arg, wxString* why);
+  bool ActCursor(const wxString& verb, const wxString& arg, wxString* why);
+  bool ActPage(const wxString& verb, const wxString& arg, wxString* why);
   bool m_sizedOnShow = false;
 
   wxFrame* m_frame = nullptr;

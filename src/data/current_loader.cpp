@@ -12,6 +12,7 @@
 #include "data/byte_reader.h"
 #include "data/data_store.h"
 #include "data/loaders.h"
+#include "data/month_file.h"
 
 namespace {
 // Beyond this many values a plane grows as its bytes arrive (see the wind
@@ -202,20 +203,9 @@ std::unique_ptr<CurrentRecord> ReadCurrentRecord(CompressedReader* reader, size_
 
 void ZonalisDataStore::LoadCurrentMonth(int month, const wxString& path) {
   if (month < 0 || month >= MONTH_COUNT) return;
-  CompressedReader* reader = OpenDataFile(path);
-  if (!reader) {
-    m_currentState[month] = LoadState::Missing;
-    return;
-  }
-  OnCurrentFileOpened();
-  bool overBudget = false;
-  m_currentRecords[month] = ReadCurrentRecord(reader, MemoryBudgetLeft(), &overBudget);
-  CloseCompressed(reader);
-  m_currentState[month] = m_currentRecords[month] ? LoadState::Loaded : LoadState::Corrupt;
-  if (overBudget)
-    LogOverMemoryBudget(path);
-  else if (!m_currentRecords[month])
-    wxLogMessage("%s", wxString("zonalis_pi: ") + _("current data file corrupt: ") + path);
+  std::unique_ptr<CurrentRecord> (*read)(CompressedReader*, size_t, bool*) = ReadCurrentRecord;
+  LoadMonthFile(path, m_currentRecords[month], m_currentState[month],
+                &ZonalisDataStore::OnCurrentFileOpened, read, _("current data file corrupt: "));
 }
 
 void ZonalisDataStore::AverageCurrent() {

@@ -4,6 +4,8 @@
 
 #include <wx/datetime.h>
 
+#include <array>
+#include <map>
 #include <vector>
 
 enum CycloneBasin : int {
@@ -39,5 +41,8 @@ struct CycloneState {
 struct Cyclone {
   std::vector<CycloneState> states;
 };
+
+// The El Nino table: the index of each month, by year.
+using ElNinoTable = std::map<int, std::array<double, 12>>;
 
 #endif  // ZONALIS_DATA_CYCLONES_H

@@ -11,12 +11,6 @@
 
 namespace {
 
-template <typename Grid>
-void FillMissing(Grid& grid) {
-  auto* first = reinterpret_cast<int16_t*>(&grid);
-  std::fill(first, first + sizeof(grid) / sizeof(int16_t), GRID_MISSING);
-}
-
 enum class StepKind {
   WindMonth,
   AverageWind,
@@ -59,15 +53,9 @@ struct LoadStepTable {
     for (int m = 0; m < MONTH_COUNT; ++m)
       steps[i++] = {StepKind::CurrentMonth, m, 13 + m, wxTRANSLATE("current")};
     steps[i++] = {StepKind::AverageCurrent, 0, 25, wxTRANSLATE("averaging current")};
-    static const char* const kGridMessages[SCALAR_GRID_COUNT] = {
-        wxTRANSLATE("sea level presure"), wxTRANSLATE("sea surface tempertature"),
-        wxTRANSLATE("air tempertature"),  wxTRANSLATE("cloud cover"),
-        wxTRANSLATE("precipitation"),     wxTRANSLATE("relative humidity"),
-        wxTRANSLATE("sea depth"),
-    };
     for (int g = 0; g < SCALAR_GRID_COUNT; ++g)
       steps[i++] = {StepKind::Grid, SCALAR_GRID_SPECS[g].type, SCALAR_GRID_SPECS[g].progressValue,
-                    kGridMessages[g]};
+                    SCALAR_GRID_SPECS[g].loadMessage};
     static const char* const kBasinMessages[CYCLONE_BASIN_COUNT] = {
         wxTRANSLATE("cyclone (east pacific)"),  wxTRANSLATE("cyclone (west pacific)"),
         wxTRANSLATE("cyclone (south pacific)"), wxTRANSLATE("cyclone (atlantic)"),
@@ -88,13 +76,10 @@ wxString MonthSuffix(int month) { return wxString::Format("%02d", month + 1); }
 }  // namespace
 
 ZonalisDataStore::ZonalisDataStore() {
-  FillMissing(m_seaLevelPressure);
-  FillMissing(m_seaTemperature);
-  FillMissing(m_airTemperature);
-  FillMissing(m_cloudCover);
-  FillMissing(m_precipitation);
-  FillMissing(m_relativeHumidity);
-  FillMissing(m_seaDepth);
+  for (const ScalarGridSpec& spec : SCALAR_GRID_SPECS) {
+    int16_t* grid = ScalarGrid(spec.type);
+    std::fill(grid, grid + spec.StoredValues(), GRID_MISSING);
+  }
 }
 
 ZonalisDataStore::~ZonalisDataStore() {

@@ -17,10 +17,10 @@
 #include "data/compressed_reader.h"
 #include "data/cyclones.h"
 #include "data/records.h"
+#include "data/scalar_grids.h"
 #include "zonalis_types.h"
 
 class ZonalisDisplaySettings;
-struct ScalarGridSpec;
 
 // What became of one data file during loading.
 enum class LoadState : int {
@@ -71,8 +71,16 @@ class ZonalisDataStore {
 
   // First stored value of a scalar grid type 2..8, laid out [month][row][col]
   // (sea depth: [row][col]); null for other types.
-  int16_t* ScalarGrid(int type);
-  const int16_t* ScalarGrid(int type) const;
+  inline int16_t* ScalarGrid(int type);
+  const int16_t* ScalarGrid(int type) const {
+    return const_cast<ZonalisDataStore*>(this)->ScalarGrid(type);
+  }
+  // First stored value of one month of a scalar grid type 2..8, which the
+  // caller has checked (sea depth has one month whatever is asked).
+  const int16_t* ScalarGridMonth(int type, int month) const {
+    const ScalarGridSpec& spec = ScalarGridOf(type);
+    return ScalarGrid(type) + (spec.months == 1 ? 0 : static_cast<size_t>(month) * spec.Cells());
+  }
 
   // Bytes held by the loaded data itself: this object (grids included) and
   // every record, storm and table entry.
@@ -160,7 +168,7 @@ class ZonalisDataStore {
   int16_t m_seaDepth[180][360];
 
   std::vector<Cyclone> m_cyclones[CYCLONE_BASIN_COUNT];
-  std::map<int, std::array<double, 12>> m_elNinoYears;
+  ElNinoTable m_elNinoYears;
 
   bool m_loadFailed = false;
 
@@ -177,6 +185,49 @@ class ZonalisDataStore {
   void ReleaseTracks();
   void LogOverMemoryBudget(const wxString& path) const;
   void LogAverageOverMemoryBudget(const wxString& what) const;
+  // The loading of one month file, wind or current alike: opens it, tells
+  // `opened`, reads it with read(reader, budgetLeft, &overBudget) into
+  // `record` and sets `state`, logging a refusal or `corrupt` + the path.
+  // Defined in data/month_file.h.
+  template <typename Record, typename Read>
+  void LoadMonthFile(const wxString& path, std::unique_ptr<Record>& record, LoadState& state,
+                     void (ZonalisDataStore::*opened)(), Read read, const wxString& corrupt);
 };
+
+// The store's one list of its grid arrays; the table says what each holds.
+int16_t* ZonalisDataStore::ScalarGrid(int type) {
+  switch (type) {
+    case SEALEVELPRESSURE_DATA:
+      return &m_seaLevelPressure[0][0][0];
+    case SEASURFACETEMPERATURE_DATA:
+      return &m_seaTemperature[0][0][0];
+    case AIRTEMPERATURE_DATA:
+      return &m_airTemperature[0][0][0];
+    case CLOUDCOVER_DATA:
+      return &m_cloudCover[0][0][0];
+    case PRECIPITATION_DATA:
+      return &m_precipitation[0][0][0];
+    case RELATIVEHUMIDITY_DATA:
+      return &m_relativeHumidity[0][0][0];
+    case SEADEPTH_DATA:
+      return &m_seaDepth[0][0];
+    default:
+      return nullptr;
+  }
+}
+
+// The arrays must hold what the table describes.
+#define ZONALIS_CHECK_GRID(type, member)                                                      \
+  static_assert(sizeof(ZonalisDataStore::member) ==                                           \
+                    sizeof(int16_t) * static_cast<size_t>(ScalarGridOf(type).StoredValues()), \
+                "grid table does not match " #member)
+ZONALIS_CHECK_GRID(SEALEVELPRESSURE_DATA, m_seaLevelPressure);
+ZONALIS_CHECK_GRID(SEASURFACETEMPERATURE_DATA, m_seaTemperature);
+ZONALIS_CHECK_GRID(AIRTEMPERATURE_DATA, m_airTemperature);
+ZONALIS_CHECK_GRID(CLOUDCOVER_DATA, m_cloudCover);
+ZONALIS_CHECK_GRID(PRECIPITATION_DATA, m_precipitation);
+ZONALIS_CHECK_GRID(RELATIVEHUMIDITY_DATA, m_relativeHumidity);
+ZONALIS_CHECK_GRID(SEADEPTH_DATA, m_seaDepth);
+#undef ZONALIS_CHECK_GRID
 
 #endif  // ZONALIS_DATA_DATA_STORE_H

@@ -15,6 +15,7 @@
 #include "data/compressed_reader.h"
 #include "data/cyclones.h"
 #include "data/records.h"
+#include "data/scalar_grids.h"
 
 // A monthly wind file; null when it is corrupt (short, bytes after the last
 // cell, a stream that fails its check, or a header out of bounds: no rows, no
@@ -33,28 +34,6 @@ std::unique_ptr<CurrentRecord> ReadCurrentRecord(CompressedReader* reader);
 // The same with a memory budget, as for wind.
 std::unique_ptr<CurrentRecord> ReadCurrentRecord(CompressedReader* reader, size_t budgetBytes,
                                                  bool* overBudget);
-
-// How a scalar grid file stores one value.
-enum class ScalarFileValue { Int16LE, Int8, UInt8 };
-
-struct ScalarGridSpec {
-  int type;  // data type 2..8
-  const char* fileName;
-  int progressValue;  // value shown while the file loads
-  int fileSize;       // bytes read; extra bytes are ignored
-  int rows;
-  int cols;
-  int months;  // 12, or 1 for sea depth
-  ScalarFileValue fileValue;
-  int missingCode;               // file value meaning "no data"
-  int scale;                     // stored value = file value * scale
-  const char* truncatedMessage;  // untranslated, logged when short
-};
-
-constexpr int SCALAR_GRID_COUNT = 7;
-extern const ScalarGridSpec SCALAR_GRID_SPECS[SCALAR_GRID_COUNT];
-// The spec of a data type 2..8, null for any other.
-const ScalarGridSpec* FindScalarGridSpec(int type);
 
 // Reads the grid with one read of its exact size into grid, laid out as
 // [month][row][col]; monthly grids also get the whole-year average at month
@@ -75,7 +54,6 @@ bool ReadScalarGrid(const ScalarGridSpec& spec, CompressedReader* reader, int16_
 bool ReadCyclones(CompressedReader* reader, std::vector<Cyclone>& storms, bool negateLatitude,
                   size_t* skippedPoints = nullptr, size_t* misplacedPoints = nullptr);
 
-using ElNinoTable = std::map<int, std::array<double, 12>>;
 // Reads the El Nino table from an open text stream (header line first).
 void ReadElNinoYears(std::FILE* file, ElNinoTable& table);
 

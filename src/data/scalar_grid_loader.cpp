@@ -8,25 +8,6 @@
 #include "data/data_store.h"
 #include "data/loaders.h"
 
-// clang-format off
-const ScalarGridSpec SCALAR_GRID_SPECS[SCALAR_GRID_COUNT] = {
-  // type                        file name                progress  bytes  rows cols months file value               missing scale  message when short
-  {SEALEVELPRESSURE_DATA,      "sealevelpressure",      26, 388800,  90, 180, 12, ScalarFileValue::Int16LE, 0x7FFF,   1, wxTRANSLATE("slp file truncated")},
-  {SEASURFACETEMPERATURE_DATA, "seasurfacetemperature", 27, 777600, 180, 360, 12, ScalarFileValue::Int8,    -128,   200, wxTRANSLATE("sst file truncated")},
-  {AIRTEMPERATURE_DATA,        "airtemperature",        28, 194400,  90, 180, 12, ScalarFileValue::Int8,    -128,     1, wxTRANSLATE("at file truncated")},
-  {CLOUDCOVER_DATA,            "cloud",                 28, 194400,  90, 180, 12, ScalarFileValue::UInt8,    255,    40, wxTRANSLATE("cld file truncated")},
-  {PRECIPITATION_DATA,         "precipitation",         29, 124416,  72, 144, 12, ScalarFileValue::UInt8,    255,   100, wxTRANSLATE("precip file truncated")},
-  {RELATIVEHUMIDITY_DATA,      "relativehumidity",      30, 777600, 180, 360, 12, ScalarFileValue::UInt8,    255,     1, wxTRANSLATE("relative humidity file truncated")},
-  {SEADEPTH_DATA,              "seadepth",              30,  64800, 180, 360,  1, ScalarFileValue::Int8,    -128,     1, wxTRANSLATE("seadepth file truncated")},
-};
-// clang-format on
-
-const ScalarGridSpec* FindScalarGridSpec(int type) {
-  for (const ScalarGridSpec& spec : SCALAR_GRID_SPECS)
-    if (spec.type == type) return &spec;
-  return nullptr;
-}
-
 bool ReadScalarGrid(const ScalarGridSpec& spec, CompressedReader* reader, int16_t* grid,
                     bool* corrupt, bool* longer) {
   if (corrupt) *corrupt = false;
@@ -90,31 +71,6 @@ bool ReadScalarGrid(const ScalarGridSpec& spec, CompressedReader* reader, int16_
     }
   }
   return true;
-}
-
-int16_t* ZonalisDataStore::ScalarGrid(int type) {
-  switch (type) {
-    case SEALEVELPRESSURE_DATA:
-      return &m_seaLevelPressure[0][0][0];
-    case SEASURFACETEMPERATURE_DATA:
-      return &m_seaTemperature[0][0][0];
-    case AIRTEMPERATURE_DATA:
-      return &m_airTemperature[0][0][0];
-    case CLOUDCOVER_DATA:
-      return &m_cloudCover[0][0][0];
-    case PRECIPITATION_DATA:
-      return &m_precipitation[0][0][0];
-    case RELATIVEHUMIDITY_DATA:
-      return &m_relativeHumidity[0][0][0];
-    case SEADEPTH_DATA:
-      return &m_seaDepth[0][0];
-    default:
-      return nullptr;
-  }
-}
-
-const int16_t* ZonalisDataStore::ScalarGrid(int type) const {
-  return const_cast<ZonalisDataStore*>(this)->ScalarGrid(type);
 }
 
 bool ZonalisDataStore::LoadScalarGrid(const ScalarGridSpec& spec, const wxString& path) {

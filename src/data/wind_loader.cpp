@@ -12,6 +12,7 @@
 #include "data/byte_reader.h"
 #include "data/data_store.h"
 #include "data/loaders.h"
+#include "data/month_file.h"
 
 namespace {
 // Up-front reservation caps: beyond these a record grows as its cells
@@ -182,21 +183,135 @@ std::unique_ptr<WindRecord> ReadWindRecord(CompressedReader* reader, size_t budg
 
 void ZonalisDataStore::LoadWindMonth(int month, const wxString& path) {
   if (month < 0 || month >= MONTH_COUNT) return;
-  CompressedReader* reader = OpenDataFile(path);
-  if (!reader) {
-    m_windState[month] = LoadState::Missing;
-    return;
-  }
-  OnWindFileOpened();
-  bool overBudget = false;
-  m_windRecords[month] = ReadWindRecord(reader, MemoryBudgetLeft(), &overBudget);
-  CloseCompressed(reader);
-  m_windState[month] = m_windRecords[month] ? LoadState::Loaded : LoadState::Corrupt;
-  if (overBudget)
-    LogOverMemoryBudget(path);
-  else if (!m_windRecords[month])
-    wxLogMessage("%s", wxString("zonalis_pi: ") + _("wind data file corrupt: ") + path);
+  std::unique_ptr<WindRecord> (*read)(CompressedReader*, size_t, bool*) = ReadWindRecord;
+  LoadMonthFile(path, m_windRecords[month], m_windState[month], &ZonalisDataStore::OnWindFileOpened,
+                read, _("wind data file corrupt: "));
 }
+
+namespace {
+// One month's part in the whole year: which of its sectors feeds each year
+// sector (integer division, so records of other sector counts are
+// resampled), and whether it shares the year's grid, in which case the
+// nearest cell of year cell (j, k) is its own cell (j, k): the walk then
+// goes through its cells in order, and its weights follow a cursor instead
+// of being looked up.
+struct WindYearMonth {
+  const WindRecord* record;
+  bool sameGrid;
+  std::vector<int> source;
+  const uint8_t* nextWeights;  // same grid: weights of the next data cell
+};
+
+// Adds the rose of every month with data at year cell (j, k), at (lat, lon),
+// into the d sector sums sumA (direction weights) and sumS (speed weights),
+// and its percentages into *galeSum and *calmSum; returns how many months
+// had data there. Whole-number sums (at most 12 * 255) are exact in integers
+// and in float alike; integers add faster.
+int AccumulateWindMonths(std::vector<WindYearMonth>& months, int j, int k, int cols, double lat,
+                         double lon, int d, int32_t* sumA, int32_t* sumS, double* galeSum,
+                         double* calmSum) {
+  std::fill(sumA, sumA + d, 0);
+  std::fill(sumS, sumS + d, 0);
+  *galeSum = 0;
+  *calmSum = 0;
+  int n = 0;
+  for (WindYearMonth& month : months) {
+    WindCell cell;
+    if (month.sameGrid) {
+      const uint8_t* percents =
+          month.record->percents.data() + 2 * (static_cast<size_t>(j) * cols + k);
+      if (percents[0] == WIND_NO_DATA) continue;
+      cell.galePercent = percents[0];
+      cell.calmPercent = percents[1];
+      const size_t own = static_cast<size_t>(month.record->directionCount);
+      cell.directionWeights = month.nextWeights;
+      cell.speedWeights = month.nextWeights + own;
+      month.nextWeights += 2 * own;
+    } else {
+      const long index = month.record->CellIndexAt(lat, lon);
+      if (index < 0) continue;
+      cell = month.record->Cell(static_cast<size_t>(index));
+      if (cell.galePercent == WIND_NO_DATA) continue;
+    }
+    // Restrict: the byte weights cannot alias the sums, so the adds
+    // vectorise.
+    const uint8_t* __restrict dw = cell.directionWeights;
+    const uint8_t* __restrict sw = cell.speedWeights;
+    int32_t* __restrict sa = sumA;
+    int32_t* __restrict ss = sumS;
+    if (month.record->directionCount == d) {
+      // The usual sector counts get loops of a fixed length, which the
+      // compiler turns into a few vector adds.
+      auto add = [&](auto count) {
+        for (int i = 0; i < count; ++i) {
+          sa[i] += dw[i];
+          ss[i] += sw[i];
+        }
+      };
+      if (d == 8)
+        add(std::integral_constant<int, 8>());
+      else if (d == 16)
+        add(std::integral_constant<int, 16>());
+      else
+        add(d);
+    } else {
+      const int* source = month.source.data();
+      for (int i = 0; i < d; ++i) {
+        sa[i] += dw[source[i]];
+        ss[i] += sw[source[i]];
+      }
+    }
+    *galeSum += cell.galePercent;
+    *calmSum += cell.calmPercent;
+    ++n;
+  }
+  return n;
+}
+
+// The d sector sums as the year's byte weights in weights (direction
+// weights, then speed weights), using a and s (d floats each) as scratch;
+// false when they cannot be brought into byte range (no sector has
+// observations). Halving keeps every sector's mean speed while bringing the
+// sums into byte range. Written without branches per sector (a zero sum
+// keeps its speed; the floor of a non-negative half is its truncation), so
+// that fixed sector counts vectorise.
+bool HalveIntoBytes(int d, const int32_t* sumA, const int32_t* sumS, float* a, float* s,
+                    uint8_t* weights) {
+  for (int i = 0; i < d; ++i) {
+    a[i] = static_cast<float>(sumA[i]);
+    s[i] = static_cast<float>(sumS[i]);
+  }
+  auto fitsBytes = [&](auto count) {
+    float* __restrict pa = a;
+    float* __restrict ps = s;
+    for (;;) {
+      float maxA = pa[0], maxS = ps[0];
+      for (int i = 1; i < count; ++i) {
+        maxA = std::max(maxA, pa[i]);
+        maxS = std::max(maxS, ps[i]);
+      }
+      if (maxA < 256 && maxS < 256) return true;
+      if (maxA == 0) return false;
+      for (int i = 0; i < count; ++i) {
+        const float ai = pa[i], si = ps[i];
+        const float ratio = si / ai;  // unused when ai is 0
+        const float half = static_cast<float>(static_cast<int32_t>(ai * 0.5f));
+        pa[i] = half;
+        ps[i] = ai == 0 ? si : half * ratio;
+      }
+    }
+  };
+  const bool fits = d == 8    ? fitsBytes(std::integral_constant<int, 8>())
+                    : d == 16 ? fitsBytes(std::integral_constant<int, 16>())
+                              : fitsBytes(d);
+  if (!fits) return false;
+  for (int i = 0; i < d; ++i) {
+    weights[i] = static_cast<uint8_t>(a[i]);
+    weights[d + i] = static_cast<uint8_t>(s[i]);
+  }
+  return true;
+}
+}  // namespace
 
 void ZonalisDataStore::AverageWind() {
   const WindRecord* first = nullptr;
@@ -215,25 +330,14 @@ void ZonalisDataStore::AverageWind() {
   std::vector<int32_t> sumA(d), sumS(d);
   std::vector<uint8_t> weights(2 * static_cast<size_t>(d));
 
-  // Per month: which of its sectors feeds each year sector (integer
-  // division, so records of other sector counts are resampled), and whether
-  // it shares the year's grid, in which case the nearest cell of year cell
-  // (j, k) is its own cell (j, k): the walk then goes through its cells in
-  // order, and its weights follow a cursor instead of being looked up.
-  struct Month {
-    const WindRecord* record;
-    bool sameGrid;
-    std::vector<int> source;
-    const uint8_t* nextWeights;  // same grid: weights of the next data cell
-  };
-  std::vector<Month> months;
+  std::vector<WindYearMonth> months;
   for (int m = 0; m < MONTH_COUNT; ++m) {
     const WindRecord* record = m_windRecords[m].get();
     if (!record) continue;
-    Month month{record,
-                record->rows == rows && record->cols == cols &&
-                    record->CellCount() == static_cast<size_t>(rows) * cols,
-                std::vector<int>(d), record->weightBlock.data()};
+    WindYearMonth month{record,
+                        record->rows == rows && record->cols == cols &&
+                            record->CellCount() == static_cast<size_t>(rows) * cols,
+                        std::vector<int>(d), record->weightBlock.data()};
     for (int i = 0; i < d; ++i) month.source[i] = i * record->directionCount / d;
     months.push_back(std::move(month));
   }
@@ -242,108 +346,16 @@ void ZonalisDataStore::AverageWind() {
     const double lat = (static_cast<double>(j) / rows - 0.5) * 180;
     for (int k = 0; k < cols; ++k) {
       const double lon = static_cast<double>(k) * 360 / cols;
-      // Whole-number sums (at most 12 * 255) are exact in integers and in
-      // float alike; integers add faster.
-      std::fill(sumA.begin(), sumA.end(), 0);
-      std::fill(sumS.begin(), sumS.end(), 0);
-      double galeSum = 0, calmSum = 0;
-      int n = 0;
-      for (Month& month : months) {
-        WindCell cell;
-        if (month.sameGrid) {
-          const uint8_t* percents =
-              month.record->percents.data() + 2 * (static_cast<size_t>(j) * cols + k);
-          if (percents[0] == WIND_NO_DATA) continue;
-          cell.galePercent = percents[0];
-          cell.calmPercent = percents[1];
-          const size_t own = static_cast<size_t>(month.record->directionCount);
-          cell.directionWeights = month.nextWeights;
-          cell.speedWeights = month.nextWeights + own;
-          month.nextWeights += 2 * own;
-        } else {
-          const long index = month.record->CellIndexAt(lat, lon);
-          if (index < 0) continue;
-          cell = month.record->Cell(static_cast<size_t>(index));
-          if (cell.galePercent == WIND_NO_DATA) continue;
-        }
-        // Restrict: the byte weights cannot alias the sums, so the adds
-        // vectorise.
-        const uint8_t* __restrict dw = cell.directionWeights;
-        const uint8_t* __restrict sw = cell.speedWeights;
-        int32_t* __restrict sa = sumA.data();
-        int32_t* __restrict ss = sumS.data();
-        if (month.record->directionCount == d) {
-          // The usual sector counts get loops of a fixed length, which the
-          // compiler turns into a few vector adds.
-          auto add = [&](auto count) {
-            for (int i = 0; i < count; ++i) {
-              sa[i] += dw[i];
-              ss[i] += sw[i];
-            }
-          };
-          if (d == 8)
-            add(std::integral_constant<int, 8>());
-          else if (d == 16)
-            add(std::integral_constant<int, 16>());
-          else
-            add(d);
-        } else {
-          const int* source = month.source.data();
-          for (int i = 0; i < d; ++i) {
-            sa[i] += dw[source[i]];
-            ss[i] += sw[source[i]];
-          }
-        }
-        galeSum += cell.galePercent;
-        calmSum += cell.calmPercent;
-        ++n;
-      }
-      if (n == 0) {
+      double galeSum, calmSum;
+      const int n = AccumulateWindMonths(months, j, k, cols, lat, lon, d, sumA.data(), sumS.data(),
+                                         &galeSum, &calmSum);
+      if (n == 0 ||
+          !HalveIntoBytes(d, sumA.data(), sumS.data(), a.data(), s.data(), weights.data())) {
         builder.AddEmptyCell();
         continue;
       }
-      for (int i = 0; i < d; ++i) {
-        a[i] = static_cast<float>(sumA[i]);
-        s[i] = static_cast<float>(sumS[i]);
-      }
-      const auto gale = static_cast<uint8_t>(galeSum / n);
-      const auto calm = static_cast<uint8_t>(calmSum / n);
-      // Halving keeps every sector's mean speed while bringing the sums
-      // into byte range. Written without branches per sector (a zero sum
-      // keeps its speed; the floor of a non-negative half is its
-      // truncation), so that fixed sector counts vectorise.
-      auto fitsBytes = [&](auto count) {
-        float* __restrict pa = a.data();
-        float* __restrict ps = s.data();
-        for (;;) {
-          float maxA = pa[0], maxS = ps[0];
-          for (int i = 1; i < count; ++i) {
-            maxA = std::max(maxA, pa[i]);
-            maxS = std::max(maxS, ps[i]);
-          }
-          if (maxA < 256 && maxS < 256) return true;
-          if (maxA == 0) return false;
-          for (int i = 0; i < count; ++i) {
-            const float ai = pa[i], si = ps[i];
-            const float ratio = si / ai;  // unused when ai is 0
-            const float half = static_cast<float>(static_cast<int32_t>(ai * 0.5f));
-            pa[i] = half;
-            ps[i] = ai == 0 ? si : half * ratio;
-          }
-        }
-      };
-      const bool noData = !(d == 8    ? fitsBytes(std::integral_constant<int, 8>())
-                            : d == 16 ? fitsBytes(std::integral_constant<int, 16>())
-                                      : fitsBytes(d));
-      if (noData) {
-        builder.AddEmptyCell();
-        continue;
-      }
-      for (int i = 0; i < d; ++i) {
-        weights[i] = static_cast<uint8_t>(a[i]);
-        weights[d + i] = static_cast<uint8_t>(s[i]);
-      }
-      builder.AddCell(gale, calm, weights.data(), weights.data() + d);
+      builder.AddCell(static_cast<uint8_t>(galeSum / n), static_cast<uint8_t>(calmSum / n),
+                      weights.data(), weights.data() + d);
     }
   }
   m_windRecords[WHOLE_YEAR] = std::make_unique<WindRecord>(builder.Finish());

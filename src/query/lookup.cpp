@@ -3,9 +3,13 @@
 #include "query/lookup.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <utility>
 
 #include "data/data_store.h"
+#include "data/scalar_grids.h"
+#include "query/angles.h"
 
 const double DepthLevels[DEPTH_LEVEL_COUNT] = {
     0,    10,   20,   30,   50,   75,   100,  125,  150,  200,  250,  300,  400,  500,
@@ -13,8 +17,8 @@ const double DepthLevels[DEPTH_LEVEL_COUNT] = {
     3500, 4000, 4500, 5000, 5500, 6000, 6500, 7000, 7500, 8000, 9000, 10000};
 
 namespace {
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kDegreesPerRadian = 180 / kPi;
+using zonalis::kDegreesPerRadian;
+using zonalis::kPi;
 
 bool IsDirectionKind(ValueKind kind) {
   return kind == ValueKind::Direction || kind == ValueKind::ReverseDirection;
@@ -316,90 +320,11 @@ void CurrentSpeedRow(const CurrentRecord& record, double lat, const double* lons
 }
 
 namespace {
-// Geometry and scaling of one scalar grid:
-//   row    = (90 - lat) / rowDivisor - rowShift
-//   column = N(lon - lonShift) / columnDivisor
-//   value  = s * factor * extraFactor / divisor + offset   (s interpolated)
-// Divisions by 2 stand for the halvings and the unused terms are 1 or 0;
-// all of these are exact, so every value comes out bit for bit as its own
-// formula would give it. The factors 0.01, 0.001 and 0.002 are
-// single-precision constants widened to double: the data was scaled with
-// those.
-struct GridLookupSpec {
-  int rows;
-  int width;
-  double rowDivisor;
-  double rowShift;
-  double lonShift;
-  double columnDivisor;
-  double factor;
-  double extraFactor;
-  double divisor;
-  double offset;
-};
-
-constexpr GridLookupSpec kScalarGrids[DATA_TYPE_COUNT] = {
-    {},                                                                  // wind: a record
-    {},                                                                  // current: a record
-    {90, 180, 2, 0.5, 1.5, 2, static_cast<double>(0.01f), 1, 1, 1000},   // pressure, mbar
-    {180, 360, 1, 0.5, 0.5, 1, static_cast<double>(0.001f), 1, 1, 15},   // sea temperature
-    {90, 180, 2, 0.5, 0.5, 2, 1, 1, 3, 0},                               // air temperature
-    {90, 180, 2, 0.5, 0.5, 2, static_cast<double>(0.001f), 12.5, 1, 0},  // cloud, percent
-    {72, 144, 2.5, 0, 2, 2.5, static_cast<double>(0.002f), 1, 1, 0},     // precipitation
-    {180, 360, 1, 0, 0.5, 1, 0.5, 1, 1, 0},                              // humidity, percent
-    {180, 360, 1, 0, 0.5, 1, 1, 1, 1, 0},                                // depth level; no months
-};
-
-template <int Type>
-const int16_t* ScalarGrid(const ZonalisDataStore& s, int month);
-template <>
-const int16_t* ScalarGrid<SEALEVELPRESSURE_DATA>(const ZonalisDataStore& s, int month) {
-  return &s.m_seaLevelPressure[month][0][0];
-}
-template <>
-const int16_t* ScalarGrid<SEASURFACETEMPERATURE_DATA>(const ZonalisDataStore& s, int month) {
-  return &s.m_seaTemperature[month][0][0];
-}
-template <>
-const int16_t* ScalarGrid<AIRTEMPERATURE_DATA>(const ZonalisDataStore& s, int month) {
-  return &s.m_airTemperature[month][0][0];
-}
-template <>
-const int16_t* ScalarGrid<CLOUDCOVER_DATA>(const ZonalisDataStore& s, int month) {
-  return &s.m_cloudCover[month][0][0];
-}
-template <>
-const int16_t* ScalarGrid<PRECIPITATION_DATA>(const ZonalisDataStore& s, int month) {
-  return &s.m_precipitation[month][0][0];
-}
-template <>
-const int16_t* ScalarGrid<RELATIVEHUMIDITY_DATA>(const ZonalisDataStore& s, int month) {
-  return &s.m_relativeHumidity[month][0][0];
-}
-template <>
-const int16_t* ScalarGrid<SEADEPTH_DATA>(const ZonalisDataStore& s, int) {
-  return &s.m_seaDepth[0][0];
-}
-
-// The table and the store's arrays must describe the same grids.
-#define ZONALIS_CHECK_GRID(type, member)                                                  \
-  static_assert(sizeof(ZonalisDataStore::member) ==                                       \
-                    sizeof(int16_t) * kScalarGrids[type].rows * kScalarGrids[type].width, \
-                "grid table does not match " #member)
-ZONALIS_CHECK_GRID(SEALEVELPRESSURE_DATA, m_seaLevelPressure[0]);
-ZONALIS_CHECK_GRID(SEASURFACETEMPERATURE_DATA, m_seaTemperature[0]);
-ZONALIS_CHECK_GRID(AIRTEMPERATURE_DATA, m_airTemperature[0]);
-ZONALIS_CHECK_GRID(CLOUDCOVER_DATA, m_cloudCover[0]);
-ZONALIS_CHECK_GRID(PRECIPITATION_DATA, m_precipitation[0]);
-ZONALIS_CHECK_GRID(RELATIVEHUMIDITY_DATA, m_relativeHumidity[0]);
-ZONALIS_CHECK_GRID(SEADEPTH_DATA, m_seaDepth);
-#undef ZONALIS_CHECK_GRID
-
 // One instance per grid, so that the table's constants fold into the code
 // and the unused divisions and additions vanish.
 template <int Type>
 double LookupScalar(const ZonalisDataStore& store, int month, double lat, double lon) {
-  constexpr GridLookupSpec spec = kScalarGrids[Type];
+  constexpr ScalarGridSpec spec = ScalarGridOf(Type);
   const double row = (90 - lat) / spec.rowDivisor - spec.rowShift;
   const double column = NormalizeDegrees(lon - spec.lonShift) / spec.columnDivisor;
   if (Type == SEADEPTH_DATA) {
@@ -411,9 +336,25 @@ double LookupScalar(const ZonalisDataStore& store, int month, double lat, double
       return NAN;
   }
   const double s =
-      InterpolateGrid(row, column, ScalarGrid<Type>(store, month), spec.width, spec.rows);
+      InterpolateGrid(row, column, store.ScalarGridMonth(Type, month), spec.cols, spec.rows);
   if (Type == SEADEPTH_DATA) return DepthFromLevel(s);
   return s * spec.factor * spec.extraFactor / spec.divisor + spec.offset;
+}
+
+// The look-up of a scalar grid type, one instance per row of the table,
+// chosen by a chain the compiler turns into a jump over inlined bodies (a
+// table of function pointers would keep every call out of line).
+template <size_t... I>
+ZONALIS_ALWAYS_INLINE double LookupScalarOfType(const ZonalisDataStore& store, int type, int month,
+                                                double lat, double lon, std::index_sequence<I...>) {
+  double value = NAN;
+  (void)((type == FIRST_SCALAR_GRID + static_cast<int>(I)
+              ? (value =
+                     LookupScalar<FIRST_SCALAR_GRID + static_cast<int>(I)>(store, month, lat, lon),
+                 true)
+              : false) ||
+         ...);
+  return value;
 }
 }  // namespace
 
@@ -447,22 +388,9 @@ double ZonalisDataStore::LookupValueInMonth(ValueKind kind, int type, double lat
       const CurrentRecord* record = m_currentRecords[month].get();
       return record ? CurrentValueAt(*record, kind, lat, lon) : NAN;
     }
-    case SEALEVELPRESSURE_DATA:
-      return LookupScalar<SEALEVELPRESSURE_DATA>(*this, month, lat, lon);
-    case SEASURFACETEMPERATURE_DATA:
-      return LookupScalar<SEASURFACETEMPERATURE_DATA>(*this, month, lat, lon);
-    case AIRTEMPERATURE_DATA:
-      return LookupScalar<AIRTEMPERATURE_DATA>(*this, month, lat, lon);
-    case CLOUDCOVER_DATA:
-      return LookupScalar<CLOUDCOVER_DATA>(*this, month, lat, lon);
-    case PRECIPITATION_DATA:
-      return LookupScalar<PRECIPITATION_DATA>(*this, month, lat, lon);
-    case RELATIVEHUMIDITY_DATA:
-      return LookupScalar<RELATIVEHUMIDITY_DATA>(*this, month, lat, lon);
-    case SEADEPTH_DATA:
-      return LookupScalar<SEADEPTH_DATA>(*this, month, lat, lon);
   }
-  return NAN;
+  return LookupScalarOfType(*this, type, month, lat, lon,
+                            std::make_index_sequence<SCALAR_GRID_COUNT>());
 }
 
 ZonalisDataStore::RowLookup::RowLookup(const ZonalisDataStore& store, ValueKind kind, int type,

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <thread>
 
+#include "query/angles.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -18,7 +20,7 @@ namespace zonalis::convert {
 
 namespace {
 
-constexpr double kDegree = M_PI / 180.0;
+constexpr double kDegree = zonalis::kPi / 180.0;
 
 double MeanSpacing(const std::vector<double>& axis) {
   if (axis.size() < 2) return INFINITY;

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "data/records.h"
+#include "query/angles.h"
 
 namespace zonalis::convert {
 
@@ -382,7 +383,7 @@ WindSampler::WindSampler(const WindGridSpec& spec, double knotsPerUnit)
   // angle from the nearer horizontal axis.
   for (int j = 0; j < kMaxQuarter; ++j)
     m_tangents[j] = j < spec.sectors / 4
-                        ? static_cast<float>(std::tan((j + 0.5) * 2 * M_PI / spec.sectors))
+                        ? static_cast<float>(std::tan((j + 0.5) * 2 * zonalis::kPi / spec.sectors))
                         : INFINITY;
 }
 

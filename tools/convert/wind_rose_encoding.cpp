@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "data/records.h"
+#include "query/angles.h"
 #include "query/lookup.h"
 
 namespace zonalis::convert {
@@ -39,8 +40,8 @@ struct SectorTable {
     for (int t = 0; t < 2; ++t) {
       const int d = t == 0 ? 8 : 16;
       for (int i = 0; i < d; ++i) {
-        cosine[t][i] = std::cos(2 * M_PI * i / d);
-        sine[t][i] = std::sin(2 * M_PI * i / d);
+        cosine[t][i] = std::cos(2 * zonalis::kPi * i / d);
+        sine[t][i] = std::sin(2 * zonalis::kPi * i / d);
       }
     }
   }
@@ -51,11 +52,11 @@ const SectorTable& Sectors() {
 }
 double SectorCosine(int d, int i) {
   if (d == 8 || d == 16) return Sectors().cosine[d == 16][i];
-  return std::cos(2 * M_PI * i / d);
+  return std::cos(2 * zonalis::kPi * i / d);
 }
 double SectorSine(int d, int i) {
   if (d == 8 || d == 16) return Sectors().sine[d == 16][i];
-  return std::sin(2 * M_PI * i / d);
+  return std::sin(2 * zonalis::kPi * i / d);
 }
 
 // The mean speed (speed weights over direction weights) that each peak

@@ -4,6 +4,7 @@
 #include <limits>
 #include <optional>
 
+#include "query/angles.h"
 #include "query/lookup.h"
 
 namespace zonalis::passage {
@@ -37,7 +38,7 @@ PassageStats Finish(const Accumulator& a, int month) {
   s.gale = Ratio(a.gale, a.cellWeight);
   s.windSpeed = Ratio(a.speed, a.speedWeight);
   if (a.vectorWeight > 0 && (a.u != 0 || a.v != 0))
-    s.windFrom = NormalizeDegrees(std::atan2(-a.u, -a.v) * 180 / M_PI);
+    s.windFrom = NormalizeDegrees(std::atan2(-a.u, -a.v) * 180 / zonalis::kPi);
   s.currentAlong = Ratio(a.along, a.currentWeight);
   s.currentCross = Ratio(a.cross, a.currentWeight);
   s.currentSpeed = Ratio(a.currentSpeed, a.currentWeight);
@@ -112,7 +113,7 @@ PassageResult AnalysePassage(ZonalisDataStore& store, const StormIndex* storms, 
     for (const RouteSample& sample : route.samples) {
       const double w = sample.weightNm;
       Accumulator* scopes[2] = {&acc[sample.leg], &acc[legCount]};
-      const double courseRad = sample.course * M_PI / 180;
+      const double courseRad = sample.course * zonalis::kPi / 180;
       const double lon360 = NormalizeDegrees(sample.lon);
 
       if (wind) {

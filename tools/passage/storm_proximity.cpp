@@ -4,11 +4,13 @@
 #include <cmath>
 #include <limits>
 
+#include "query/angles.h"
+
 namespace zonalis::passage {
 
 namespace {
 
-constexpr double kRadiansPerDegree = M_PI / 180;
+constexpr double kRadiansPerDegree = zonalis::kPi / 180;
 
 struct Vec3 {
   double x, y, z;
@@ -140,7 +142,7 @@ std::vector<std::array<StormCounts, 13>> StormIndex::Count(const Route& route,
     const double reachAngle = Angle(s.a, s.b) / 2 + radius;
     s.mid = s.a;
     // The margin covers the points' single-precision vectors.
-    s.cosReach = reachAngle < M_PI ? std::cos(reachAngle) - 1e-6 : -2;
+    s.cosReach = reachAngle < zonalis::kPi ? std::cos(reachAngle) - 1e-6 : -2;
     if (midLength > 1e-12) {
       s.mid = {mid.x / midLength, mid.y / midLength, mid.z / midLength};
       midLat = std::asin(std::max(-1.0, std::min(1.0, mid.z / midLength))) / kRadiansPerDegree;

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "passage_options.h"
+#include "query/angles.h"
 
 namespace zonalis::passage {
 
@@ -80,13 +81,13 @@ wxImage DrawWindgram(const PassageResult& result, const std::string& title,
     gc->StrokeLine(x0, y, x0 + plotW, y);
     text(wxString::Format("%d", p), x0 - 8, y - 7, smallFont, kAxis, 1);
   }
-  text("percent of observations", 16, y0 + plotH / 2, textFont, kAxis, 0.5, M_PI / 2);
+  text("percent of observations", 16, y0 + plotH / 2, textFont, kAxis, 0.5, zonalis::kPi / 2);
   for (int k = 0; k <= 4; ++k) {
     const double value = stormTop * k / 4, y = yBase - plotH * k / 4;
     text(wxString::Format("%.2f", value), x0 + plotW + 8, y - 7, smallFont, kStorms);
   }
   text(wxString::Format("storms per year within %.0f nm", radiusNm), kWidth - 22, y0 + plotH / 2,
-       textFont, kStorms, 0.5, M_PI / 2);
+       textFont, kStorms, 0.5, zonalis::kPi / 2);
 
   // The bars: points of sail share what is not calm; calm on top.
   std::vector<wxPoint2DDouble> stormPoints;

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "query/angles.h"
 #include "sample_random.h"
 
 namespace {
-constexpr double kDeg = M_PI / 180.0;
+constexpr double kDeg = zonalis::kPi / 180.0;
 
 double Bump(double x, double centre, double width) {
   double t = (x - centre) / width;
@@ -25,7 +26,7 @@ double LonBump(double lon, double centre, double width) {
 }
 
 // Oceans respond about a month later than the air over land.
-double OceanSummer(int month) { return -std::cos(2 * M_PI * (month - 0.5) / 12.0); }
+double OceanSummer(int month) { return -std::cos(2 * zonalis::kPi * (month - 0.5) / 12.0); }
 
 // Noise channels, so each field gets its own pattern.
 enum Channel : int {
@@ -43,7 +44,9 @@ enum Channel : int {
 };
 }  // namespace
 
-double ClimateModel::NorthSummer(int month) { return -std::cos(2 * M_PI * (month + 0.5) / 12.0); }
+double ClimateModel::NorthSummer(int month) {
+  return -std::cos(2 * zonalis::kPi * (month + 0.5) / 12.0);
+}
 
 double ClimateModel::Noise(int channel, int month, double lat, double lon, double cell) const {
   uint64_t base = HashCombine(m_seed, static_cast<uint64_t>(channel));
@@ -84,19 +87,19 @@ WindClimate ClimateModel::Wind(double lat, double lon, int month) const {
   WindClimate w;
   if (a < 30) {
     // Trade winds: easterly, converging on the doldrums.
-    double t = std::sin(M_PI * a / 30);
+    double t = std::sin(zonalis::kPi * a / 30);
     w.u = -14 * t - 2 * (1 - a / 30);
     w.v = -hem * 7 * t;
     w.steadiness = 0.5 + 3.5 * t;
   } else if (a < 65) {
     // Westerlies, stronger in winter and in the open southern ocean.
-    double t = std::sin(M_PI * (a - 30) / 35);
+    double t = std::sin(zonalis::kPi * (a - 30) / 35);
     double amp = 16 * (1 - 0.3 * summer) * (hem < 0 ? 1.35 : 1.0);
     w.u = amp * t;
     w.v = hem * 4 * t;
     w.steadiness = 0.6 + 0.4 * (1 - t);
   } else {
-    double t = std::sin(M_PI * std::min(a - 65, 25.0) / 25);
+    double t = std::sin(zonalis::kPi * std::min(a - 65, 25.0) / 25);
     w.u = -6 * t;
     w.v = -hem * 2 * t;
     w.steadiness = 0.8;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "query/angles.h"
 #include "sample_random.h"
 
 namespace {
@@ -224,7 +225,7 @@ int WriteStorm(Bytes& out, const BasinModel& basin, const ClimateModel& model, S
     vlat += 0.25 * (targetLat - vlat) + 0.04 * rng.Normal();
     vlon += 0.25 * (targetLon - vlon) + 0.05 * rng.Normal();
     lat += vlat;
-    lon += vlon / std::max(0.3, std::cos(lat * M_PI / 180));
+    lon += vlon / std::max(0.3, std::cos(lat * zonalis::kPi / 180));
     if (lon < 0) lon += 360;
 
     double sst = model.SeaTemperature(lat, lon, month - 1);
@@ -274,8 +275,8 @@ std::vector<CycloneFile> MakeCycloneFiles(const ClimateModel& model, uint64_t se
 
 std::string MakeElNinoTable(uint64_t seed) {
   SampleRandom rng(HashCombine(seed, 9000));
-  double phase1 = rng.Uniform(0, 2 * M_PI);
-  double phase2 = rng.Uniform(0, 2 * M_PI);
+  double phase1 = rng.Uniform(0, 2 * zonalis::kPi);
+  double phase2 = rng.Uniform(0, 2 * zonalis::kPi);
   double drift = 0;
   std::string text = "YEAR JAN FEB MAR APR MAY JUN JUL AUG SEP OCT NOV DEC\n";
   const int firstYear = 1950;
@@ -287,8 +288,8 @@ std::string MakeElNinoTable(uint64_t seed) {
     for (int m = 0; m < months; ++m) {
       double t = year - firstYear + m / 12.0;
       drift = 0.85 * drift + 0.25 * rng.Normal();
-      double index = 1.1 * std::sin(2 * M_PI * t / 3.8 + phase1) +
-                     0.6 * std::sin(2 * M_PI * t / 5.7 + phase2) + drift;
+      double index = 1.1 * std::sin(2 * zonalis::kPi * t / 3.8 + phase1) +
+                     0.6 * std::sin(2 * zonalis::kPi * t / 5.7 + phase2) + drift;
       char number[16];
       std::snprintf(number, sizeof number, " %.2f", std::clamp(index, -2.8, 2.8));
       text += number;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "query/angles.h"
+
 namespace {
 constexpr double kKmPerDegree = 111.2;
 constexpr int kSmoothRadius = 8;  // degrees, for continentality
@@ -68,7 +70,7 @@ void Geography::DeriveFields() {
   for (int r = 0; r < 180; ++r) {
     for (int c = 0; c < 360; ++c) {
       // Wider in longitude towards the poles, so the box stays ~square.
-      double stretch = 1.0 / std::max(0.25, std::cos((89.5 - r) * M_PI / 180));
+      double stretch = 1.0 / std::max(0.25, std::cos((89.5 - r) * zonalis::kPi / 180));
       int radius = std::min(170, static_cast<int>(kSmoothRadius * stretch));
       double sum = 0;
       for (int d = -radius; d <= radius; ++d) sum += share[r * 360 + ((c + d) % 360 + 360) % 360];
@@ -126,7 +128,7 @@ void Geography::DeriveFields() {
     if (rr < 0 || rr >= m_rows) return;
     int cc = ((c + dc) % m_cols + m_cols) % m_cols;
     double lat = 90.0 - (r + 0.5) / m_perDegree;
-    double dx = dy * std::max(0.02, std::cos(lat * M_PI / 180));
+    double dx = dy * std::max(0.02, std::cos(lat * zonalis::kPi / 180));
     double step = std::sqrt(dr * dr * dy * dy + dc * dc * dx * dx);
     float candidate = m_coastKm[static_cast<size_t>(rr) * m_cols + cc] + static_cast<float>(step);
     float& here = m_coastKm[static_cast<size_t>(r) * m_cols + c];

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <future>
 
+#include "data/scalar_grids.h"
+#include "query/angles.h"
+#include "query/lookup.h"
+
 namespace {
 constexpr int kWindRows = 180;
 constexpr int kWindCols = 360;
@@ -42,7 +46,7 @@ void PutWindCell(Bytes& out, const WindClimate& w, int sectors) {
   double sumF = 0;
   double sumFS = 0;
   for (int i = 0; i < sectors; ++i) {
-    double off = 2 * M_PI * i / sectors - mean;
+    double off = 2 * zonalis::kPi * i / sectors - mean;
     frequency[i] = std::exp(w.steadiness * (std::cos(off) - 1));
     speed[i] = 0.7 + 0.3 * std::cos(off);
     sumF += frequency[i];
@@ -76,20 +80,16 @@ void PutWindCell(Bytes& out, const WindClimate& w, int sectors) {
   out.insert(out.end(), speedWeight.begin(), speedWeight.end());
 }
 
-// Inverse of the loader's depth-level table: the nearest level index.
+// Inverse of the look-up's depth-level table: the nearest level index.
 int DepthLevelOf(double metres) {
-  static const double kLevels[40] = {0,    10,   20,   30,   50,   75,   100,  125,  150,  200,
-                                     250,  300,  400,  500,  600,  700,  800,  900,  1000, 1100,
-                                     1200, 1300, 1400, 1500, 1750, 2000, 2500, 3000, 3500, 4000,
-                                     4500, 5000, 5500, 6000, 6500, 7000, 7500, 8000, 9000, 10000};
   int best = 0;
-  for (int i = 1; i < 40; ++i)
-    if (std::fabs(kLevels[i] - metres) < std::fabs(kLevels[best] - metres)) best = i;
+  for (int i = 1; i < DEPTH_LEVEL_COUNT; ++i)
+    if (std::fabs(DepthLevels[i] - metres) < std::fabs(DepthLevels[best] - metres)) best = i;
   return best;
 }
 
-// Grid geometry of one scalar file: cell (r, c) sits at
-// (lat0 - r * step, lon0 + c * step) for the look-ups.
+// Grid geometry of one scalar file, as the look-ups place its cells: cell
+// (r, c) sits at (lat0 - r * step, lon0 + c * step).
 struct ScalarLayout {
   const char* name;
   int rows;
@@ -100,13 +100,24 @@ struct ScalarLayout {
   bool monthly;
 };
 
-constexpr ScalarLayout kPressure{"sealevelpressure", 90, 180, 89, 1.5, 2, true};
-constexpr ScalarLayout kSeaTemp{"seasurfacetemperature", 180, 360, 89.5, 0.5, 1, true};
-constexpr ScalarLayout kAirTemp{"airtemperature", 90, 180, 89, 0.5, 2, true};
-constexpr ScalarLayout kCloud{"cloud", 90, 180, 89, 0.5, 2, true};
-constexpr ScalarLayout kRain{"precipitation", 72, 144, 90, 2, 2.5, true};
-constexpr ScalarLayout kHumidity{"relativehumidity", 180, 360, 90, 0.5, 1, true};
-constexpr ScalarLayout kDepth{"seadepth", 180, 360, 90, 0.5, 1, false};
+constexpr ScalarLayout LayoutOf(int type) {
+  const ScalarGridSpec& g = ScalarGridOf(type);
+  return {g.fileName,
+          g.rows,
+          g.cols,
+          g.FirstLatitude(),
+          g.FirstLongitude(),
+          g.Step(),
+          g.months == MONTH_COUNT};
+}
+
+constexpr ScalarLayout kPressure = LayoutOf(SEALEVELPRESSURE_DATA);
+constexpr ScalarLayout kSeaTemp = LayoutOf(SEASURFACETEMPERATURE_DATA);
+constexpr ScalarLayout kAirTemp = LayoutOf(AIRTEMPERATURE_DATA);
+constexpr ScalarLayout kCloud = LayoutOf(CLOUDCOVER_DATA);
+constexpr ScalarLayout kRain = LayoutOf(PRECIPITATION_DATA);
+constexpr ScalarLayout kHumidity = LayoutOf(RELATIVEHUMIDITY_DATA);
+constexpr ScalarLayout kDepth = LayoutOf(SEADEPTH_DATA);
 
 // Walks a layout month by month, row by row, calling emit(lat, lon, month).
 template <typename Emit>

@@ -1,0 +1,31 @@
+// The steps every monthly file goes through, whatever its format.
+#ifndef ZONALIS_DATA_MONTH_FILE_H
+#define ZONALIS_DATA_MONTH_FILE_H
+
+#include <wx/log.h>
+
+#include <memory>
+
+#include "data/data_store.h"
+
+template <typename Record, typename Read>
+void ZonalisDataStore::LoadMonthFile(const wxString& path, std::unique_ptr<Record>& record,
+                                     LoadState& state, void (ZonalisDataStore::*opened)(),
+                                     Read read, const wxString& corrupt) {
+  CompressedReader* reader = OpenDataFile(path);
+  if (!reader) {
+    state = LoadState::Missing;
+    return;
+  }
+  (this->*opened)();
+  bool overBudget = false;
+  record = read(reader, MemoryBudgetLeft(), &overBudget);
+  CloseCompressed(reader);
+  state = record ? LoadState::Loaded : LoadState::Corrupt;
+  if (overBudget)
+    LogOverMemoryBudget(path);
+  else if (!record)
+    wxLogMessage("%s", wxString("zonalis_pi: ") + corrupt + path);
+}
+
+#endif  // ZONALIS_DATA_MONTH_FILE_H
