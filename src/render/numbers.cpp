@@ -125,14 +125,7 @@ void ZonalisOverlayEngine::DrawNumberLabel(int x, int y, const wxColour& colour,
   glBindTexture(GL_TEXTURE_RECTANGLE_ARB, 0);
 }
 
-const NumberLabelTexture* ZonalisOverlayEngine::NumberLabelTextureFor(double value) {
-  // Uploading a label is what a frame of numbers cost (seconds at the
-  // dialog's smallest spacing); each distinct text is uploaded once into a
-  // texture of its own, kept until the engine goes.
-  NumberLabelTexture& texture = m_render.m_numberLabelTextures[NumberLabelText(value)];
-  if (texture.name != 0) return &texture;
-  const wxImage& image = GetNumberLabel(value);
-  if (!image.IsOk()) return nullptr;
+bool UploadLabelTexture(const wxImage& image, NumberLabelTexture* texture) {
   const int w = image.GetWidth(), h = image.GetHeight();
   const unsigned char* rgb = image.GetData();
   const unsigned char* alpha = image.GetAlpha();
@@ -145,7 +138,7 @@ const NumberLabelTexture* ZonalisOverlayEngine::NumberLabelTextureFor(double val
   }
   GLuint name = 0;
   glGenTextures(1, &name);
-  if (name == 0) return nullptr;
+  if (name == 0) return false;
   glBindTexture(GL_TEXTURE_RECTANGLE_ARB, name);
   glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
@@ -158,8 +151,19 @@ const NumberLabelTexture* ZonalisOverlayEngine::NumberLabelTextureFor(double val
                rgba.data());
   glPopClientAttrib();
   glBindTexture(GL_TEXTURE_RECTANGLE_ARB, 0);
-  texture = NumberLabelTexture{name, w, h};
-  return &texture;
+  *texture = NumberLabelTexture{name, w, h};
+  return true;
+}
+
+const NumberLabelTexture* ZonalisOverlayEngine::NumberLabelTextureFor(double value) {
+  // Uploading a label is what a frame of numbers cost (seconds at the
+  // dialog's smallest spacing); each distinct text is uploaded once into a
+  // texture of its own, kept until the engine goes.
+  NumberLabelTexture& texture = m_render.m_numberLabelTextures[NumberLabelText(value)];
+  if (texture.name != 0) return &texture;
+  const wxImage& image = GetNumberLabel(value);
+  if (!image.IsOk()) return nullptr;
+  return UploadLabelTexture(image, &texture) ? &texture : nullptr;
 }
 
 void ZonalisOverlayEngine::ReleaseNumberLabelTextures() {

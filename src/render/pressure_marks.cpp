@@ -102,33 +102,7 @@ void ZonalisOverlayEngine::DrawTextMark(double x, double y, const wxString& text
   }
 
   NumberLabelTexture& texture = m_render.m_numberLabelTextures[key];
-  if (texture.name == 0) {
-    std::vector<unsigned char> rgba(static_cast<size_t>(w) * h * 4);
-    const unsigned char* rgb = image.GetData();
-    const unsigned char* alpha = image.GetAlpha();
-    for (size_t i = 0; i < static_cast<size_t>(w) * h; ++i) {
-      rgba[4 * i + 0] = rgb[3 * i + 0];
-      rgba[4 * i + 1] = rgb[3 * i + 1];
-      rgba[4 * i + 2] = rgb[3 * i + 2];
-      rgba[4 * i + 3] = alpha ? alpha[i] : 255;
-    }
-    GLuint name = 0;
-    glGenTextures(1, &name);
-    if (name == 0) return;
-    glBindTexture(GL_TEXTURE_RECTANGLE_ARB, name);
-    glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-    glTexImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 rgba.data());
-    glPopClientAttrib();
-    glBindTexture(GL_TEXTURE_RECTANGLE_ARB, 0);
-    texture = NumberLabelTexture{name, w, h};
-  }
+  if (texture.name == 0 && !UploadLabelTexture(image, &texture)) return;
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);

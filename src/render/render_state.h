@@ -33,6 +33,10 @@ struct NumberLabelTexture {
   int height = 0;
 };
 
+// Uploads a label image (its alpha, or opaque) into a rectangle texture of
+// its own; false, with texture untouched, when OpenGL gives no texture name.
+bool UploadLabelTexture(const wxImage& image, NumberLabelTexture* texture);
+
 struct ZonalisRenderState {
   wxDC* m_dc = nullptr;  // context of the redraw in progress; null with OpenGL
   OverlayTexture m_overlayTextures[MONTH_SLOTS][DATA_TYPE_COUNT];
