@@ -276,16 +276,100 @@ bool PlotaraHost::IsLandAt(double lat, double lon) {
   return level && zonalis::LandOutlines::Contains(*level, lat, lon);
 }
 
+namespace {
+
+// Pixels of sea and land kept round the view on every side: a drag that
+// stays within them copies the chart instead of rasterising the outlines,
+// whose antialiased fill and coastline cost several empty frames each.
+constexpr int kLandLayerMargin = 256;
+// The layer serves a view whose origin lies a whole number of pixels from
+// its own, give or take what the arithmetic of a pan leaves behind; any
+// other view would round the outlines differently and is drawn afresh.
+constexpr double kWholePixelSlack = 1e-6;
+
+// Where 0 E on the equator falls on a canvas of `width` x `height` showing
+// the centre and scale of `vp`, as the land painter places it.
+void WorldOrigin(const PlugIn_ViewPort& vp, int width, int height, double* x, double* y) {
+  const double w = width, h = height;
+  *x = w / 2 - vp.centreLon * PixelsPerDegree(vp);
+  *y = h / 2 + plotara::MercatorY(vp.centreLat) * vp.viewScalePpm;
+}
+
+// The whole-pixel offset from a view's origin to the layer's, if it is one
+// that keeps the view inside the layer.
+bool LayerShift(double layer, double view, int* shift) {
+  const double d = layer - view;
+  const double whole = std::round(d);
+  if (!(std::fabs(d - whole) <= kWholePixelSlack) || whole < 0 || whole > 2 * kLandLayerMargin)
+    return false;
+  *shift = static_cast<int>(whole);
+  return true;
+}
+
+}  // namespace
+
+void PlotaraHost::DrawLandLayer(wxDC& dc, const PlugIn_ViewPort& vp,
+                                const zonalis::LandOutlines& land) {
+  double viewX = 0, viewY = 0;
+  WorldOrigin(vp, vp.canvasWidth, vp.canvasHeight, &viewX, &viewY);
+  const LandLayerKey& key = m_landKey;
+  int shiftX = 0, shiftY = 0;
+  const bool reuse = m_landDC && key.ppm == vp.viewScalePpm && key.width == vp.canvasWidth &&
+                     key.height == vp.canvasHeight && key.scheme == m_scheme &&
+                     key.outlines == &land && LayerShift(key.originX, viewX, &shiftX) &&
+                     LayerShift(key.originY, viewY, &shiftY);
+  if (!m_landPainter) m_landPainter = std::make_unique<zonalis::LandPainter>();
+  const PlotaraChartColours& colours = PlotaraChartColoursFor(m_scheme);
+  const int width = vp.canvasWidth + 2 * kLandLayerMargin;
+  const int height = vp.canvasHeight + 2 * kLandLayerMargin;
+  // The same centre on a canvas larger by the margin: the outlines fall
+  // where they would on the view, moved by the margin.
+  PlugIn_ViewPort wide = vp;
+  wide.canvasWidth = width;
+  wide.canvasHeight = height;
+  if (!reuse && m_landPainter->CutsRings(wide, land)) {
+    // Close in, where rings are cut to the canvas, a layer's cuts would not
+    // be the view's: draw on the view itself (the coast is short there).
+    m_landDC.reset();
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(colours.sea));
+    dc.DrawRectangle(0, 0, vp.canvasWidth, vp.canvasHeight);
+    m_landPainter->Draw(dc, vp, land, colours.land, colours.coast);
+    ++m_landLayerDraws;
+    return;
+  }
+  if (!reuse) {
+    if (!m_landDC || m_landBitmap.GetWidth() != width || m_landBitmap.GetHeight() != height) {
+      m_landDC.reset();
+      m_landBitmap = wxBitmap(width, height, 24);
+      m_landDC = std::make_unique<wxMemoryDC>(m_landBitmap);
+    }
+    m_landDC->SetPen(*wxTRANSPARENT_PEN);
+    m_landDC->SetBrush(wxBrush(colours.sea));
+    m_landDC->DrawRectangle(0, 0, width, height);
+    m_landPainter->Draw(*m_landDC, wide, land, colours.land, colours.coast);
+    ++m_landLayerDraws;
+    m_landKey.ppm = vp.viewScalePpm;
+    m_landKey.width = vp.canvasWidth;
+    m_landKey.height = vp.canvasHeight;
+    m_landKey.scheme = m_scheme;
+    m_landKey.outlines = &land;
+    WorldOrigin(vp, width, height, &m_landKey.originX, &m_landKey.originY);
+    LayerShift(m_landKey.originX, viewX, &shiftX);
+    LayerShift(m_landKey.originY, viewY, &shiftY);
+  }
+  dc.Blit(0, 0, vp.canvasWidth, vp.canvasHeight, m_landDC.get(), shiftX, shiftY);
+}
+
 void PlotaraHost::DrawChart(wxDC& dc, const PlugIn_ViewPort& vp) {
   const PlotaraChartColours& colours = PlotaraChartColoursFor(m_scheme);
-  dc.SetPen(*wxTRANSPARENT_PEN);
-  dc.SetBrush(wxBrush(colours.sea));
-  dc.DrawRectangle(0, 0, vp.canvasWidth, vp.canvasHeight);
-  if (m_showLand) {
-    if (const zonalis::LandOutlines* land = Land()) {
-      if (!m_landPainter) m_landPainter = std::make_unique<zonalis::LandPainter>();
-      m_landPainter->Draw(dc, vp, *land, colours.land, colours.coast);
-    }
+  const zonalis::LandOutlines* land = m_showLand ? Land() : nullptr;
+  if (land && vp.bValid && vp.viewScalePpm > 0) {
+    DrawLandLayer(dc, vp, *land);
+  } else {
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(colours.sea));
+    dc.DrawRectangle(0, 0, vp.canvasWidth, vp.canvasHeight);
   }
   dc.SetPen(wxPen(colours.graticule, 1));
   ForEachGridLine(
@@ -411,12 +495,21 @@ wxImage PlotaraHost::RenderFrame() {
     return DrawGL(true, &image) ? image : wxImage();
   }
   PlugIn_ViewPort vp = GetViewPort();
-  wxBitmap bitmap(vp.canvasWidth, vp.canvasHeight, 24);
+  wxBitmap& bitmap = FrameBitmap(vp);
   {
+    // Selected for this frame only: the toolkit hands out what a context
+    // drew only once the context lets go of the bitmap.
     wxMemoryDC dc(bitmap);
     FrameDC(dc, vp);
   }
   return bitmap.ConvertToImage();
+}
+
+wxBitmap& PlotaraHost::FrameBitmap(const PlugIn_ViewPort& vp) {
+  if (!m_frameBitmap.IsOk() || m_frameBitmap.GetWidth() != vp.canvasWidth ||
+      m_frameBitmap.GetHeight() != vp.canvasHeight)
+    m_frameBitmap = wxBitmap(vp.canvasWidth, vp.canvasHeight, 24);
+  return m_frameBitmap;
 }
 
 bool PlotaraHost::SaveFrame(const wxString& path, wxString* error) {
@@ -455,7 +548,7 @@ void PlotaraHost::FrameDC(wxDC& dc, PlugIn_ViewPort& vp) {
 
 void PlotaraHost::PaintCanvas(wxDC& dc) {
   PlugIn_ViewPort vp = GetViewPort();
-  wxBitmap bitmap(vp.canvasWidth, vp.canvasHeight, 24);
+  wxBitmap& bitmap = FrameBitmap(vp);
   {
     wxMemoryDC memory(bitmap);
     FrameDC(memory, vp);
@@ -670,7 +763,8 @@ bool PlotaraHost::DrawGL(bool readBack, wxImage* out) {
   glFinish();
 
   if (readBack && out) {
-    std::vector<unsigned char> pixels(static_cast<size_t>(w) * h * 3);
+    std::vector<unsigned char>& pixels = m_readBack;
+    pixels.resize(static_cast<size_t>(w) * h * 3);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());

@@ -144,36 +144,51 @@ void LandPainter::Project(const LandLevel& level, double pixelsPerDegree, double
   }
 }
 
-void LandPainter::Draw(wxDC& dc, const PlugIn_ViewPort& vp, const LandOutlines& land,
-                       const wxColour& fill, const wxColour& coast) {
-  if (!vp.bValid || vp.viewScalePpm <= 0) return;
+bool LandPainter::Prepare(const PlugIn_ViewPort& vp, const LandOutlines& land) {
+  m_visible.clear();
+  if (!vp.bValid || vp.viewScalePpm <= 0) return false;
   const double ppd = vp.viewScalePpm * plotara::kEarthRadiusMetres / plotara::kDegreesPerRadian;
   const LandLevel* level = land.LevelFor(ppd);
-  if (!level) return;
+  if (!level) return false;
   if (level != m_level || vp.viewScalePpm != m_pixelsPerMetre)
     Project(*level, ppd, vp.viewScalePpm);
 
   const double w = vp.canvasWidth, h = vp.canvasHeight;
   const double ox = w / 2 - vp.centreLon * ppd;
-  const double oy = h / 2 + plotara::MercatorY(vp.centreLat) * vp.viewScalePpm;
+  m_oy = h / 2 + plotara::MercatorY(vp.centreLat) * vp.viewScalePpm;
   const double world = 360 * ppd;
   const Rect clip{-kClipMargin, -kClipMargin, w + kClipMargin, h + kClipMargin};
-
-  // The visible copies of every ring, as (ring, x offset).
-  struct Visible {
-    size_t ring;
-    double dx;
-  };
-  std::vector<Visible> visible;
   for (size_t r = 0; r < m_rings.size(); ++r) {
     const ProjectedRing& ring = m_rings[r];
-    if (oy + ring.bottom < clip.top || oy + ring.top > clip.bottom) continue;
+    if (m_oy + ring.bottom < clip.top || m_oy + ring.top > clip.bottom) continue;
     const int first = static_cast<int>(std::ceil((clip.left - ox - ring.east) / world));
     const int last = static_cast<int>(std::floor((clip.right - ox - ring.west) / world));
     for (int k = first; k <= last && k - first < kMaxWorldCopies; ++k)
-      visible.push_back({r, ox + k * world});
+      m_visible.push_back({r, ox + k * world});
   }
-  if (visible.empty()) return;
+  return !m_visible.empty();
+}
+
+bool LandPainter::Nearby(const Visible& v, double w, double h) const {
+  const ProjectedRing& ring = m_rings[v.ring];
+  return v.dx + ring.west > -kUnclippedReach && v.dx + ring.east < w + kUnclippedReach &&
+         m_oy + ring.top > -kUnclippedReach && m_oy + ring.bottom < h + kUnclippedReach;
+}
+
+bool LandPainter::CutsRings(const PlugIn_ViewPort& vp, const LandOutlines& land) {
+  if (!Prepare(vp, land)) return false;
+  for (const Visible& v : m_visible)
+    if (!Nearby(v, vp.canvasWidth, vp.canvasHeight)) return true;
+  return false;
+}
+
+void LandPainter::Draw(wxDC& dc, const PlugIn_ViewPort& vp, const LandOutlines& land,
+                       const wxColour& fill, const wxColour& coast) {
+  if (!Prepare(vp, land)) return;
+  const double w = vp.canvasWidth, h = vp.canvasHeight;
+  const double oy = m_oy;
+  const Rect clip{-kClipMargin, -kClipMargin, w + kClipMargin, h + kClipMargin};
+  const std::vector<Visible>& visible = m_visible;
 
   m_points.clear();
   m_counts.clear();
@@ -181,9 +196,7 @@ void LandPainter::Draw(wxDC& dc, const PlugIn_ViewPort& vp, const LandOutlines& 
     const ProjectedRing& ring = m_rings[v.ring];
     const size_t n = ring.x.size();
     const size_t before = m_points.size();
-    const bool nearby = v.dx + ring.west > -kUnclippedReach &&
-                        v.dx + ring.east < w + kUnclippedReach &&
-                        oy + ring.top > -kUnclippedReach && oy + ring.bottom < h + kUnclippedReach;
+    const bool nearby = Nearby(v, w, h);
     if (nearby) {
       for (size_t i = 0; i < n; ++i) m_points.push_back(Pixel(v.dx + ring.x[i], oy + ring.y[i]));
     } else {
@@ -223,6 +236,7 @@ void LandPainter::Draw(wxDC& dc, const PlugIn_ViewPort& vp, const LandOutlines& 
   dc.SetBrush(*wxTRANSPARENT_BRUSH);
   for (const Visible& v : visible) {
     const ProjectedRing& ring = m_rings[v.ring];
+    const bool nearby = Nearby(v, w, h);
     const std::vector<std::uint8_t>& isCoast = ring.coast;
     const size_t n = ring.x.size();
     m_points.clear();
@@ -234,9 +248,18 @@ void LandPainter::Draw(wxDC& dc, const PlugIn_ViewPort& vp, const LandOutlines& 
       const size_t j = i + 1 == n ? 0 : i + 1;
       double x1 = v.dx + ring.x[i], y1 = oy + ring.y[i];
       double x2 = v.dx + ring.x[j], y2 = oy + ring.y[j];
+      const double whole[4] = {x1, y1, x2, y2};
       if (!isCoast[i] || !ClipSegment(&x1, &y1, &x2, &y2, clip)) {
         flush();
         continue;
+      }
+      // A segment in reach is stroked whole: cut at the canvas, its rounded
+      // end would tilt it by where the canvas happens to lie.
+      if (nearby) {
+        x1 = whole[0];
+        y1 = whole[1];
+        x2 = whole[2];
+        y2 = whole[3];
       }
       const wxPoint a = Pixel(x1, y1), b = Pixel(x2, y2);
       if (m_points.empty() || m_points.back() != a) {

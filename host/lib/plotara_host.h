@@ -269,6 +269,9 @@ class PlotaraHost {
   // reads back. An empty image when there is no canvas or OpenGL fails.
   wxImage RenderFrame();
   int GetFrameCount() const { return m_frameCount; }
+  // Times the sea and land were rasterised (the rest of the frames copied
+  // them from the layer kept round the view).
+  int GetLandLayerDraws() const { return m_landLayerDraws; }
   // Renders a frame and writes it to `path`, as JPEG when the name ends in
   // .jpg or .jpeg, else as PNG. False with `*error` (if given) saying why.
   bool SaveFrame(const wxString& path, wxString* error = nullptr);
@@ -412,6 +415,28 @@ class PlotaraHost {
   ChartKey m_chartImageKey;
   wxImage m_chartImage;
   const wxImage& ChartLayerImage(const PlugIn_ViewPort& vp);
+  // Sea and land drawn once with a margin round the view: while the view
+  // moves by whole pixels within the margin, at the same scale and colours,
+  // the chart is copied out of it instead of rasterised again.
+  struct LandLayerKey {
+    double ppm = 0;
+    int width = 0, height = 0;  // of the canvas it serves
+    PI_ColorScheme scheme = PI_GLOBAL_COLOR_SCHEME_RGB;
+    const void* outlines = nullptr;
+    double originX = 0, originY = 0;  // where 0 E on the equator falls in the layer
+  };
+  LandLayerKey m_landKey;
+  wxBitmap m_landBitmap;
+  std::unique_ptr<wxMemoryDC> m_landDC;  // declared after its bitmap: goes first
+  int m_landLayerDraws = 0;
+  // Copies the sea and land under `vp` from the layer into `dc`, drawing the
+  // layer afresh first when it cannot serve the view.
+  void DrawLandLayer(wxDC& dc, const PlugIn_ViewPort& vp, const zonalis::LandOutlines& land);
+  // What a frame is drawn on before it is read back or painted, kept from
+  // frame to frame: a fresh one costs more than drawing an empty chart.
+  wxBitmap m_frameBitmap;
+  wxBitmap& FrameBitmap(const PlugIn_ViewPort& vp);
+  std::vector<unsigned char> m_readBack;  // OpenGL rows, bottom up
 
   std::vector<std::unique_ptr<PlotaraLoadedPlugin>> m_plugins;
   plotara_plugin* m_initialising = nullptr;  // inside its Init()

@@ -4,10 +4,12 @@
 // saving the picture.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
+#include <wx/dcmemory.h>
 #include <wx/ffile.h>
 #include <wx/filename.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "land_outlines.h"
+#include "land_painter.h"
 #include "mercator.h"
 #include "plotara_host.h"
 
@@ -394,6 +397,127 @@ TEST(ChartLand, SavedFrameIsTheRenderedPictureAtTheCanvasSize) {
     EXPECT_EQ(0, std::memcmp(rendered.GetData(), saved.GetData(), 360 * 250 * 3));
     EXPECT_FALSE(host.SaveFrame(TempPath("no-such-folder/x.png"), &error));
     EXPECT_NE(error.Find("no-such-folder"), wxNOT_FOUND) << error;
+  }
+}
+
+// Views dragged across the chart by whole pixels, as a mouse drags it.
+struct PanCase {
+  const char* name;
+  double lat, lon, zoom;
+  int dx, dy;    // each step of the drag, in pixels
+  bool layered;  // false: close in, the land is drawn on the view itself
+};
+const PanCase kPans[] = {{"world", 20, 0, 2.91, 23, -9, true},
+                         {"ocean", 35, -40, 4.5, -31, 17, true},
+                         {"harbour", 43.3, 5.35, 13, 40, 25, false}};
+
+// The rasteriser's antialiasing is not quite the same for a shape placed
+// elsewhere on a larger picture: coverage of a few edge pixels may round to
+// a neighbouring level. A land edge in the wrong place would differ by the
+// whole step from sea to land (60 and more) along the coast.
+constexpr int kAntialiasingLevels = 16;
+constexpr double kAntialiasedShare = 0.005;
+
+// How far two pictures of the same size differ: pixels that differ at all,
+// and the largest difference of one channel.
+struct Difference {
+  long pixels = 0;
+  int largest = 0;
+};
+Difference Compare(const wxImage& a, const wxImage& b) {
+  Difference d;
+  const size_t n = static_cast<size_t>(a.GetWidth()) * a.GetHeight();
+  for (size_t i = 0; i < n; ++i) {
+    int most = 0;
+    for (int c = 0; c < 3; ++c)
+      most = std::max(most, std::abs(a.GetData()[3 * i + c] - b.GetData()[3 * i + c]));
+    if (most == 0) continue;
+    ++d.pixels;
+    d.largest = std::max(d.largest, most);
+  }
+  return d;
+}
+
+TEST(ChartLand, DraggingTheChartGivesTheSamePixelsAsDrawingTheViewAfresh) {
+  for (const ModeCase& m : kModes) {
+    for (const PanCase& c : kPans) {
+      SCOPED_TRACE(std::string(m.name) + ", " + c.name);
+      PlotaraHost dragged;
+      dragged.CreateCanvas(wxSize(480, 320), m.mode);
+      ASSERT_EQ(dragged.GetRenderMode(), m.mode) << "no OpenGL on this display";
+      dragged.SetView(c.lat, c.lon, c.zoom);
+      ASSERT_TRUE(dragged.RenderFrame().IsOk());
+      const int drawsBefore = dragged.GetLandLayerDraws();
+      for (int step = 0; step < 4; ++step) {
+        dragged.PanByPixels(c.dx, c.dy);
+        const wxImage frame = dragged.RenderFrame();
+        const PlugIn_ViewPort vp = dragged.GetViewPort();
+        PlotaraHost fresh;
+        fresh.CreateCanvas(wxSize(480, 320), m.mode);
+        fresh.SetViewScale(vp.centreLat, vp.centreLon, vp.viewScalePpm);
+        const wxImage expected = fresh.RenderFrame();
+        ASSERT_EQ(frame.GetSize(), expected.GetSize());
+        const Difference d = Compare(frame, expected);
+        SCOPED_TRACE("step " + std::to_string(step) + ": " + std::to_string(d.pixels) +
+                     " pixels differ, by up to " + std::to_string(d.largest));
+        if (c.layered) {
+          EXPECT_LE(d.largest, kAntialiasingLevels);
+          EXPECT_LE(d.pixels, kAntialiasedShare * frame.GetWidth() * frame.GetHeight());
+        } else {
+          EXPECT_EQ(0, d.pixels);
+        }
+      }
+      // Four steps stay within the margin kept round the view: no outline
+      // was rasterised again while dragging.
+      if (c.layered) EXPECT_EQ(dragged.GetLandLayerDraws(), drawsBefore);
+    }
+  }
+}
+
+// The land copied out of the layer is the land the painter draws straight
+// on a canvas of the view's size.
+TEST(ChartLand, LandCopiedFromTheLayerIsTheLandDrawnStraightOnTheView) {
+  for (const PanCase& c : kPans) {
+    SCOPED_TRACE(c.name);
+    PlotaraHost host;
+    host.CreateCanvas(wxSize(480, 320), PlotaraRenderMode::DrawingContext);
+    host.SetView(c.lat, c.lon, c.zoom);
+    host.PanByPixels(c.dx, c.dy);
+    const wxImage frame = host.RenderFrame();
+    const PlugIn_ViewPort vp = host.GetViewPort();
+    zonalis::LandOutlines land;
+    wxString error;
+    ASSERT_TRUE(land.Decode(zonalis::EmbeddedLandData(), zonalis::EmbeddedLandSize(), &error));
+    wxBitmap bitmap(vp.canvasWidth, vp.canvasHeight, 24);
+    {
+      wxMemoryDC dc(bitmap);
+      dc.SetPen(*wxTRANSPARENT_PEN);
+      dc.SetBrush(wxBrush(PlotaraSeaColour()));
+      dc.DrawRectangle(0, 0, vp.canvasWidth, vp.canvasHeight);
+      zonalis::LandPainter painter;
+      const PlotaraChartColours& colours = PlotaraChartColoursFor(PI_GLOBAL_COLOR_SCHEME_DAY);
+      painter.Draw(dc, vp, land, colours.land, colours.coast);
+    }
+    const wxImage direct = bitmap.ConvertToImage();
+    // The graticule and its labels lie over the land: left out, where the
+    // same view without land shows something other than sea.
+    host.SetShowLand(false);
+    const wxImage bare = host.RenderFrame();
+    const wxColour sea = PlotaraSeaColour();
+    wxImage masked = frame.Copy();
+    for (int y = 0; y < bare.GetHeight(); ++y)
+      for (int x = 0; x < bare.GetWidth(); ++x)
+        if (!Near(bare, wxPoint(x, y), sea, 0))
+          masked.SetRGB(x, y, direct.GetRed(x, y), direct.GetGreen(x, y), direct.GetBlue(x, y));
+    const Difference d = Compare(masked, direct);
+    SCOPED_TRACE(std::to_string(d.pixels) + " pixels differ, by up to " +
+                 std::to_string(d.largest));
+    if (c.layered) {
+      EXPECT_LE(d.largest, kAntialiasingLevels);
+      EXPECT_LE(d.pixels, kAntialiasedShare * frame.GetWidth() * frame.GetHeight());
+    } else {
+      EXPECT_EQ(0, d.pixels);
+    }
   }
 }
 
