@@ -16,6 +16,7 @@
 #include <wx/log.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <memory>
 
@@ -71,6 +72,31 @@ void BM_ChartFrame(benchmark::State& state) {
   host.SetShowLand(true);
 }
 
+// A still view with land, so that the chart is reused and the frame is
+// mostly the buffers it is drawn on and read back through: kept from frame
+// to frame (keep:1) or made afresh each frame (keep:0), in the same run.
+void BM_SnapshotFrame(benchmark::State& state) {
+  const auto mode = state.range(0) ? PlotaraRenderMode::OpenGL : PlotaraRenderMode::DrawingContext;
+  PlotaraHost& host = HostFor(mode);
+  if (host.GetRenderMode() != mode) {
+    state.SkipWithError("no OpenGL on this display");
+    return;
+  }
+  host.SetView(kScales[0].lat, kScales[0].lon, kScales[0].zoom);
+  host.SetKeepFrameBuffers(state.range(1) != 0);
+  if (!host.RenderFrame().IsOk()) {
+    state.SkipWithError("no frame");
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(host.RenderFrame());
+  host.SetKeepFrameBuffers(true);
+}
+BENCHMARK(BM_SnapshotFrame)
+    ->ArgNames({"gl", "keep"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5);
+
 void Arguments(benchmark::internal::Benchmark* b) {
   b->ArgNames({"gl", "scale", "land", "pan"});
   for (int gl : {0, 1})
@@ -88,8 +114,12 @@ int main(int argc, char** argv) {
   // library moves its threshold for handing those to the kernel as it goes,
   // so that the order of the runs, not their work, decided which of them
   // paid for fresh pages on every frame. Pinned, every run reuses memory.
-  mallopt(M_MMAP_THRESHOLD, 256 << 20);
-  mallopt(M_TRIM_THRESHOLD, 512 << 20);
+  // ZONALIS_BENCH_DEFAULT_MALLOC=1 leaves it to itself, to see what fresh
+  // frame buffers cost a program that does not pin it.
+  if (!std::getenv("ZONALIS_BENCH_DEFAULT_MALLOC")) {
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
+  }
   benchmark::Initialize(&argc, argv);
   if (!StartToolkit(argc, argv)) return 1;
   wxLog::EnableLogging(false);

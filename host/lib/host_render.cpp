@@ -308,7 +308,7 @@ bool LayerShift(double layer, double view, int* shift) {
 
 }  // namespace
 
-void PlotaraHost::DrawLandLayer(wxDC& dc, const PlugIn_ViewPort& vp,
+bool PlotaraHost::DrawLandLayer(wxDC& dc, const PlugIn_ViewPort& vp,
                                 const zonalis::LandOutlines& land) {
   double viewX = 0, viewY = 0;
   WorldOrigin(vp, vp.canvasWidth, vp.canvasHeight, &viewX, &viewY);
@@ -327,16 +327,11 @@ void PlotaraHost::DrawLandLayer(wxDC& dc, const PlugIn_ViewPort& vp,
   PlugIn_ViewPort wide = vp;
   wide.canvasWidth = width;
   wide.canvasHeight = height;
+  // Close in, where rings are cut to the canvas, a layer's cuts would not be
+  // the view's: the caller draws on the view itself (the coast is short there).
   if (!reuse && m_landPainter->CutsRings(wide, land)) {
-    // Close in, where rings are cut to the canvas, a layer's cuts would not
-    // be the view's: draw on the view itself (the coast is short there).
     m_landDC.reset();
-    dc.SetPen(*wxTRANSPARENT_PEN);
-    dc.SetBrush(wxBrush(colours.sea));
-    dc.DrawRectangle(0, 0, vp.canvasWidth, vp.canvasHeight);
-    m_landPainter->Draw(dc, vp, land, colours.land, colours.coast);
-    ++m_landLayerDraws;
-    return;
+    return false;
   }
   if (!reuse) {
     if (!m_landDC || m_landBitmap.GetWidth() != width || m_landBitmap.GetHeight() != height) {
@@ -359,18 +354,32 @@ void PlotaraHost::DrawLandLayer(wxDC& dc, const PlugIn_ViewPort& vp,
     LayerShift(m_landKey.originY, viewY, &shiftY);
   }
   dc.Blit(0, 0, vp.canvasWidth, vp.canvasHeight, m_landDC.get(), shiftX, shiftY);
+  return true;
+}
+
+bool PlotaraHost::DrawChartFromLandLayer(wxDC& dc, const PlugIn_ViewPort& vp) {
+  const zonalis::LandOutlines* land = m_showLand ? Land() : nullptr;
+  if (!land || !vp.bValid || vp.viewScalePpm <= 0 || !DrawLandLayer(dc, vp, *land)) return false;
+  DrawGraticuleLines(dc, vp);
+  return true;
 }
 
 void PlotaraHost::DrawChart(wxDC& dc, const PlugIn_ViewPort& vp) {
+  if (DrawChartFromLandLayer(dc, vp)) return;
   const PlotaraChartColours& colours = PlotaraChartColoursFor(m_scheme);
-  const zonalis::LandOutlines* land = m_showLand ? Land() : nullptr;
-  if (land && vp.bValid && vp.viewScalePpm > 0) {
-    DrawLandLayer(dc, vp, *land);
-  } else {
-    dc.SetPen(*wxTRANSPARENT_PEN);
-    dc.SetBrush(wxBrush(colours.sea));
-    dc.DrawRectangle(0, 0, vp.canvasWidth, vp.canvasHeight);
+  dc.SetPen(*wxTRANSPARENT_PEN);
+  dc.SetBrush(wxBrush(colours.sea));
+  dc.DrawRectangle(0, 0, vp.canvasWidth, vp.canvasHeight);
+  if (const zonalis::LandOutlines* land = m_showLand ? Land() : nullptr) {
+    if (!m_landPainter) m_landPainter = std::make_unique<zonalis::LandPainter>();
+    m_landPainter->Draw(dc, vp, *land, colours.land, colours.coast);
+    ++m_landLayerDraws;
   }
+  DrawGraticuleLines(dc, vp);
+}
+
+void PlotaraHost::DrawGraticuleLines(wxDC& dc, const PlugIn_ViewPort& vp) const {
+  const PlotaraChartColours& colours = PlotaraChartColoursFor(m_scheme);
   dc.SetPen(wxPen(colours.graticule, 1));
   ForEachGridLine(
       vp, [&](double, int x) { dc.DrawLine(x, 0, x, vp.canvasHeight); },
@@ -506,7 +515,7 @@ wxImage PlotaraHost::RenderFrame() {
 }
 
 wxBitmap& PlotaraHost::FrameBitmap(const PlugIn_ViewPort& vp) {
-  if (!m_frameBitmap.IsOk() || m_frameBitmap.GetWidth() != vp.canvasWidth ||
+  if (!m_keepFrameBuffers || !m_frameBitmap.IsOk() || m_frameBitmap.GetWidth() != vp.canvasWidth ||
       m_frameBitmap.GetHeight() != vp.canvasHeight)
     m_frameBitmap = wxBitmap(vp.canvasWidth, vp.canvasHeight, 24);
   return m_frameBitmap;
@@ -539,7 +548,10 @@ bool PlotaraHost::SaveImageFile(const wxImage& picture, const wxString& path, wx
 void PlotaraHost::FrameDC(wxDC& dc, PlugIn_ViewPort& vp) {
   ++m_frameCount;
   NotifyViewPort(vp);
-  dc.Blit(0, 0, vp.canvasWidth, vp.canvasHeight, &ChartLayer(vp), 0, 0);
+  // With land kept round the view, copying it out is the whole chart; the
+  // chart picture kept for still views would only add a second copy.
+  if (!DrawChartFromLandLayer(dc, vp))
+    dc.Blit(0, 0, vp.canvasWidth, vp.canvasHeight, &ChartLayer(vp), 0, 0);
   DrawOverlaysDC(dc, vp);
   DrawRoute(&dc, vp);
   DrawGraticuleLabelsDC(dc, vp);
@@ -763,6 +775,7 @@ bool PlotaraHost::DrawGL(bool readBack, wxImage* out) {
   glFinish();
 
   if (readBack && out) {
+    if (!m_keepFrameBuffers) std::vector<unsigned char>().swap(m_readBack);
     std::vector<unsigned char>& pixels = m_readBack;
     pixels.resize(static_cast<size_t>(w) * h * 3);
     glReadBuffer(GL_COLOR_ATTACHMENT0);

@@ -269,6 +269,10 @@ class PlotaraHost {
   // reads back. An empty image when there is no canvas or OpenGL fails.
   wxImage RenderFrame();
   int GetFrameCount() const { return m_frameCount; }
+  // On (the default), frames are drawn on one bitmap and read back through
+  // one buffer kept from frame to frame; off makes new ones every frame, as
+  // the host once did (for measuring what keeping them saves).
+  void SetKeepFrameBuffers(bool on) { m_keepFrameBuffers = on; }
   // Times the sea and land were rasterised (the rest of the frames copied
   // them from the layer kept round the view).
   int GetLandLayerDraws() const { return m_landLayerDraws; }
@@ -430,11 +434,17 @@ class PlotaraHost {
   std::unique_ptr<wxMemoryDC> m_landDC;  // declared after its bitmap: goes first
   int m_landLayerDraws = 0;
   // Copies the sea and land under `vp` from the layer into `dc`, drawing the
-  // layer afresh first when it cannot serve the view.
-  void DrawLandLayer(wxDC& dc, const PlugIn_ViewPort& vp, const zonalis::LandOutlines& land);
+  // layer afresh first when it cannot serve the view; false, with nothing
+  // drawn, where the land must be drawn on the view itself.
+  bool DrawLandLayer(wxDC& dc, const PlugIn_ViewPort& vp, const zonalis::LandOutlines& land);
+  // The whole chart through the layer (sea, land, graticule lines); false
+  // when there is no land to draw or it cannot come from the layer.
+  bool DrawChartFromLandLayer(wxDC& dc, const PlugIn_ViewPort& vp);
+  void DrawGraticuleLines(wxDC& dc, const PlugIn_ViewPort& vp) const;
   // What a frame is drawn on before it is read back or painted, kept from
   // frame to frame: a fresh one costs more than drawing an empty chart.
   wxBitmap m_frameBitmap;
+  bool m_keepFrameBuffers = true;
   wxBitmap& FrameBitmap(const PlugIn_ViewPort& vp);
   std::vector<unsigned char> m_readBack;  // OpenGL rows, bottom up
 

@@ -75,6 +75,11 @@ class ZonalisOverlayEngine : public ZonalisDataStore {
                     int pointSize = 14);
   // The pixel size DrawTextMark gives the text.
   wxSize TextMarkSize(const wxString& text, int pointSize = 14);
+  // A picture kept in the label caches under `key` (made by `make` on first
+  // use), drawn with its top-left corner on a pixel and blended by its alpha,
+  // in either mode; its bitmap and texture go with the labels'.
+  void DrawCachedPicture(int left, int top, const wxString& key,
+                         const std::function<wxImage()>& make);
   void DrawNumbers(int type, PlugIn_ViewPort* vp);
   void DrawNumberLabel(int x, int y, const wxColour& colour, double value);
   wxImage& GetNumberLabel(double value);

@@ -38,6 +38,41 @@ MapColour BarColour(const std::vector<zonalis::LegendStop>& stops, double positi
   return stops.back().colour;
 }
 
+// The bar's two pictures, kept with the labels: the checkerboard under a
+// translucent table, and the colours along the bar with the table's
+// opacity, blended over it. A frame draws each as one quad or one bitmap
+// instead of a rectangle per pixel column.
+wxString LegendPictureKey(const char* part, int type, int slot, int units, int width, int height) {
+  return wxString::Format("\x02legend %s %d %d %d %dx%d", part, type, slot, units, width, height);
+}
+
+wxImage MakeChecker(int width, int height, int cell) {
+  wxImage image(width, height, false);
+  image.InitAlpha();
+  cell = std::max(1, cell);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const unsigned char v = ((x / cell + y / cell) % 2) ? 150 : 255;
+      image.SetRGB(x, y, v, v, v);
+      image.SetAlpha(x, y, 255);
+    }
+  return image;
+}
+
+wxImage MakeGradient(const std::vector<zonalis::LegendStop>& stops, int width, int height) {
+  wxImage image(width, height, false);
+  image.InitAlpha();
+  for (int x = 0; x < width; ++x) {
+    const double position = width > 1 ? x / double(width - 1) : 0;
+    const MapColour c = BarColour(stops, position);
+    for (int y = 0; y < height; ++y) {
+      image.SetRGB(x, y, c.red, c.green, c.blue);
+      image.SetAlpha(x, y, static_cast<unsigned char>(255 - c.transparency));
+    }
+  }
+  return image;
+}
+
 }  // namespace
 
 bool ZonalisOverlayEngine::HasMapData(int type, int slot) const {
@@ -57,6 +92,7 @@ void ZonalisOverlayEngine::DrawColourLegends(const std::vector<int>& types, Plug
   struct Box {
     zonalis::ColourLegend legend;
     zonalis::LegendBoxLayout layout;
+    int type, slot, units;
   };
   std::vector<Box> boxes;
   std::vector<zonalis::LegendTextSize> sizes;
@@ -66,15 +102,15 @@ void ZonalisOverlayEngine::DrawColourLegends(const std::vector<int>& types, Plug
   };
   for (int type : types) {
     const int slot = type == SEADEPTH_DATA ? 0 : m_selectedMonth;
-    zonalis::ColourLegend legend =
-        zonalis::BuildColourLegend(type, slot, (*m_displaySettings)[type].Units);
+    const int units = (*m_displaySettings)[type].Units;
+    zonalis::ColourLegend legend = zonalis::BuildColourLegend(type, slot, units);
     if (!legend.valid || legend.ticks.empty()) continue;
     std::vector<zonalis::LegendTextSize> labels;
     for (const zonalis::LegendTick& tick : legend.ticks) labels.push_back(measure(tick.label));
     zonalis::LegendBoxLayout layout = zonalis::LayoutLegendBox(
         legend, measure(legend.title), measure(legend.unitName), labels, kMetrics);
     sizes.push_back(zonalis::LegendTextSize{layout.width, layout.height});
-    boxes.push_back(Box{std::move(legend), std::move(layout)});
+    boxes.push_back(Box{std::move(legend), std::move(layout), type, slot, units});
   }
   if (boxes.empty()) return;
 
@@ -99,19 +135,19 @@ void ZonalisOverlayEngine::DrawColourLegends(const std::vector<int>& types, Plug
     DrawFilledRect(left, top, layout.width, layout.height, *wxWHITE, 220);
 
     const zonalis::LegendRect& bar = layout.bar;
-    if (legend.translucent) {
-      const int cell = std::max(1, kMetrics.checkerCell);
-      for (int y = 0; y < bar.height; y += cell)
-        for (int x = 0; x < bar.width; x += cell)
-          DrawFilledRect(left + bar.x + x, top + bar.y + y, std::min(cell, bar.width - x),
-                         std::min(cell, bar.height - y),
-                         ((x / cell + y / cell) % 2) ? wxColour(150, 150, 150) : *wxWHITE, 255);
-    }
-    for (int x = 0; x < bar.width; ++x) {
-      const double position = bar.width > 1 ? x / double(bar.width - 1) : 0;
-      const MapColour c = BarColour(legend.stops, position);
-      DrawFilledRect(left + bar.x + x, top + bar.y, 1, bar.height, wxColour(c.red, c.green, c.blue),
-                     255 - c.transparency);
+    const int barLeft = static_cast<int>(std::lround(left)) + bar.x;
+    const int barTop = static_cast<int>(std::lround(top)) + bar.y;
+    const Box& box = boxes[i];
+    if (bar.width > 0 && bar.height > 0) {
+      if (legend.translucent)
+        DrawCachedPicture(
+            barLeft, barTop,
+            LegendPictureKey("checker", box.type, box.slot, box.units, bar.width, bar.height),
+            [&bar] { return MakeChecker(bar.width, bar.height, kMetrics.checkerCell); });
+      DrawCachedPicture(
+          barLeft, barTop,
+          LegendPictureKey("colours", box.type, box.slot, box.units, bar.width, bar.height),
+          [&legend, &bar] { return MakeGradient(legend.stops, bar.width, bar.height); });
     }
     for (size_t t = 0; t < legend.ticks.size() && t < layout.tickX.size(); ++t) {
       DrawFilledRect(left + layout.tickX[t], top + layout.tickTop, 1,

@@ -90,9 +90,17 @@ void ZonalisOverlayEngine::DrawTextMark(double x, double y, const wxString& text
   wxImage& image = m_render.m_numberLabels[key];
   if (!image.IsOk()) image = MakeTextMark(text, colour, pointSize);
   if (!image.IsOk()) return;
+  const int left = static_cast<int>(std::lround(x)) - image.GetWidth() / 2;
+  const int top = static_cast<int>(std::lround(y)) - image.GetHeight() / 2;
+  DrawCachedPicture(left, top, key, [&image] { return image; });
+}
+
+void ZonalisOverlayEngine::DrawCachedPicture(int left, int top, const wxString& key,
+                                             const std::function<wxImage()>& make) {
+  wxImage& image = m_render.m_numberLabels[key];
+  if (!image.IsOk()) image = make();
+  if (!image.IsOk()) return;
   const int w = image.GetWidth(), h = image.GetHeight();
-  const int left = static_cast<int>(std::lround(x)) - w / 2;
-  const int top = static_cast<int>(std::lround(y)) - h / 2;
 
   if (m_render.m_dc) {
     wxBitmap& bitmap = m_render.m_numberLabelBitmaps[key];

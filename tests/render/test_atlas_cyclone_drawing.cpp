@@ -161,43 +161,47 @@ TEST(CycloneDrawing, FiltersAndColoursReachTheChart) {
   EXPECT_GT(Nearest(frame, tropical.x, tropical.y, 1, wxColour(200, 0, 0)), 30);
 }
 
-TEST(CycloneDrawing, ATrackStartsWithADotAndItsYear) {
-  Rig rig(wxSize(400, 300), PlotaraRenderMode::DrawingContext);
-  ASSERT_TRUE(rig.Ok()) << rig.Error();
-  rig.Host().SetView(20, -45, 3);
-  ZonalisConfigDialog* config = rig.Dialog()->m_configDialog;
-  config->m_startDate->SetValue(wxDateTime(1, wxDateTime::Jan, 1990));
-  config->m_endDate->SetValue(wxDateTime(1, wxDateTime::Jan, 2010));
-  config->m_minWindSpeed->SetValue(0);
-  config->m_maxPressure->SetValue(1200);
-  config->m_notAvailable->SetValue(true);
-  for (int b = 0; b < CYCLONE_BASIN_COUNT; ++b) config->BasinCheckBox(b)->SetValue(false);
-  config->m_atlantic->Enable();
-  config->m_atlantic->SetValue(true);
-  rig.Dialog()->m_monthSlider->SetValue(12);
-  // Westward along 22.5 N: the line alone colours no pixel two rows off it.
-  Cyclone storm;
-  storm.states = {TrackPoint(CycloneStateType::Tropical, 1, 22.5, -30.5, 80),
-                  TrackPoint(CycloneStateType::Tropical, 2, 22.5, -40.5, 100),
-                  TrackPoint(CycloneStateType::Tropical, 3, 22.5, -50.5, 100)};
-  rig.Engine()->m_cyclones[Atlantic] = {storm};
-  rig.Dialog()->m_showCyclones->Enable();
-  rig.Dialog()->m_showCyclones->SetValue(true);
-  const wxImage frame = rig.Frame();
-  ASSERT_TRUE(frame.IsOk());
-  const wxPoint start = PixelOf(rig, 22.5, -30.5), middle = PixelOf(rig, 22.5, -40.5);
-  const wxColour track(200, 0, 0);
-  for (int dy : {-2, 2}) {
-    EXPECT_LE(ColourDistance(frame, start.x, start.y + dy, track), 8) << dy;
-    EXPECT_GT(ColourDistance(frame, middle.x, middle.y + dy, track), 30) << dy;
-  }
-  // One storm in view: its year is written next to the dot.
-  EXPECT_LT(Darkest(frame, start.x, start.y, 24), 200);
+TEST(CycloneDrawing, ATrackStartsWithADotAndItsYearInBothModes) {
+  for (PlotaraRenderMode mode : {PlotaraRenderMode::DrawingContext, PlotaraRenderMode::OpenGL}) {
+    SCOPED_TRACE(mode == PlotaraRenderMode::OpenGL ? "OpenGL" : "drawing context");
+    Rig rig(wxSize(400, 300), mode);
+    ASSERT_TRUE(rig.Ok()) << rig.Error();
+    ASSERT_EQ(rig.Host().GetRenderMode(), mode) << "no OpenGL on this display";
+    rig.Host().SetView(20, -45, 3);
+    ZonalisConfigDialog* config = rig.Dialog()->m_configDialog;
+    config->m_startDate->SetValue(wxDateTime(1, wxDateTime::Jan, 1990));
+    config->m_endDate->SetValue(wxDateTime(1, wxDateTime::Jan, 2010));
+    config->m_minWindSpeed->SetValue(0);
+    config->m_maxPressure->SetValue(1200);
+    config->m_notAvailable->SetValue(true);
+    for (int b = 0; b < CYCLONE_BASIN_COUNT; ++b) config->BasinCheckBox(b)->SetValue(false);
+    config->m_atlantic->Enable();
+    config->m_atlantic->SetValue(true);
+    rig.Dialog()->m_monthSlider->SetValue(12);
+    // Westward along 22.5 N: the line alone colours no pixel two rows off it.
+    Cyclone storm;
+    storm.states = {TrackPoint(CycloneStateType::Tropical, 1, 22.5, -30.5, 80),
+                    TrackPoint(CycloneStateType::Tropical, 2, 22.5, -40.5, 100),
+                    TrackPoint(CycloneStateType::Tropical, 3, 22.5, -50.5, 100)};
+    rig.Engine()->m_cyclones[Atlantic] = {storm};
+    rig.Dialog()->m_showCyclones->Enable();
+    rig.Dialog()->m_showCyclones->SetValue(true);
+    const wxImage frame = rig.Frame();
+    ASSERT_TRUE(frame.IsOk());
+    const wxPoint start = PixelOf(rig, 22.5, -30.5), middle = PixelOf(rig, 22.5, -40.5);
+    const wxColour track(200, 0, 0);
+    for (int dy : {-2, 2}) {
+      EXPECT_LE(ColourDistance(frame, start.x, start.y + dy, track), 8) << dy;
+      EXPECT_GT(ColourDistance(frame, middle.x, middle.y + dy, track), 30) << dy;
+    }
+    // One storm in view: its year is written next to the dot.
+    EXPECT_LT(Darkest(frame, start.x, start.y, 24), 200);
 
-  // No track shown, no dot.
-  rig.Dialog()->m_showCyclones->SetValue(false);
-  const wxImage empty = rig.Frame();
-  EXPECT_GT(ColourDistance(empty, start.x, start.y - 2, track), 30);
+    // No track shown, no dot.
+    rig.Dialog()->m_showCyclones->SetValue(false);
+    const wxImage empty = rig.Frame();
+    EXPECT_GT(ColourDistance(empty, start.x, start.y - 2, track), 30);
+  }
 }
 
 class WindAtlasStored : public PluginHostTest {};

@@ -15,6 +15,7 @@
 #include "plotara_host.h"
 #include "render/zonalis_isobar_map.h"
 #include "settings/display_settings.h"
+#include "support/zonalis_rig.h"
 
 namespace {
 
@@ -290,23 +291,31 @@ int MarkInkNear(const wxImage& image, const PlugIn_ViewPort& view, double lat, d
   return count;
 }
 
+// A high of `amplitude` millibars at 30N 40W and a low as deep at 30S 60E
+// over 1012 mbar; flat when the amplitude is 0.
+void FillHighAndLow(ZonalisOverlayEngine& engine, int month, double amplitude) {
+  for (int r = 0; r < 90; ++r)
+    for (int col = 0; col < 180; ++col) {
+      const double lat = 89 - 2 * r, lon = 1.5 + 2 * col - (1.5 + 2 * col > 180 ? 360 : 0);
+      auto bump = [&](double lat0, double lon0) {
+        const double d2 = (lat - lat0) * (lat - lat0) + (lon - lon0) * (lon - lon0);
+        return std::exp(-d2 / (2 * 8.0 * 8.0));
+      };
+      const double v = 1012 + amplitude * (bump(30, -40) - bump(-30, 60));
+      engine.m_seaLevelPressure[month][r][col] = static_cast<int16_t>((v - 1000) * 100);
+    }
+}
+
+struct CentreCase {
+  const char* name;
+  double amplitude;
+};
+const CentreCase kCentreCases[] = {{"one high and one low", 24}, {"flat", 0}};
+
 TEST_F(IsoBarRenderTest, HighAndLowAreMarkedAndAFlatFieldIsNot) {
-  struct Case {
-    const char* name;
-    double amplitude;  // of the high at 30N 40W and, negated, the low at 30S 60E
-  };
-  for (const Case& c : {Case{"one high and one low", 24}, Case{"flat", 0}}) {
+  for (const CentreCase& c : kCentreCases) {
     SCOPED_TRACE(c.name);
-    for (int r = 0; r < 90; ++r)
-      for (int col = 0; col < 180; ++col) {
-        const double lat = 89 - 2 * r, lon = 1.5 + 2 * col - (1.5 + 2 * col > 180 ? 360 : 0);
-        auto bump = [&](double lat0, double lon0) {
-          const double d2 = (lat - lat0) * (lat - lat0) + (lon - lon0) * (lon - lon0);
-          return std::exp(-d2 / (2 * 8.0 * 8.0));
-        };
-        const double v = 1012 + c.amplitude * (bump(30, -40) - bump(-30, 60));
-        engine->m_seaLevelPressure[0][r][col] = static_cast<int16_t>((v - 1000) * 100);
-      }
+    FillHighAndLow(*engine, 0, c.amplitude);
     engine->m_gridState[SEALEVELPRESSURE_DATA] = LoadState::Loaded;
     Slot(SEALEVELPRESSURE_DATA, 0).reset();
     dc.Clear();
@@ -325,6 +334,43 @@ TEST_F(IsoBarRenderTest, HighAndLowAreMarkedAndAFlatFieldIsNot) {
       EXPECT_EQ(MarkInkNear(image, vp, 0, 0, 400, false), 0);
     }
   }
+}
+
+// The same marks in an OpenGL frame of the whole plug-in, over the chart.
+TEST(IsoBarCentresOpenGL, HighAndLowAreMarkedAndAFlatFieldIsNot) {
+  zonalis_rig::Rig rig(wxSize(720, 400), PlotaraRenderMode::OpenGL);
+  ASSERT_TRUE(rig.Ok()) << rig.Error();
+  ASSERT_EQ(rig.Host().GetRenderMode(), PlotaraRenderMode::OpenGL) << "no OpenGL on this display";
+  ZonalisOverlayEngine& engine = *rig.Engine();
+  engine.m_isoBarProgressFactory = [](wxWindow*) { return std::unique_ptr<IsoBarProgress>(); };
+  engine.m_selectedMonth = 0;
+  rig.Dialog()->m_monthSlider->SetValue(0);
+  rig.Host().SetView(0, 10, std::log2(720 / 256.0));
+  ZonalisTypeSettings& pressure = rig.Show(SEALEVELPRESSURE_DATA);
+  pressure.IsoBars = true;
+  pressure.IsoBarSpacing = 4;
+  pressure.IsoBarStep = 2;
+  pressure.Units = 0;
+  for (const CentreCase& c : kCentreCases) {
+    SCOPED_TRACE(c.name);
+    FillHighAndLow(engine, 0, c.amplitude);
+    engine.m_gridState[SEALEVELPRESSURE_DATA] = LoadState::Loaded;
+    pressure.IsoBarMaps[0].reset();
+    rig.Frame();  // builds the map
+    const wxImage image = rig.Frame();
+    ASSERT_TRUE(image.IsOk());
+    const PlugIn_ViewPort vp = rig.Host().GetViewPort();
+    if (c.amplitude > 0) {
+      EXPECT_GT(MarkInkNear(image, vp, 30, -40, 20, true), 10);
+      EXPECT_GT(MarkInkNear(image, vp, -30, 60, 20, false), 10);
+      EXPECT_EQ(MarkInkNear(image, vp, 30, -40, 20, false), 0);
+      EXPECT_EQ(MarkInkNear(image, vp, -30, 60, 20, true), 0);
+    } else {
+      EXPECT_EQ(MarkInkNear(image, vp, 0, 0, 400, true), 0);
+      EXPECT_EQ(MarkInkNear(image, vp, 0, 0, 400, false), 0);
+    }
+  }
+  pressure.IsoBarMaps[0].reset();
 }
 
 TEST(IsoBarLabel, WholeNumberBlackOnTransparentWithinBounds) {
