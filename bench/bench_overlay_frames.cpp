@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "chart_canvas.h"
+#include "render/geometry/colour_legend.h"
 #include "render/geometry/number_grid.h"
 #include "render/geometry/symbol_grid.h"
 #include "render/zonalis_isobar_map.h"
@@ -68,6 +69,7 @@ std::unique_ptr<zonalis_rig::Rig> g_rig;  // gone before the toolkit
 enum class Overlay {
   Empty,
   ColourMap,
+  ColourMapNoLegend,
   Isobars,
   Isobars025,
   Numbers,
@@ -90,6 +92,7 @@ void AllOff(zonalis_rig::Rig& rig) {
   dialog->m_showCyclones->SetValue(false);
   dialog->m_showWind->SetValue(false);
   dialog->m_configDialog->m_windAtlas->SetValue(false);
+  dialog->m_configDialog->m_showLegend->SetValue(true);
 }
 
 void OpenEveryCycloneFilter(ZonalisDialog* dialog) {
@@ -121,6 +124,10 @@ void Select(Overlay overlay) {
       break;
     case Overlay::ColourMap:
       rig.Show(SEASURFACETEMPERATURE_DATA).OverlayMap = true;
+      break;
+    case Overlay::ColourMapNoLegend:
+      rig.Show(SEASURFACETEMPERATURE_DATA).OverlayMap = true;
+      dialog->m_configDialog->m_showLegend->SetValue(false);
       break;
     case Overlay::Isobars:
     case Overlay::Isobars025: {
@@ -248,6 +255,7 @@ void RenderOverlay(benchmark::State& state, Overlay overlay, Mode mode, const ch
 
 OVERLAY_CASE(Empty, Overlay::Empty)
 OVERLAY_CASE(ColourMap, Overlay::ColourMap)
+OVERLAY_CASE(ColourMapNoLegend, Overlay::ColourMapNoLegend)
 OVERLAY_CASE(Isobars, Overlay::Isobars)
 OVERLAY_CASE(Isobars025, Overlay::Isobars025)
 OVERLAY_CASE(Numbers, Overlay::Numbers)
@@ -358,6 +366,110 @@ void Isobars025ReferenceOneStroke_DC(benchmark::State& s) {
 BENCHMARK(IsobarsReferenceOneStroke_DC)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Isobars025ReferenceOneStroke_DC)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The colour map's legend alone, drawn as a frame draws it; its bar alone
+// from the two pictures kept with the labels; and, as the reference of
+// before, the bar painted as one rectangle per pixel column over the
+// checkerboard cells. Each is drawn kDrawsPerRun times between two
+// glFinish, so that the figure is the drawing and not the wait for the
+// pipeline to drain, which the frame pays once anyway.
+constexpr int kDrawsPerRun = 20;
+enum class LegendPart { Whole, BarPictures, BarStrips };
+
+zonalis::ColourLegend SeaTemperatureLegend(ZonalisOverlayEngine* engine) {
+  return zonalis::BuildColourLegend(SEASURFACETEMPERATURE_DATA, engine->m_selectedMonth, 0);
+}
+
+void StripBar(ZonalisOverlayEngine* engine, const zonalis::ColourLegend& legend) {
+  const zonalis::LegendMetrics metrics;
+  const double left = 20, top = kHeight - 80;
+  if (legend.translucent)
+    for (int y = 0; y < metrics.barHeight; y += metrics.checkerCell)
+      for (int x = 0; x < metrics.barWidth; x += metrics.checkerCell)
+        engine->DrawFilledRect(
+            left + x, top + y, metrics.checkerCell, metrics.checkerCell,
+            ((x + y) / metrics.checkerCell) % 2 ? wxColour(150, 150, 150) : *wxWHITE, 255);
+  for (int x = 0; x < metrics.barWidth; ++x) {
+    const zonalis::LegendStop& stop = legend.stops[std::min(
+        legend.stops.size() - 1, static_cast<size_t>(x * legend.stops.size() / metrics.barWidth))];
+    engine->DrawFilledRect(left + x, top, 1, metrics.barHeight,
+                           wxColour(stop.colour.red, stop.colour.green, stop.colour.blue),
+                           255 - stop.colour.transparency);
+  }
+}
+
+// Pictures of the bar's size under keys of the bench's own.
+void PictureBar(ZonalisOverlayEngine* engine, const zonalis::ColourLegend& legend) {
+  const zonalis::LegendMetrics metrics;
+  auto make = [&legend, &metrics](bool checker) {
+    wxImage image(metrics.barWidth, metrics.barHeight, false);
+    image.InitAlpha();
+    for (int y = 0; y < metrics.barHeight; ++y)
+      for (int x = 0; x < metrics.barWidth; ++x) {
+        const MapColour c = legend.stops[x * legend.stops.size() / metrics.barWidth].colour;
+        const unsigned char grey = ((x + y) / metrics.checkerCell) % 2 ? 150 : 255;
+        if (checker)
+          image.SetRGB(x, y, grey, grey, grey);
+        else
+          image.SetRGB(x, y, c.red, c.green, c.blue);
+        image.SetAlpha(x, y, checker ? 255 : 255 - c.transparency);
+      }
+    return image;
+  };
+  if (legend.translucent)
+    engine->DrawCachedPicture(20, kHeight - 80, "bench legend checker", [&] { return make(true); });
+  engine->DrawCachedPicture(20, kHeight - 80, "bench legend colours", [&] { return make(false); });
+}
+
+void LegendAlone(benchmark::State& state, Mode mode, LegendPart part, const char* name) {
+  if (!g_rig || !g_rig->Ok()) return state.SkipWithError("no plug-in");
+  Select(Overlay::ColourMap);
+  PlugIn_ViewPort vp = g_rig->Host().GetViewPort();
+  ZonalisOverlayEngine* engine = g_rig->Engine();
+  const std::vector<int> types{SEASURFACETEMPERATURE_DATA};
+  const zonalis::ColourLegend legend = SeaTemperatureLegend(engine);
+  auto draw = [&] {
+    switch (part) {
+      case LegendPart::Whole:
+        engine->DrawColourLegends(types, &vp);
+        break;
+      case LegendPart::BarPictures:
+        PictureBar(engine, legend);
+        break;
+      case LegendPart::BarStrips:
+        StripBar(engine, legend);
+        break;
+    }
+  };
+  wxBitmap bitmap(vp.canvasWidth, vp.canvasHeight, 24);
+  wxMemoryDC dc(bitmap);
+  if (mode == kOpenGL && !g_gl.Begin()) return state.SkipWithError("no OpenGL");
+  engine->m_render.m_dc = mode == kContext ? &dc : nullptr;
+  draw();  // the legend's pictures and texts made once
+  if (mode == kOpenGL) glFinish();
+  const auto from = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    if (mode == kOpenGL) glPushAttrib(GL_ALL_ATTRIB_BITS);
+    for (int i = 0; i < kDrawsPerRun; ++i) draw();
+    if (mode == kOpenGL) {
+      glPopAttrib();
+      glFinish();
+    }
+  }
+  Record(state, name,
+         std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count() /
+             kDrawsPerRun);
+  engine->m_render.m_dc = nullptr;
+  if (mode == kOpenGL) g_gl.End();
+}
+#define LEGEND_CASE(Name, part)                                                        \
+  void Name##_DC(benchmark::State& s) { LegendAlone(s, kContext, part, #Name "_DC"); } \
+  void Name##_GL(benchmark::State& s) { LegendAlone(s, kOpenGL, part, #Name "_GL"); }  \
+  BENCHMARK(Name##_DC)->Unit(benchmark::kMillisecond)->UseRealTime();                  \
+  BENCHMARK(Name##_GL)->Unit(benchmark::kMillisecond)->UseRealTime();
+LEGEND_CASE(Legend, LegendPart::Whole)
+LEGEND_CASE(LegendBarPictures, LegendPart::BarPictures)
+LEGEND_CASE(LegendBarStrips, LegendPart::BarStrips)
+
 struct Spread {
   double median = 0, low = 0, high = 0;
   bool ok = false;
@@ -393,9 +505,9 @@ std::string Cell(const std::string& name) {
 // One table of medians and ranges over the repetitions, then the ratios of
 // medians, each side less the empty Render of its mode.
 void PrintSummary() {
-  const char* rows[] = {"Empty",       "ColourMap",     "Isobars",   "Isobars025",
-                        "Numbers",     "CurrentArrows", "WindBarbs", "WindAtlas",
-                        "WindAtlas40", "Cyclones",      "Cyclones40"};
+  const char* rows[] = {"Empty",      "ColourMap",   "ColourMapNoLegend", "Isobars",
+                        "Isobars025", "Numbers",     "CurrentArrows",     "WindBarbs",
+                        "WindAtlas",  "WindAtlas40", "Cyclones",          "Cyclones40"};
   std::printf("\nRender alone, 1920 x 1080, ms per frame: median (range); ! at 16 ms or more\n");
   std::printf("%-14s %-28s %-28s\n", "overlay", "drawing context", "OpenGL");
   for (const char* row : rows)
@@ -412,6 +524,26 @@ void PrintSummary() {
         "Empty_GL", 1.5);
   ratio("isobars 1 deg, context / one stroke", "Isobars_DC", "IsobarsReferenceOneStroke_DC",
         "Empty_DC", 1.3);
+  // The legend's share of the frame with one colour map: in OpenGL the
+  // frame with it less the frame without it; a drawing context shows the
+  // maps' notice instead of maps, so no legend, and the share there is that
+  // of the legend drawn alone on the host's whole frame (chart and notice).
+  // Aim under 2 %. Then the bar alone: from its pictures, and as strips.
+  {
+    const Spread with = SpreadOf("ColourMap_GL"), without = SpreadOf("ColourMapNoLegend_GL");
+    if (with.ok && without.ok && with.median > 0)
+      std::printf("legend / frame with one colour map, OpenGL  %.2f %% (aim < 2 %%)\n",
+                  100 * (with.median - without.median) / with.median);
+  }
+  for (const char* m : {"_DC", "_GL"}) {
+    const Spread legend = SpreadOf(std::string("Legend") + m);
+    const Spread pictures = SpreadOf(std::string("LegendBarPictures") + m);
+    const Spread strips = SpreadOf(std::string("LegendBarStrips") + m);
+    if (legend.ok && pictures.ok && strips.ok)
+      std::printf(
+          "legend alone%s %.3f ms; its bar from pictures %.3f ms, as column strips %.3f ms\n", m,
+          legend.median, pictures.median, strips.median);
+  }
   ratio("isobars 0.25 deg, context / one stroke", "Isobars025_DC",
         "Isobars025ReferenceOneStroke_DC", "Empty_DC", 1.3);
 }

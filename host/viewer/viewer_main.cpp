@@ -91,11 +91,16 @@ class ViewerApp : public wxApp {
   void Finish(int code);
   void UpdateStatus();
   void SaveImage();
+  // Runs File -> Save Image... as a click on it would, with `path` standing
+  // in for what a person types into the file dialog; false when it failed.
+  bool ScriptedSaveImage(const wxString& path);
 
   ViewerOptions m_options;
   std::unique_ptr<PlotaraHost> m_host;
   wxTimer m_statusTimer;
-  wxString m_saveDir;  // where the last image was saved
+  wxString m_saveDir;            // where the last image was saved
+  wxString m_scriptedImagePath;  // while a script saves an image: its file
+  bool m_imageSaved = false;     // the last Save Image wrote its file
   int m_exitCode = 0;
   bool m_failedToStart = false;
   int m_startFailure = 1;  // exit status when Start fails
@@ -226,10 +231,16 @@ void ViewerApp::BuildMenus() {
 // the picture --snapshot writes.
 void ViewerApp::SaveImage() {
   wxFrame* frame = m_host->GetFrame();
-  wxFileDialog dialog(frame, "Save Image", m_saveDir, "chart.png", "PNG images (*.png)|*.png",
-                      wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-  if (dialog.ShowModal() != wxID_OK) return;
-  wxFileName target(dialog.GetPath());
+  m_imageSaved = false;
+  wxString path = m_scriptedImagePath;
+  if (path.empty()) {
+    wxFileDialog dialog(frame, "Save Image", m_saveDir, "chart.png", "PNG images (*.png)|*.png",
+                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dialog.ShowModal() != wxID_OK) return;
+    path = dialog.GetPath();
+  }
+  wxFileName target(path);
+  target.MakeAbsolute();
   if (target.GetExt().Lower() != "png") target.SetFullName(target.GetFullName() + ".png");
   m_saveDir = target.GetPath();
   wxString error;
@@ -239,6 +250,19 @@ void ViewerApp::SaveImage() {
     return;
   }
   frame->SetStatusText(wxString::Format("Saved %s", target.GetFullPath()));
+  m_imageSaved = true;
+}
+
+bool ViewerApp::ScriptedSaveImage(const wxString& path) {
+  wxFrame* frame = m_host->GetFrame();
+  if (!frame || path.empty()) return false;
+  m_scriptedImagePath = path;
+  m_imageSaved = false;
+  wxCommandEvent click(wxEVT_MENU, ID_SAVE_IMAGE);
+  click.SetEventObject(frame);
+  frame->ProcessWindowEvent(click);
+  m_scriptedImagePath.clear();
+  return m_imageSaved;
 }
 
 void ViewerApp::UpdateStatus() {
@@ -252,7 +276,15 @@ void ViewerApp::UpdateStatus() {
 void ViewerApp::RunScript() {
   m_host->ProcessEvents();
   for (const wxString& action : m_options.actions) {
-    wxString error;
+    wxString error, file;
+    if (action.StartsWith("save-image:", &file)) {
+      if (!ScriptedSaveImage(file)) {
+        Say(stderr, wxString::Format("save-image:%s did not write the image", file));
+        Finish(1);
+        return;
+      }
+      continue;
+    }
     if (!m_host->Act(action, &error)) {
       Say(stderr, error);
       Finish(1);

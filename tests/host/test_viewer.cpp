@@ -7,6 +7,7 @@
 #include <wx/image.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -336,4 +337,30 @@ TEST(Viewer, SnapshotIsTheSizeAskedOrTheSizeIsRefused) {
     ASSERT_TRUE(image.LoadFile(path, wxBITMAP_TYPE_PNG));
     EXPECT_EQ(wxString::Format("%dx%d", image.GetWidth(), image.GetHeight()), size);
   }
+}
+
+TEST(Viewer, SaveImageFromTheFileMenuIsTheSnapshotsPicture) {
+  for (const char* mode : {"--no-gl", "--gl"}) {
+    SCOPED_TRACE(mode);
+    // Without an extension, as a person might type it: .png is added.
+    const std::string menu = Snapshot(std::string("menu") + mode);
+    const std::string snapshot = Snapshot(std::string("menu-snapshot") + mode + ".png");
+    std::remove((menu + ".png").c_str());
+    const ViewerRun run =
+        Viewer("--plugin " + kTiny + kView + " " + mode + " --act tool --act 'tick:Red square'" +
+               " --act save-image:" + menu + " --snapshot " + snapshot);
+    ASSERT_EQ(run.status, 0) << run.out;
+    wxImage saved, expected;
+    ASSERT_TRUE(saved.LoadFile(menu + ".png", wxBITMAP_TYPE_PNG)) << run.out;
+    ASSERT_TRUE(expected.LoadFile(snapshot, wxBITMAP_TYPE_PNG)) << run.out;
+    ASSERT_EQ(saved.GetSize(), wxSize(320, 240));
+    ASSERT_EQ(saved.GetSize(), expected.GetSize());
+    EXPECT_EQ(0, std::memcmp(saved.GetData(), expected.GetData(), 320 * 240 * 3));
+  }
+  // A folder that is not there: the run fails and says so.
+  const std::string nowhere = Snapshot("no-such-folder") + "/x.png";
+  const ViewerRun run = Viewer("--plugin " + kTiny + kView + " --act save-image:" + nowhere +
+                               " --snapshot " + Snapshot("after-failed-save.png"));
+  EXPECT_NE(run.status, 0);
+  EXPECT_NE(run.out.find("no-such-folder"), std::string::npos) << run.out;
 }
