@@ -524,16 +524,22 @@ void PrintSummary() {
         "Empty_GL", 1.5);
   ratio("isobars 1 deg, context / one stroke", "Isobars_DC", "IsobarsReferenceOneStroke_DC",
         "Empty_DC", 1.3);
-  // The legend's share of the frame with one colour map: in OpenGL the
-  // frame with it less the frame without it; a drawing context shows the
-  // maps' notice instead of maps, so no legend, and the share there is that
-  // of the legend drawn alone on the host's whole frame (chart and notice).
-  // Aim under 2 %. Then the bar alone: from its pictures, and as strips.
+  // The legend's share of the frame with one colour map (aim under 2 %):
+  // the legend drawn alone over the frame that draws it, in OpenGL; and the
+  // frame with it less the frame without it, which is within the frames'
+  // spread on a loaded machine. A drawing context shows the maps' notice
+  // instead of maps, so no legend; its cost there is given for when it is.
+  // Then its bar alone: from its pictures, and as column strips (before).
   {
-    const Spread with = SpreadOf("ColourMap_GL"), without = SpreadOf("ColourMapNoLegend_GL");
-    if (with.ok && without.ok && with.median > 0)
-      std::printf("legend / frame with one colour map, OpenGL  %.2f %% (aim < 2 %%)\n",
-                  100 * (with.median - without.median) / with.median);
+    const Spread legend = SpreadOf("Legend_GL"), frame = SpreadOf("ColourMap_GL");
+    const Spread without = SpreadOf("ColourMapNoLegend_GL");
+    if (legend.ok && frame.ok && frame.median > 0)
+      std::printf("legend alone / frame with one colour map, OpenGL  %.2f %% (aim < 2 %%)\n",
+                  100 * legend.median / frame.median);
+    if (frame.ok && without.ok && frame.median > 0)
+      std::printf(
+          "(frame with legend - without) / with, OpenGL   %.2f %% (frames spread %.2f..%.2f)\n",
+          100 * (frame.median - without.median) / frame.median, frame.low, frame.high);
   }
   for (const char* m : {"_DC", "_GL"}) {
     const Spread legend = SpreadOf(std::string("Legend") + m);
@@ -541,8 +547,9 @@ void PrintSummary() {
     const Spread strips = SpreadOf(std::string("LegendBarStrips") + m);
     if (legend.ok && pictures.ok && strips.ok)
       std::printf(
-          "legend alone%s %.3f ms; its bar from pictures %.3f ms, as column strips %.3f ms\n", m,
-          legend.median, pictures.median, strips.median);
+          "legend alone%s %.3f ms (%.3f..%.3f); its bar from pictures %.3f ms, as column "
+          "strips %.3f ms\n",
+          m, legend.median, legend.low, legend.high, pictures.median, strips.median);
   }
   ratio("isobars 0.25 deg, context / one stroke", "Isobars025_DC",
         "Isobars025ReferenceOneStroke_DC", "Empty_DC", 1.3);

@@ -286,6 +286,9 @@ constexpr int kLandLayerMargin = 256;
 // its own, give or take what the arithmetic of a pan leaves behind; any
 // other view would round the outlines differently and is drawn afresh.
 constexpr double kWholePixelSlack = 1e-6;
+// Pixels of the largest layer kept (about 64 MB); a larger canvas has its
+// land drawn on itself every time the view changes.
+constexpr double kMaxLandLayerPixels = 16e6;
 
 // Where 0 E on the equator falls on a canvas of `width` x `height` showing
 // the centre and scale of `vp`, as the land painter places it.
@@ -329,7 +332,8 @@ bool PlotaraHost::DrawLandLayer(wxDC& dc, const PlugIn_ViewPort& vp,
   wide.canvasHeight = height;
   // Close in, where rings are cut to the canvas, a layer's cuts would not be
   // the view's: the caller draws on the view itself (the coast is short there).
-  if (!reuse && m_landPainter->CutsRings(wide, land)) {
+  if (!reuse && (static_cast<double>(width) * height > kMaxLandLayerPixels ||
+                 m_landPainter->CutsRings(wide, land))) {
     m_landDC.reset();
     return false;
   }
@@ -337,6 +341,7 @@ bool PlotaraHost::DrawLandLayer(wxDC& dc, const PlugIn_ViewPort& vp,
     if (!m_landDC || m_landBitmap.GetWidth() != width || m_landBitmap.GetHeight() != height) {
       m_landDC.reset();
       m_landBitmap = wxBitmap(width, height, 24);
+      if (!m_landBitmap.IsOk()) return false;
       m_landDC = std::make_unique<wxMemoryDC>(m_landBitmap);
     }
     m_landDC->SetPen(*wxTRANSPARENT_PEN);
@@ -548,9 +553,13 @@ bool PlotaraHost::SaveImageFile(const wxImage& picture, const wxString& path, wx
 void PlotaraHost::FrameDC(wxDC& dc, PlugIn_ViewPort& vp) {
   ++m_frameCount;
   NotifyViewPort(vp);
-  // With land kept round the view, copying it out is the whole chart; the
-  // chart picture kept for still views would only add a second copy.
-  if (!DrawChartFromLandLayer(dc, vp))
+  // A view seen for the first time (the chart being dragged) takes its
+  // chart straight from the land kept round the view: keeping it as well
+  // would cost a second copy. Once the view stays, its chart is kept whole.
+  const ChartKey key = ChartKeyFor(vp);
+  const bool newView = !(key == m_lastFrameKey);
+  m_lastFrameKey = key;
+  if (!newView || (m_chartDC && key == m_chartKey) || !DrawChartFromLandLayer(dc, vp))
     dc.Blit(0, 0, vp.canvasWidth, vp.canvasHeight, &ChartLayer(vp), 0, 0);
   DrawOverlaysDC(dc, vp);
   DrawRoute(&dc, vp);

@@ -412,6 +412,7 @@ class PlotaraHost {
   // Drawing-context mode: the chart stays selected in its own memory
   // context, so that copying it out costs no conversion of the picture.
   ChartKey m_chartKey;
+  ChartKey m_lastFrameKey;  // the view of the last drawing-context frame
   wxBitmap m_chartBitmap;
   std::unique_ptr<wxMemoryDC> m_chartDC;  // declared after its bitmap: goes first
   wxDC& ChartLayer(const PlugIn_ViewPort& vp);

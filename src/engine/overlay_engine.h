@@ -75,6 +75,8 @@ class ZonalisOverlayEngine : public ZonalisDataStore {
                     int pointSize = 14);
   // The pixel size DrawTextMark gives the text.
   wxSize TextMarkSize(const wxString& text, int pointSize = 14);
+  // The image DrawTextMark draws for the text (kept with the labels).
+  const wxImage& TextMarkImage(const wxString& text, const wxColour& colour, int pointSize = 14);
   // A picture kept in the label caches under `key` (made by `make` on first
   // use), drawn with its top-left corner on a pixel and blended by its alpha,
   // in either mode; its bitmap and texture go with the labels'.
@@ -97,6 +99,9 @@ class ZonalisOverlayEngine : public ZonalisDataStore {
   void DrawCycloneMarkers(PlugIn_ViewPort* vp);
   // The legends of the colour maps of these types, drawn this frame.
   void DrawColourLegends(const std::vector<int>& types, PlugIn_ViewPort* vp);
+  // A legend's whole box as one picture: what a frame draws of it.
+  wxImage MakeLegendPicture(const zonalis::ColourLegend& legend,
+                            const zonalis::LegendBoxLayout& layout);
   // Whether the type has data for the month slot (any month for 12).
   bool HasMapData(int type, int slot) const;
   // A filled circle and a filled rectangle, in either mode.

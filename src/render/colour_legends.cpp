@@ -38,39 +38,40 @@ MapColour BarColour(const std::vector<zonalis::LegendStop>& stops, double positi
   return stops.back().colour;
 }
 
-// The bar's two pictures, kept with the labels: the checkerboard under a
-// translucent table, and the colours along the bar with the table's
-// opacity, blended over it. A frame draws each as one quad or one bitmap
-// instead of a rectangle per pixel column.
-wxString LegendPictureKey(const char* part, int type, int slot, int units, int width, int height) {
-  return wxString::Format("\x02legend %s %d %d %d %dx%d", part, type, slot, units, width, height);
+// Straight-alpha "over": `src` laid on `dst` with its top-left corner at
+// (x0, y0), as blending draws one picture over another.
+void CompositeOver(wxImage& dst, const wxImage& src, int x0, int y0) {
+  const int w = dst.GetWidth(), h = dst.GetHeight();
+  for (int y = std::max(0, -y0); y < src.GetHeight() && y0 + y < h; ++y)
+    for (int x = std::max(0, -x0); x < src.GetWidth() && x0 + x < w; ++x) {
+      const double sa = src.HasAlpha() ? src.GetAlpha(x, y) / 255.0 : 1;
+      if (sa <= 0) continue;
+      const int dx = x0 + x, dy = y0 + y;
+      const double da = dst.GetAlpha(dx, dy) / 255.0;
+      const double oa = sa + da * (1 - sa);
+      auto mix = [&](int s, int d) {
+        return static_cast<unsigned char>(std::lround((s * sa + d * da * (1 - sa)) / oa));
+      };
+      dst.SetRGB(dx, dy, mix(src.GetRed(x, y), dst.GetRed(dx, dy)),
+                 mix(src.GetGreen(x, y), dst.GetGreen(dx, dy)),
+                 mix(src.GetBlue(x, y), dst.GetBlue(dx, dy)));
+      dst.SetAlpha(dx, dy, static_cast<unsigned char>(std::lround(oa * 255)));
+    }
 }
 
-wxImage MakeChecker(int width, int height, int cell) {
-  wxImage image(width, height, false);
-  image.InitAlpha();
-  cell = std::max(1, cell);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      const unsigned char v = ((x / cell + y / cell) % 2) ? 150 : 255;
-      image.SetRGB(x, y, v, v, v);
+void FillOpaque(wxImage& image, int x0, int y0, int w, int h, unsigned char r, unsigned char g,
+                unsigned char b) {
+  for (int y = std::max(0, y0); y < std::min(image.GetHeight(), y0 + h); ++y)
+    for (int x = std::max(0, x0); x < std::min(image.GetWidth(), x0 + w); ++x) {
+      image.SetRGB(x, y, r, g, b);
       image.SetAlpha(x, y, 255);
     }
-  return image;
 }
 
-wxImage MakeGradient(const std::vector<zonalis::LegendStop>& stops, int width, int height) {
-  wxImage image(width, height, false);
-  image.InitAlpha();
-  for (int x = 0; x < width; ++x) {
-    const double position = width > 1 ? x / double(width - 1) : 0;
-    const MapColour c = BarColour(stops, position);
-    for (int y = 0; y < height; ++y) {
-      image.SetRGB(x, y, c.red, c.green, c.blue);
-      image.SetAlpha(x, y, static_cast<unsigned char>(255 - c.transparency));
-    }
-  }
-  return image;
+// Where DrawTextMark puts the left (or top) edge of a text of `size` pixels
+// centred half its size past `offset`.
+int MarkEdge(int offset, int size) {
+  return static_cast<int>(std::lround(offset + size / 2.0)) - size / 2;
 }
 
 }  // namespace
@@ -89,79 +90,116 @@ bool ZonalisOverlayEngine::HasMapData(int type, int slot) const {
 
 void ZonalisOverlayEngine::DrawColourLegends(const std::vector<int>& types, PlugIn_ViewPort* vp) {
   if (!vp || types.empty() || !m_displaySettings || !m_view.Current().showLegend) return;
-  struct Box {
-    zonalis::ColourLegend legend;
-    zonalis::LegendBoxLayout layout;
-    int type, slot, units;
-  };
-  std::vector<Box> boxes;
+  std::vector<const ZonalisRenderState::LegendBox*> boxes;
   std::vector<zonalis::LegendTextSize> sizes;
-  auto measure = [this](const wxString& text) {
-    const wxSize s = TextMarkSize(text, kLegendPointSize);
-    return zonalis::LegendTextSize{s.x, s.y};
-  };
   for (int type : types) {
     const int slot = type == SEADEPTH_DATA ? 0 : m_selectedMonth;
     const int units = (*m_displaySettings)[type].Units;
-    zonalis::ColourLegend legend = zonalis::BuildColourLegend(type, slot, units);
-    if (!legend.valid || legend.ticks.empty()) continue;
-    std::vector<zonalis::LegendTextSize> labels;
-    for (const zonalis::LegendTick& tick : legend.ticks) labels.push_back(measure(tick.label));
-    zonalis::LegendBoxLayout layout = zonalis::LayoutLegendBox(
-        legend, measure(legend.title), measure(legend.unitName), labels, kMetrics);
-    sizes.push_back(zonalis::LegendTextSize{layout.width, layout.height});
-    boxes.push_back(Box{std::move(legend), std::move(layout), type, slot, units});
+    ZonalisRenderState::LegendBox& box = m_render.m_legendBoxes[std::make_tuple(type, slot, units)];
+    if (box.pictureKey.empty()) {
+      box.legend = zonalis::BuildColourLegend(type, slot, units);
+      if (!box.legend.valid || box.legend.ticks.empty()) continue;  // tried again next frame
+      auto measure = [this](const wxString& text) {
+        const wxSize s = TextMarkSize(text, kLegendPointSize);
+        return zonalis::LegendTextSize{s.x, s.y};
+      };
+      std::vector<zonalis::LegendTextSize> labels;
+      for (const zonalis::LegendTick& tick : box.legend.ticks)
+        labels.push_back(measure(tick.label));
+      box.layout = zonalis::LayoutLegendBox(box.legend, measure(box.legend.title),
+                                            measure(box.legend.unitName), labels, kMetrics);
+      box.pictureKey = wxString::Format("\x02legend %d %d %d ", type, slot, units) +
+                       box.legend.title + "\n" + box.legend.unitName;
+    }
+    sizes.push_back(zonalis::LegendTextSize{box.layout.width, box.layout.height});
+    boxes.push_back(&box);
   }
   if (boxes.empty()) return;
 
-  // The main dialog's place, when it is open over the chart.
-  std::vector<zonalis::LegendRect> keepOut;
-  if (wxWindow* dialog = DialogWindow()) {
-    wxWindow* canvas = dialog->GetParent();
-    if (dialog->IsShown() && canvas) {
+  // The main dialog's place, when it is open over the chart; looked up again
+  // only when it or the chart's window has moved.
+  ZonalisRenderState::LegendKeepOut& keep = m_render.m_legendKeepOut;
+  wxWindow* dialog = DialogWindow();
+  wxWindow* canvas = dialog ? dialog->GetParent() : nullptr;
+  wxWindow* frame = canvas ? wxGetTopLevelParent(canvas) : nullptr;
+  const bool shown = dialog && canvas && dialog->IsShown();
+  const wxRect dialogRect = shown ? dialog->GetRect() : wxRect();
+  const wxRect frameRect = frame ? frame->GetRect() : wxRect();
+  if (!keep.known || keep.shown != shown || keep.dialog != dialogRect || keep.frame != frameRect) {
+    keep.rects.clear();
+    if (shown) {
       const wxRect r = dialog->GetScreenRect();
       const wxPoint at = canvas->ScreenToClient(r.GetPosition());
-      keepOut.push_back(zonalis::LegendRect{at.x, at.y, r.width, r.height});
+      keep.rects.push_back(zonalis::LegendRect{at.x, at.y, r.width, r.height});
     }
+    keep.known = true;
+    keep.shown = shown;
+    keep.dialog = dialogRect;
+    keep.frame = frameRect;
   }
   const std::vector<zonalis::LegendPlacement> placed = zonalis::StackLegends(
-      sizes, vp->viewRectWidth, vp->viewRectHeight, GetChartbarHeight(), keepOut);
+      sizes, vp->viewRectWidth, vp->viewRectHeight, GetChartbarHeight(), keep.rects);
 
   for (size_t i = 0; i < boxes.size() && i < placed.size(); ++i) {
     if (!placed[i].placed) continue;
-    const zonalis::ColourLegend& legend = boxes[i].legend;
-    const zonalis::LegendBoxLayout& layout = boxes[i].layout;
-    const double left = placed[i].rect.x, top = placed[i].rect.y;
-    DrawFilledRect(left, top, layout.width, layout.height, *wxWHITE, 220);
-
-    const zonalis::LegendRect& bar = layout.bar;
-    const int barLeft = static_cast<int>(std::lround(left)) + bar.x;
-    const int barTop = static_cast<int>(std::lround(top)) + bar.y;
-    const Box& box = boxes[i];
-    if (bar.width > 0 && bar.height > 0) {
-      if (legend.translucent)
-        DrawCachedPicture(
-            barLeft, barTop,
-            LegendPictureKey("checker", box.type, box.slot, box.units, bar.width, bar.height),
-            [&bar] { return MakeChecker(bar.width, bar.height, kMetrics.checkerCell); });
-      DrawCachedPicture(
-          barLeft, barTop,
-          LegendPictureKey("colours", box.type, box.slot, box.units, bar.width, bar.height),
-          [&legend, &bar] { return MakeGradient(legend.stops, bar.width, bar.height); });
-    }
-    for (size_t t = 0; t < legend.ticks.size() && t < layout.tickX.size(); ++t) {
-      DrawFilledRect(left + layout.tickX[t], top + layout.tickTop, 1,
-                     std::max(1, layout.tickBottom - layout.tickTop), *wxBLACK, 255);
-      const wxSize s = TextMarkSize(legend.ticks[t].label, kLegendPointSize);
-      if (t < layout.labelX.size())
-        DrawTextMark(left + layout.labelX[t] + s.x / 2.0, top + layout.labelY + s.y / 2.0,
-                     legend.ticks[t].label, *wxBLACK, kLegendPointSize);
-    }
-    const wxSize title = TextMarkSize(legend.title, kLegendPointSize);
-    DrawTextMark(left + layout.titleX + title.x / 2.0, top + layout.titleY + title.y / 2.0,
-                 legend.title, *wxBLACK, kLegendPointSize);
-    const wxSize unit = TextMarkSize(legend.unitName, kLegendPointSize);
-    DrawTextMark(left + layout.unitX + unit.x / 2.0, top + layout.unitY + unit.y / 2.0,
-                 legend.unitName, *wxBLACK, kLegendPointSize);
+    const ZonalisRenderState::LegendBox& box = *boxes[i];
+    DrawCachedPicture(placed[i].rect.x, placed[i].rect.y, box.pictureKey,
+                      [this, &box] { return MakeLegendPicture(box.legend, box.layout); });
   }
+}
+
+wxImage ZonalisOverlayEngine::MakeLegendPicture(const zonalis::ColourLegend& legend,
+                                                const zonalis::LegendBoxLayout& layout) {
+  if (layout.width <= 0 || layout.height <= 0) return wxImage();
+  // The box: white, a little translucent over the chart.
+  wxImage box(layout.width, layout.height, false);
+  box.InitAlpha();
+  for (int y = 0; y < layout.height; ++y)
+    for (int x = 0; x < layout.width; ++x) {
+      box.SetRGB(x, y, 255, 255, 255);
+      box.SetAlpha(x, y, 220);
+    }
+  // The bar: a checkerboard under a translucent table, then the colours
+  // with the table's opacity, blending linearly between its entries.
+  const zonalis::LegendRect& bar = layout.bar;
+  if (legend.translucent) {
+    const int cell = std::max(1, kMetrics.checkerCell);
+    for (int y = 0; y < bar.height; y += cell)
+      for (int x = 0; x < bar.width; x += cell) {
+        const unsigned char v = ((x / cell + y / cell) % 2) ? 150 : 255;
+        FillOpaque(box, bar.x + x, bar.y + y, std::min(cell, bar.width - x),
+                   std::min(cell, bar.height - y), v, v, v);
+      }
+  }
+  if (bar.width > 0 && bar.height > 0) {
+    wxImage colours(bar.width, bar.height, false);
+    colours.InitAlpha();
+    for (int x = 0; x < bar.width; ++x) {
+      const double position = bar.width > 1 ? x / double(bar.width - 1) : 0;
+      const MapColour c = BarColour(legend.stops, position);
+      for (int y = 0; y < bar.height; ++y) {
+        colours.SetRGB(x, y, c.red, c.green, c.blue);
+        colours.SetAlpha(x, y, static_cast<unsigned char>(255 - c.transparency));
+      }
+    }
+    CompositeOver(box, colours, bar.x, bar.y);
+  }
+  // Ticks, their values, the title and the unit, in black.
+  for (size_t t = 0; t < legend.ticks.size() && t < layout.tickX.size(); ++t) {
+    FillOpaque(box, layout.tickX[t], layout.tickTop, 1,
+               std::max(1, layout.tickBottom - layout.tickTop), 0, 0, 0);
+    if (t >= layout.labelX.size()) continue;
+    const wxImage& label = TextMarkImage(legend.ticks[t].label, *wxBLACK, kLegendPointSize);
+    if (label.IsOk())
+      CompositeOver(box, label, MarkEdge(layout.labelX[t], label.GetWidth()),
+                    MarkEdge(layout.labelY, label.GetHeight()));
+  }
+  auto text = [&](const wxString& s, int x, int y) {
+    const wxImage& image = TextMarkImage(s, *wxBLACK, kLegendPointSize);
+    if (image.IsOk())
+      CompositeOver(box, image, MarkEdge(x, image.GetWidth()), MarkEdge(y, image.GetHeight()));
+  };
+  text(legend.title, layout.titleX, layout.titleY);
+  text(legend.unitName, layout.unitX, layout.unitY);
+  return box;
 }

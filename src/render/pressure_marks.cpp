@@ -77,10 +77,15 @@ wxImage MakeTextMark(const wxString& text, const wxColour& colour, int pointSize
 }  // namespace
 
 wxSize ZonalisOverlayEngine::TextMarkSize(const wxString& text, int pointSize) {
-  const wxString key = MarkKey(text, *wxBLACK, pointSize);
-  wxImage& image = m_render.m_numberLabels[key];
-  if (!image.IsOk()) image = MakeTextMark(text, *wxBLACK, pointSize);
+  const wxImage& image = TextMarkImage(text, *wxBLACK, pointSize);
   return image.IsOk() ? image.GetSize() : wxSize(0, 0);
+}
+
+const wxImage& ZonalisOverlayEngine::TextMarkImage(const wxString& text, const wxColour& colour,
+                                                   int pointSize) {
+  wxImage& image = m_render.m_numberLabels[MarkKey(text, colour, pointSize)];
+  if (!image.IsOk()) image = MakeTextMark(text, colour, pointSize);
+  return image;
 }
 
 void ZonalisOverlayEngine::DrawTextMark(double x, double y, const wxString& text,

@@ -6,14 +6,16 @@
 
 #include <wx/bitmap.h>
 #include <wx/dc.h>
+#include <wx/gdicmn.h>
 #include <wx/image.h>
 #include <wx/string.h>
 
 #include <map>
+#include <tuple>
 #include <vector>
 
+#include "render/geometry/colour_legend.h"
 #include "render/geometry/cyclone_markers.h"
-
 #include "zonalis_types.h"
 
 // One cached colour-overlay texture (0 = not built yet).
@@ -49,6 +51,22 @@ struct ZonalisRenderState {
   // The drawing-context notice box, made once for its (translated) text.
   wxBitmap m_overlayMapNotice;
   wxString m_overlayMapNoticeText;
+  // The legends drawn so far, by type, month slot and unit: what each says,
+  // where its parts lie in its box, and the key of its picture among the
+  // labels (the whole box, made once, drawn as one picture per frame).
+  struct LegendBox {
+    zonalis::ColourLegend legend;
+    zonalis::LegendBoxLayout layout;
+    wxString pictureKey;
+  };
+  std::map<std::tuple<int, int, int>, LegendBox> m_legendBoxes;
+  // The main dialog's place on the canvas, kept while neither it nor the
+  // chart window moves: finding it asks the display server.
+  struct LegendKeepOut {
+    bool known = false, shown = false;
+    wxRect dialog, frame;
+    std::vector<zonalis::LegendRect> rects;
+  } m_legendKeepOut;
   // Where each storm drawn this frame begins, gathered over every basin so
   // that its dot and year are placed against all the others.
   std::vector<zonalis::TrackStart> m_trackStarts;
