@@ -2,6 +2,7 @@
 // colour at a tick, the user's unit, the switch, and no legend without data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -115,6 +116,32 @@ TEST_F(ColourLegendChart, SwitchedOffOrWithoutDataNoLegendIsDrawn) {
   rig->Dialog()->m_configDialog->m_showLegend->SetValue(true);
   rig->Engine()->m_gridState[SEASURFACETEMPERATURE_DATA] = LoadState::Missing;
   EXPECT_FALSE(FindBar(rig->Frame(), legend).found);
+}
+
+
+// The legend is kept from frame to frame: a change of unit must show at
+// once, and going back must give the very same legend again.
+TEST_F(ColourLegendChart, KeptLegendFollowsTheUnitAndComesBackTheSame) {
+  const zonalis::ColourLegend legend =
+      zonalis::BuildColourLegend(SEASURFACETEMPERATURE_DATA, kMonth, 0);
+  const wxImage celsius = rig->Frame();
+  const FoundBar bar = FindBar(celsius, legend);
+  ASSERT_TRUE(bar.found);
+  // The box round the bar: the title above it, the tick values below.
+  const int top = std::max(0, bar.y - 30), bottom = std::min(celsius.GetHeight(), bar.y + 30);
+  auto differing = [&](const wxImage& a, const wxImage& b) {
+    int n = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int x = 0; x < std::min(a.GetWidth(), bar.right + 80); ++x)
+        if (ColourDistance(a, x, y, wxColour(b.GetRed(x, y), b.GetGreen(x, y), b.GetBlue(x, y))))
+          ++n;
+    return n;
+  };
+  rig->Settings(SEASURFACETEMPERATURE_DATA).Units = 1;
+  const wxImage fahrenheit = rig->Frame();
+  EXPECT_GT(differing(celsius, fahrenheit), 50);
+  rig->Settings(SEASURFACETEMPERATURE_DATA).Units = 0;
+  EXPECT_EQ(differing(celsius, rig->Frame()), 0);
 }
 
 }  // namespace
