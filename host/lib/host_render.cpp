@@ -337,7 +337,10 @@ bool PlotaraHost::DrawLandLayer(wxDC& dc, const PlugIn_ViewPort& vp,
     m_landDC.reset();
     return false;
   }
-  if (!reuse) {
+  if (!reuse && ScrollLandLayer(vp, land, wide)) {
+    LayerShift(m_landKey.originX, viewX, &shiftX);
+    LayerShift(m_landKey.originY, viewY, &shiftY);
+  } else if (!reuse) {
     if (!m_landDC || m_landBitmap.GetWidth() != width || m_landBitmap.GetHeight() != height) {
       m_landDC.reset();
       m_landBitmap = wxBitmap(width, height, 24);
@@ -359,6 +362,55 @@ bool PlotaraHost::DrawLandLayer(wxDC& dc, const PlugIn_ViewPort& vp,
     LayerShift(m_landKey.originY, viewY, &shiftY);
   }
   dc.Blit(0, 0, vp.canvasWidth, vp.canvasHeight, m_landDC.get(), shiftX, shiftY);
+  return true;
+}
+
+bool PlotaraHost::ScrollLandLayer(const PlugIn_ViewPort& vp, const zonalis::LandOutlines& land,
+                                  const PlugIn_ViewPort& wide) {
+  const LandLayerKey& key = m_landKey;
+  if (!m_landDC || key.ppm != vp.viewScalePpm || key.width != vp.canvasWidth ||
+      key.height != vp.canvasHeight || key.scheme != m_scheme || key.outlines != &land)
+    return false;
+  // The layer centred on the view again, and how far its content moves.
+  double originX = 0, originY = 0;
+  WorldOrigin(vp, wide.canvasWidth, wide.canvasHeight, &originX, &originY);
+  const double moveX = originX - key.originX, moveY = originY - key.originY;
+  const double wholeX = std::round(moveX), wholeY = std::round(moveY);
+  const int width = wide.canvasWidth, height = wide.canvasHeight;
+  if (!(std::fabs(moveX - wholeX) <= kWholePixelSlack) ||
+      !(std::fabs(moveY - wholeY) <= kWholePixelSlack) || std::fabs(wholeX) >= width ||
+      std::fabs(wholeY) >= height)
+    return false;
+  const int dx = static_cast<int>(wholeX), dy = static_cast<int>(wholeY);
+  if (!m_spareLandDC || m_spareLandBitmap.GetWidth() != width ||
+      m_spareLandBitmap.GetHeight() != height) {
+    m_spareLandDC.reset();
+    m_spareLandBitmap = wxBitmap(width, height, 24);
+    if (!m_spareLandBitmap.IsOk()) return false;
+    m_spareLandDC = std::make_unique<wxMemoryDC>(m_spareLandBitmap);
+  }
+  wxMemoryDC& to = *m_spareLandDC;
+  // What both layers hold, copied; then the strips that came into view.
+  const int left = std::max(0, dx), top = std::max(0, dy);
+  const int right = std::min(width, width + dx), bottom = std::min(height, height + dy);
+  to.Blit(left, top, right - left, bottom - top, m_landDC.get(), left - dx, top - dy);
+  const wxRect strips[] = {wxRect(0, 0, left, height), wxRect(right, 0, width - right, height),
+                           wxRect(0, 0, width, top), wxRect(0, bottom, width, height - bottom)};
+  const PlotaraChartColours& colours = PlotaraChartColoursFor(m_scheme);
+  for (const wxRect& strip : strips) {
+    if (strip.width <= 0 || strip.height <= 0) continue;
+    to.SetClippingRegion(strip);
+    to.SetPen(*wxTRANSPARENT_PEN);
+    to.SetBrush(wxBrush(colours.sea));
+    to.DrawRectangle(strip);
+    m_landPainter->Draw(to, wide, land, colours.land, colours.coast);
+    to.DestroyClippingRegion();
+  }
+  ++m_landLayerScrolls;
+  std::swap(m_landBitmap, m_spareLandBitmap);
+  std::swap(m_landDC, m_spareLandDC);
+  m_landKey.originX = originX;
+  m_landKey.originY = originY;
   return true;
 }
 

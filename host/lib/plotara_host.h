@@ -276,6 +276,9 @@ class PlotaraHost {
   // Times the sea and land were rasterised (the rest of the frames copied
   // them from the layer kept round the view).
   int GetLandLayerDraws() const { return m_landLayerDraws; }
+  // Times the view left the layer and it was moved, only the strips that
+  // came into it being drawn.
+  int GetLandLayerScrolls() const { return m_landLayerScrolls; }
   // Renders a frame and writes it to `path`, as JPEG when the name ends in
   // .jpg or .jpeg, else as PNG. False with `*error` (if given) saying why.
   bool SaveFrame(const wxString& path, wxString* error = nullptr);
@@ -434,6 +437,15 @@ class PlotaraHost {
   wxBitmap m_landBitmap;
   std::unique_ptr<wxMemoryDC> m_landDC;  // declared after its bitmap: goes first
   int m_landLayerDraws = 0;
+  // The layer the next move is drawn into, swapped with the one in use.
+  wxBitmap m_spareLandBitmap;
+  std::unique_ptr<wxMemoryDC> m_spareLandDC;  // declared after its bitmap: goes first
+  int m_landLayerScrolls = 0;
+  // When the view has left the layer by whole pixels at the same scale and
+  // colours: the layer centred on the view again, keeping what it holds and
+  // drawing only the strips that came in. False when it cannot.
+  bool ScrollLandLayer(const PlugIn_ViewPort& vp, const zonalis::LandOutlines& land,
+                       const PlugIn_ViewPort& wide);
   // Copies the sea and land under `vp` from the layer into `dc`, drawing the
   // layer afresh first when it cannot serve the view; false, with nothing
   // drawn, where the land must be drawn on the view itself.

@@ -470,6 +470,27 @@ TEST(ChartLand, DraggingTheChartGivesTheSamePixelsAsDrawingTheViewAfresh) {
       // Four steps stay within the margin kept round the view: no outline
       // was rasterised again while dragging.
       if (c.layered) EXPECT_EQ(dragged.GetLandLayerDraws(), drawsBefore);
+      // Dragged on far beyond it: what the layer kept moves with the view
+      // and only what comes into it is drawn; still the view's own pixels.
+      if (!c.layered) continue;
+      // (Not across 180 degrees, where the longitudes wrap round and the
+      // layer is drawn afresh.)
+      for (int step = 0; step < 12; ++step) {
+        dragged.PanByPixels(2 * c.dx, 2 * c.dy);
+        const wxImage frame = dragged.RenderFrame();
+        if (step % 4 != 3) continue;
+        const PlugIn_ViewPort vp = dragged.GetViewPort();
+        PlotaraHost fresh;
+        fresh.CreateCanvas(wxSize(480, 320), m.mode);
+        fresh.SetViewScale(vp.centreLat, vp.centreLon, vp.viewScalePpm);
+        const Difference d = Compare(frame, fresh.RenderFrame());
+        SCOPED_TRACE("far step " + std::to_string(step) + ": " + std::to_string(d.pixels) +
+                     " pixels differ, by up to " + std::to_string(d.largest));
+        EXPECT_LE(d.largest, kAntialiasingLevels);
+        EXPECT_LE(d.pixels, kAntialiasedShare * frame.GetWidth() * frame.GetHeight());
+      }
+      EXPECT_GT(dragged.GetLandLayerScrolls(), 0);
+      EXPECT_EQ(dragged.GetLandLayerDraws(), drawsBefore);
     }
   }
 }
