@@ -5,9 +5,13 @@
 #include <wx/log.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "data/file_names.h"
 #include "data/loaders.h"
+#include "data/month_file.h"
+#include "data/month_files_ahead.h"
 
 namespace {
 
@@ -116,18 +120,33 @@ wxString ZonalisDataStore::LoadStepMessage(int step) {
 }
 
 void ZonalisDataStore::RunLoadStep(int step, const wxString& dir) {
+  RunLoadStep(step, dir, nullptr);
+}
+
+void ZonalisDataStore::RunLoadStep(int step, const wxString& dir, zonalis::MonthFilesAhead* ahead) {
   if (step < 0 || step >= LOAD_STEP_COUNT) return;
   const LoadStep& s = Step(step);
   switch (s.kind) {
-    case StepKind::WindMonth:
-      LoadWindMonth(s.argument, dir + "wind" + MonthSuffix(s.argument));
+    case StepKind::WindMonth: {
+      const wxString path = dir + "wind" + MonthSuffix(s.argument);
+      std::unique_ptr<WindRecord> record = ahead ? ahead->TakeWind(s.argument) : nullptr;
+      if (!record || !InstallMonthRecord(record, m_windRecords[s.argument], m_windState[s.argument],
+                                         &ZonalisDataStore::OnWindFileOpened))
+        LoadWindMonth(s.argument, path);
       break;
+    }
     case StepKind::AverageWind:
       AverageWind();
       break;
-    case StepKind::CurrentMonth:
-      LoadCurrentMonth(s.argument, dir + "current" + MonthSuffix(s.argument));
+    case StepKind::CurrentMonth: {
+      const wxString path = dir + "current" + MonthSuffix(s.argument);
+      std::unique_ptr<CurrentRecord> record = ahead ? ahead->TakeCurrent(s.argument) : nullptr;
+      if (!record ||
+          !InstallMonthRecord(record, m_currentRecords[s.argument], m_currentState[s.argument],
+                              &ZonalisDataStore::OnCurrentFileOpened))
+        LoadCurrentMonth(s.argument, path);
       break;
+    }
     case StepKind::AverageCurrent:
       AverageCurrent();
       break;
@@ -153,9 +172,19 @@ void ZonalisDataStore::RunLoadStep(int step, const wxString& dir) {
 }
 
 bool ZonalisDataStore::LoadAll(const wxString& dir, const LoadProgress& progress) {
+  // The month files are inflated ahead on worker threads while the steps
+  // before them run; the steps themselves still go one by one, in order,
+  // and a cancel stops the reading ahead with them.
+  std::vector<std::string> windPaths, currentPaths;
+  for (int m = 0; m < MONTH_COUNT; ++m) {
+    windPaths.push_back(zonalis::FileSystemName(dir + "wind" + MonthSuffix(m)));
+    currentPaths.push_back(zonalis::FileSystemName(dir + "current" + MonthSuffix(m)));
+  }
+  zonalis::MonthFilesAhead ahead(std::move(windPaths), std::move(currentPaths), MemoryBudgetLeft(),
+                                 m_loadAheadWorkers);
   for (int step = 0; step < LOAD_STEP_COUNT; ++step) {
     if (progress && !progress(LoadStepValue(step), LoadStepMessage(step))) return false;
-    RunLoadStep(step, dir);
+    RunLoadStep(step, dir, &ahead);
   }
   return true;
 }

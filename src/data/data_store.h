@@ -21,6 +21,9 @@
 #include "zonalis_types.h"
 
 class ZonalisDisplaySettings;
+namespace zonalis {
+class MonthFilesAhead;
+}
 
 // What became of one data file during loading.
 enum class LoadState : int {
@@ -93,6 +96,10 @@ class ZonalisDataStore {
   static size_t DefaultMemoryBudgetBytes();  // a quarter of physical memory
   size_t MemoryBudgetLeft() const;
   size_t m_memoryBudgetBytes = DefaultMemoryBudgetBytes();
+
+  // Threads LoadAll reads the month files ahead with: 0 chooses from the
+  // machine, a negative number reads none ahead.
+  int m_loadAheadWorkers = 0;
 
   // --- look-ups ----------------------------------------------------------
   // Value in base units, NaN when missing. Without a date the selected
@@ -192,6 +199,12 @@ class ZonalisDataStore {
   template <typename Record, typename Read>
   void LoadMonthFile(const wxString& path, std::unique_ptr<Record>& record, LoadState& state,
                      void (ZonalisDataStore::*opened)(), Read read, const wxString& corrupt);
+  // A step's record read ahead: kept, as LoadMonthFile would keep it, when
+  // the budget takes it (true); false leaves the step to read the file.
+  template <typename Record>
+  bool InstallMonthRecord(std::unique_ptr<Record>& read, std::unique_ptr<Record>& record,
+                          LoadState& state, void (ZonalisDataStore::*opened)());
+  void RunLoadStep(int step, const wxString& dir, zonalis::MonthFilesAhead* ahead);
 };
 
 // The store's one list of its grid arrays; the table says what each holds.
