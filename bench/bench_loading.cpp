@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <new>
@@ -261,35 +262,54 @@ void BM_LoadSequence(benchmark::State& state) {
   }
 }
 
-// Both in each iteration, so the ratio compares like with like.
+// CPU time of the whole process, every thread's.
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// Both in each iteration, so the ratio compares like with like. Argument 0:
+// the resolution; argument 1: the store's reading-ahead threads (0: its
+// default, -1: none, every file read at its step). Beside the elapsed
+// times, the CPU time of all threads: what the load costs the machine.
 void BM_LoadAgainstInflate(benchmark::State& state) {
   Quiet();
   const int k = static_cast<int>(state.range(0));
+  const int workers = static_cast<int>(state.range(1));
   const auto files = SampleFiles(k);
   const wxString dir = DataDir(k);
   std::vector<unsigned char> buffer(1 << 20);
-  std::vector<double> ratios;
-  double inflate = 0, load = 0;
+  std::vector<double> ratios, cpuRatios, inflateMs, loadMs;
   for (auto _ : state) {
     auto t0 = std::chrono::steady_clock::now();
+    double c0 = CpuSeconds();
     benchmark::DoNotOptimize(InflateAll(files, buffer));
-    const double i = Seconds(t0);
+    const double i = Seconds(t0), ic = CpuSeconds() - c0;
     t0 = std::chrono::steady_clock::now();
+    c0 = CpuSeconds();
     auto store = std::make_unique<ZonalisDataStore>();
+    store->m_loadAheadWorkers = workers;
     store->LoadAll(dir);
     store.reset();
-    const double l = Seconds(t0);
-    inflate += i;
-    load += l;
+    const double l = Seconds(t0), lc = CpuSeconds() - c0;
+    inflateMs.push_back(i * 1e3);
+    loadMs.push_back(l * 1e3);
     ratios.push_back(l / i);
+    cpuRatios.push_back(lc / ic);
   }
   std::sort(ratios.begin(), ratios.end());
-  const double n = static_cast<double>(state.iterations());
-  state.counters["inflate_ms"] = inflate / n * 1e3;
-  state.counters["load_ms"] = load / n * 1e3;
+  state.counters["inflate_ms"] = Median(inflateMs);
+  state.counters["load_ms"] = Median(loadMs);
   state.counters["load_per_inflate"] = ratios[ratios.size() / 2];  // median pair
   state.counters["ratio_min"] = ratios.front();
   state.counters["ratio_max"] = ratios.back();
+  state.counters["cpu_per_inflate_cpu"] = Median(cpuRatios);
 }
 
 // Where the load's time goes, by step group, beside the inflating of the
@@ -389,7 +409,25 @@ void BM_PeakMemory(benchmark::State& state) {
 
 BENCHMARK(BM_InflateOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadSequence)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadAgainstInflate)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
+// Enough pairs at every resolution for a median and a range.
+BENCHMARK(BM_LoadAgainstInflate)
+    ->ArgNames({"x", "ahead"})
+    ->Args({1, 0})
+    ->Args({1, -1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(15);
+BENCHMARK(BM_LoadAgainstInflate)
+    ->ArgNames({"x", "ahead"})
+    ->Args({2, 0})
+    ->Args({2, -1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(7);
+BENCHMARK(BM_LoadAgainstInflate)
+    ->ArgNames({"x", "ahead"})
+    ->Args({4, 0})
+    ->Args({4, -1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 BENCHMARK(BM_LoadSteps)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeakMemory)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(3);
 
