@@ -360,6 +360,43 @@ void BM_LoadSteps(benchmark::State& state) {
   }
 }
 
+// The same groups timed inside LoadAll as the engine runs it, reading
+// ahead: the time from each step's progress question to the next one's
+// (the last step to the end), so what is left on the steps' own thread.
+void BM_LoadAheadSteps(benchmark::State& state) {
+  Quiet();
+  const int k = static_cast<int>(state.range(0));
+  const wxString dir = DataDir(k);
+  const struct {
+    const char* name;
+    int first, last;
+  } groups[] = {{"wind", 0, 11},          {"wind_year", 12, 12}, {"current", 13, 24},
+                {"current_year", 25, 25}, {"grids", 26, 32},     {"cyclones", 33, 38},
+                {"elnino", 39, 39}};
+  std::vector<std::vector<double>> perGroup(std::size(groups));
+  for (auto _ : state) {
+    std::vector<double> stepMs(LOAD_STEP_COUNT, 0);
+    int step = 0;
+    auto last = std::chrono::steady_clock::now();
+    auto store = std::make_unique<ZonalisDataStore>();
+    store->LoadAll(dir, [&](int, const wxString&) {
+      const auto now = std::chrono::steady_clock::now();
+      if (step > 0) stepMs[step - 1] = std::chrono::duration<double>(now - last).count() * 1e3;
+      last = now;
+      ++step;
+      return true;
+    });
+    stepMs[LOAD_STEP_COUNT - 1] = Seconds(last) * 1e3;
+    for (size_t g = 0; g < std::size(groups); ++g) {
+      double ms = 0;
+      for (int s = groups[g].first; s <= groups[g].last; ++s) ms += stepMs[s];
+      perGroup[g].push_back(ms);
+    }
+  }
+  for (size_t g = 0; g < std::size(groups); ++g)
+    state.counters[std::string(groups[g].name) + "_ms"] = Median(perGroup[g]);
+}
+
 long StatusKiB(const char* field) {
   std::ifstream status("/proc/self/status");
   std::string line;
@@ -429,6 +466,7 @@ BENCHMARK(BM_LoadAgainstInflate)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 BENCHMARK(BM_LoadSteps)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadAheadSteps)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_PeakMemory)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) {

@@ -1,6 +1,9 @@
 #include "data/month_files_ahead.h"
 
+#include <zlib.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <system_error>
 #include <utility>
 
@@ -19,18 +22,25 @@ CompressedReader* Open(const std::string& path) {
   return reader;
 }
 
-// Exactly count bytes, or false.
-bool ReadExactly(CompressedReader* reader, unsigned char* out, int count) {
-  while (count > 0) {
-    const int got = ReadCompressed(reader, out, count);
-    if (got <= 0) return false;
-    out += got;
-    count -= got;
-  }
-  return true;
-}
-
 unsigned U16(const unsigned char* b) { return b[0] | (b[1] << 8); }
+
+// The first six bytes of a month file, opened as the loaders open it. A
+// gzip file is opened with a small buffer: only its first block needs
+// inflating.
+bool ReadHeader(const std::string& path, unsigned char* header) {
+  bool read = false;
+  if (std::FILE* plain = std::fopen(path.c_str(), "rb")) {
+    read = std::fread(header, 1, 6, plain) == 6;
+    std::fclose(plain);
+    return read;
+  }
+  if (gzFile gz = gzopen((path + ".gz").c_str(), "rb")) {
+    gzbuffer(gz, 4096);
+    read = gzread(gz, header, 6) == 6;
+    gzclose(gz);
+  }
+  return read;
+}
 }  // namespace
 
 MonthFilesAhead::MonthFilesAhead(std::vector<std::string> windPaths,
@@ -76,11 +86,8 @@ MonthFilesAhead::~MonthFilesAhead() {
 
 void MonthFilesAhead::LookAtHeader(File& file) {
   file.atMost = 0;
-  if (file.path.empty()) return;
-  CompressedReader* reader = Open(file.path);
-  if (!reader) return;
   unsigned char header[6];
-  if (ReadExactly(reader, header, 6)) {
+  if (!file.path.empty() && ReadHeader(file.path, header)) {
     const unsigned rows = U16(header), cols = U16(header + 2), third = U16(header + 4);
     // The loaders' own header checks: a file they refuse before allocating
     // anything costs nothing.
@@ -93,7 +100,6 @@ void MonthFilesAhead::LookAtHeader(File& file) {
         file.atMost = CurrentRecordBytesAtMost(rows, cols);
     }
   }
-  CloseCompressed(reader);
 }
 
 void MonthFilesAhead::ReadFile(File& file) {
