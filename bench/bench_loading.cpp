@@ -294,7 +294,7 @@ void BM_LoadAgainstInflate(benchmark::State& state) {
     t0 = std::chrono::steady_clock::now();
     c0 = CpuSeconds();
     auto store = std::make_unique<ZonalisDataStore>();
-    store->m_loadAheadWorkers = workers;
+    store->m_loadWorkers = workers;
     store->LoadAll(dir);
     store.reset();
     const double l = Seconds(t0), lc = CpuSeconds() - c0;

@@ -181,7 +181,7 @@ bool ZonalisDataStore::LoadAll(const wxString& dir, const LoadProgress& progress
     currentPaths.push_back(zonalis::FileSystemName(dir + "current" + MonthSuffix(m)));
   }
   zonalis::MonthFilesAhead ahead(std::move(windPaths), std::move(currentPaths), MemoryBudgetLeft(),
-                                 m_loadAheadWorkers);
+                                 m_loadWorkers);
   for (int step = 0; step < LOAD_STEP_COUNT; ++step) {
     if (progress && !progress(LoadStepValue(step), LoadStepMessage(step))) return false;
     RunLoadStep(step, dir, &ahead);

@@ -97,9 +97,10 @@ class ZonalisDataStore {
   size_t MemoryBudgetLeft() const;
   size_t m_memoryBudgetBytes = DefaultMemoryBudgetBytes();
 
-  // Threads LoadAll reads the month files ahead with: 0 chooses from the
-  // machine, a negative number reads none ahead.
-  int m_loadAheadWorkers = 0;
+  // Threads the loading may use beside the caller's (LoadAll reads the
+  // month files ahead with them, the whole-year averages share their work
+  // out): 0 chooses from the machine, a negative number uses none.
+  int m_loadWorkers = 0;
 
   // --- look-ups ----------------------------------------------------------
   // Value in base units, NaN when missing. Without a date the selected

@@ -9,13 +9,10 @@
 
 #include "data/compressed_reader.h"
 #include "data/loaders.h"
+#include "data/parallel_parts.h"
 
 namespace zonalis {
 namespace {
-// Enough to keep the inflating ahead of the steps without crowding a
-// shared machine.
-constexpr int kMostWorkers = 4;
-
 CompressedReader* Open(const std::string& path) {
   CompressedReader* reader = OpenCompressed(path.c_str(), "rb", -1);
   if (!reader) reader = OpenCompressed((path + ".gz").c_str(), "rb", -1);
@@ -59,9 +56,7 @@ MonthFilesAhead::MonthFilesAhead(std::vector<std::string> windPaths,
     file.path = std::move(path);
     m_files.push_back(std::move(file));
   }
-  if (workers == 0)
-    workers =
-        std::clamp(static_cast<int>(std::thread::hardware_concurrency()) - 1, 1, kMostWorkers);
+  workers = LoadWorkerThreads(workers);
   workers = std::min(workers, static_cast<int>(m_files.size()));
   for (int i = 0; i < workers; ++i) {
     try {

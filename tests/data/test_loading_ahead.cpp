@@ -1,6 +1,8 @@
-// Reading the month files ahead on worker threads changes when the bytes are
-// inflated, nothing else: every record, state, notification and log line is
-// the one reading each file at its own step gives, whatever the files hold.
+// Reading the month files ahead on worker threads, and sharing the
+// whole-year averages out between threads, change when and where the work
+// is done, nothing else: every record (the whole year's bit for bit), state,
+// notification and log line is the one a load on one thread gives, whatever
+// the files hold.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -82,7 +84,7 @@ struct Outcome {
 Outcome Load(const ScratchDir& dir, int workers, size_t budget = 0) {
   Outcome outcome;
   EventStore& store = *outcome.store;
-  store.m_loadAheadWorkers = workers;
+  store.m_loadWorkers = workers;
   if (budget) store.m_memoryBudgetBytes = budget;
   LogCatcher log;
   EXPECT_TRUE(store.LoadAll(dir.wxPath(), [&](int value, const wxString& message) {
