@@ -372,38 +372,57 @@ void ZonalisDataStore::AverageWind() {
         std::vector<float> a(d), s(d);
         std::vector<int32_t> sumA(d), sumS(d);
         std::vector<uint8_t> weights(2 * static_cast<size_t>(d));
-        part.percents.reserve((endRow - firstRow) * static_cast<size_t>(cols) * 2);
+        part.percents.resize((endRow - firstRow) * static_cast<size_t>(cols) * 2);
+        uint8_t* percents = part.percents.data();
         for (int j = static_cast<int>(firstRow); j < static_cast<int>(endRow); ++j) {
           const double lat = (static_cast<double>(j) / rows - 0.5) * 180;
-          for (int k = 0; k < cols; ++k) {
+          for (int k = 0; k < cols; ++k, percents += 2) {
             const double lon = static_cast<double>(k) * 360 / cols;
             double galeSum, calmSum;
             const int n = AccumulateWindMonths(own, j, k, cols, lat, lon, d, sumA.data(),
                                                sumS.data(), &galeSum, &calmSum);
             if (n == 0 ||
                 !HalveIntoBytes(d, sumA.data(), sumS.data(), a.data(), s.data(), weights.data())) {
-              part.percents.push_back(WIND_NO_DATA);
-              part.percents.push_back(0);
+              percents[0] = WIND_NO_DATA;
+              percents[1] = 0;
               continue;
             }
-            part.percents.push_back(static_cast<uint8_t>(galeSum / n));
-            part.percents.push_back(static_cast<uint8_t>(calmSum / n));
+            percents[0] = static_cast<uint8_t>(galeSum / n);
+            percents[1] = static_cast<uint8_t>(calmSum / n);
             part.weights.insert(part.weights.end(), weights.begin(), weights.end());
           }
         }
       });
 
-  WindRecordBuilder builder(rows, cols, d);
-  for (const Part& part : parts) {
-    const uint8_t* weights = part.weights.data();
-    for (size_t i = 0; i < part.percents.size(); i += 2) {
-      if (part.percents[i] == WIND_NO_DATA) {
-        builder.AddEmptyCell();
-        continue;
-      }
-      builder.AddCell(part.percents[i], part.percents[i + 1], weights, weights + d);
-      weights += 2 * static_cast<size_t>(d);
-    }
+  // The parts side by side are the record's cells and weights; the masks
+  // follow from the cells.
+  WindRecord year;
+  year.rows = rows;
+  year.cols = cols;
+  year.directionCount = d;
+  const size_t cells = static_cast<size_t>(rows) * static_cast<size_t>(cols);
+  size_t weightBytes = 0;
+  for (const Part& part : parts) weightBytes += part.weights.size();
+  year.percents.reserve(2 * cells);
+  year.weightBlock.reserve(weightBytes);
+  for (Part& part : parts) {
+    year.percents.insert(year.percents.end(), part.percents.begin(), part.percents.end());
+    year.weightBlock.insert(year.weightBlock.end(), part.weights.begin(), part.weights.end());
+    std::vector<uint8_t>().swap(part.percents);
+    std::vector<uint8_t>().swap(part.weights);
   }
-  m_windRecords[WHOLE_YEAR] = std::make_unique<WindRecord>(builder.Finish());
+  const size_t runs = (cells + 63) / 64;
+  year.dataMask.assign(runs, 0);
+  year.dataBefore.assign(runs, 0);
+  uint32_t before = 0;
+  for (size_t run = 0; run < runs; ++run) {
+    year.dataBefore[run] = before;
+    uint64_t mask = 0;
+    const size_t end = std::min(cells, (run + 1) * 64);
+    for (size_t i = run * 64; i < end; ++i)
+      mask |= static_cast<uint64_t>(year.percents[2 * i] != WIND_NO_DATA) << (i & 63);
+    year.dataMask[run] = mask;
+    before += CountBits(mask);
+  }
+  m_windRecords[WHOLE_YEAR] = std::make_unique<WindRecord>(std::move(year));
 }
