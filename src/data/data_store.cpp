@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "data/file_names.h"
+#include "data/files_ahead.h"
 #include "data/loaders.h"
 #include "data/month_file.h"
-#include "data/month_files_ahead.h"
 
 namespace {
 
@@ -123,7 +123,7 @@ void ZonalisDataStore::RunLoadStep(int step, const wxString& dir) {
   RunLoadStep(step, dir, nullptr);
 }
 
-void ZonalisDataStore::RunLoadStep(int step, const wxString& dir, zonalis::MonthFilesAhead* ahead) {
+void ZonalisDataStore::RunLoadStep(int step, const wxString& dir, zonalis::FilesAhead* ahead) {
   if (step < 0 || step >= LOAD_STEP_COUNT) return;
   const LoadStep& s = Step(step);
   switch (s.kind) {
@@ -152,13 +152,33 @@ void ZonalisDataStore::RunLoadStep(int step, const wxString& dir, zonalis::Month
       break;
     case StepKind::Grid: {
       const ScalarGridSpec* spec = FindScalarGridSpec(s.argument);
+      // Read ahead cleanly: what LoadScalarGrid does with a clean file.
+      if (std::unique_ptr<int16_t[]> values = ahead ? ahead->TakeGrid(spec->type) : nullptr) {
+        std::copy(values.get(), values.get() + spec->StoredValues(), ScalarGrid(spec->type));
+        m_gridState[spec->type] = LoadState::Loaded;
+        OnScalarGridLoaded(spec->type);
+        break;
+      }
       LoadScalarGrid(*spec, dir + spec->fileName);
       break;
     }
     case StepKind::Cyclones: {
       const auto basin = static_cast<CycloneBasin>(s.argument);
       const BasinFile& file = kBasinFiles[basin];
-      const bool loaded = LoadCyclones(dir + file.fileName, basin, file.negateLatitude);
+      std::vector<Cyclone> storms;
+      bool loaded = ahead && ahead->TakeTracks(basin, storms);
+      if (loaded) {
+        // As LoadCyclones keeps a clean file: added to what the basin holds.
+        m_cyclonesLoaded[basin] = true;
+        std::vector<Cyclone>& held = m_cyclones[basin];
+        if (held.empty())
+          held = std::move(storms);
+        else
+          held.insert(held.end(), std::make_move_iterator(storms.begin()),
+                      std::make_move_iterator(storms.end()));
+      } else {
+        loaded = LoadCyclones(dir + file.fileName, basin, file.negateLatitude);
+      }
       OnCyclonesLoaded(basin, loaded);
       if (basin == CYCLONE_BASIN_COUNT - 1)
         OnAllCyclonesLoaded(std::find(m_cyclonesLoaded.begin(), m_cyclonesLoaded.end(), true) !=
@@ -172,16 +192,22 @@ void ZonalisDataStore::RunLoadStep(int step, const wxString& dir, zonalis::Month
 }
 
 bool ZonalisDataStore::LoadAll(const wxString& dir, const LoadProgress& progress) {
-  // The month files are inflated ahead on worker threads while the steps
-  // before them run; the steps themselves still go one by one, in order,
-  // and a cancel stops the reading ahead with them.
-  std::vector<std::string> windPaths, currentPaths;
-  for (int m = 0; m < MONTH_COUNT; ++m) {
-    windPaths.push_back(zonalis::FileSystemName(dir + "wind" + MonthSuffix(m)));
-    currentPaths.push_back(zonalis::FileSystemName(dir + "current" + MonthSuffix(m)));
-  }
-  zonalis::MonthFilesAhead ahead(std::move(windPaths), std::move(currentPaths), MemoryBudgetLeft(),
-                                 m_loadWorkers);
+  // The files are inflated ahead on worker threads while the steps before
+  // them run; the steps themselves still go one by one, in order, and a
+  // cancel stops the reading ahead with them.
+  using Ahead = zonalis::FilesAhead;
+  std::vector<Ahead::Request> files;
+  for (int m = 0; m < MONTH_COUNT; ++m)
+    files.push_back({Ahead::Kind::Wind, m, zonalis::FileSystemName(dir + "wind" + MonthSuffix(m))});
+  for (int m = 0; m < MONTH_COUNT; ++m)
+    files.push_back(
+        {Ahead::Kind::Current, m, zonalis::FileSystemName(dir + "current" + MonthSuffix(m))});
+  for (const ScalarGridSpec& spec : SCALAR_GRID_SPECS)
+    files.push_back({Ahead::Kind::Grid, spec.type, zonalis::FileSystemName(dir + spec.fileName)});
+  for (int b = 0; b < CYCLONE_BASIN_COUNT; ++b)
+    files.push_back({Ahead::Kind::Tracks, b, zonalis::FileSystemName(dir + kBasinFiles[b].fileName),
+                     kBasinFiles[b].negateLatitude});
+  Ahead ahead(std::move(files), MemoryBudgetLeft(), m_loadWorkers);
   for (int step = 0; step < LOAD_STEP_COUNT; ++step) {
     if (progress && !progress(LoadStepValue(step), LoadStepMessage(step))) return false;
     RunLoadStep(step, dir, &ahead);

@@ -22,7 +22,7 @@
 
 class ZonalisDisplaySettings;
 namespace zonalis {
-class MonthFilesAhead;
+class FilesAhead;
 }
 
 // What became of one data file during loading.
@@ -98,7 +98,7 @@ class ZonalisDataStore {
   size_t m_memoryBudgetBytes = DefaultMemoryBudgetBytes();
 
   // Threads the loading may use beside the caller's (LoadAll reads the
-  // month files ahead with them, the whole-year averages share their work
+  // files ahead with them, the whole-year averages share their work
   // out): 0 chooses from the machine, a negative number uses none.
   int m_loadWorkers = 0;
 
@@ -205,7 +205,7 @@ class ZonalisDataStore {
   template <typename Record>
   bool InstallMonthRecord(std::unique_ptr<Record>& read, std::unique_ptr<Record>& record,
                           LoadState& state, void (ZonalisDataStore::*opened)());
-  void RunLoadStep(int step, const wxString& dir, zonalis::MonthFilesAhead* ahead);
+  void RunLoadStep(int step, const wxString& dir, zonalis::FilesAhead* ahead);
 };
 
 // The store's one list of its grid arrays; the table says what each holds.

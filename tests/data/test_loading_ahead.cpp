@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "data/data_store.h"
-#include "data/month_files_ahead.h"
+#include "data/files_ahead.h"
 #include "support/data_files.h"
 #include "support/recording_store.h"
 
@@ -148,6 +148,7 @@ void ExpectSameLoad(const Outcome& ahead, const Outcome& atSteps, const std::str
 // Damage of every kind a step reports, each on its own data set.
 struct Damage {
   const char* what;
+  size_t logLines;  // what the steps report of it
   std::function<void(const ScratchDir&)> apply;
 };
 
@@ -158,27 +159,27 @@ void Cut(const std::string& path, size_t keep) {
 }
 
 const Damage kDamages[] = {
-    {"nothing", [](const ScratchDir&) {}},
-    {"files missing",
+    {"nothing", 0, [](const ScratchDir&) {}},
+    {"files missing", 3,
      [](const ScratchDir& dir) {
        std::filesystem::remove(dir / "wind03.gz");
        std::filesystem::remove(dir / "current07.gz");
        std::filesystem::remove(dir / "current01.gz");
      }},
-    {"a wind file cut short", [](const ScratchDir& dir) { Cut(dir / "wind05.gz", 900); }},
-    {"a current file with a byte more",
+    {"a wind file cut short", 1, [](const ScratchDir& dir) { Cut(dir / "wind05.gz", 900); }},
+    {"a current file with a byte more", 1,
      [](const ScratchDir& dir) {
        Bytes current = UniformCurrentFile(20, 40, 7, 3, 4);
        current.push_back(0);
        std::filesystem::remove(dir / "current02.gz");
        WriteGzipFile(dir / "current02.gz", current);
      }},
-    {"headers out of bounds",
+    {"headers out of bounds", 2,
      [](const ScratchDir& dir) {
        WriteGzipFile(dir / "wind01.gz", UniformWindFile(0, 72, 8, 1, 1, 1, 1));
        WriteGzipFile(dir / "current12.gz", UniformCurrentFile(20, 40, 0, 1, 1));
      }},
-    {"a damaged stream",
+    {"a damaged stream", 1,
      [](const ScratchDir& dir) {
        Bytes current = UniformCurrentFile(20, 40, 7, 3, 4);
        WriteGzipFile(dir / "current04.gz", current, 0);
@@ -186,12 +187,39 @@ const Damage kDamages[] = {
        stored[stored.size() / 2] ^= 0x55;  // only the checksum can tell
        WriteFile(dir / "current04.gz", stored);
      }},
-    {"months of another grid",
+    {"months of another grid", 0,
      [](const ScratchDir& dir) {
        WriteGzipFile(dir / "wind11.gz", UniformWindFile(18, 36, 16, 5, 6, 7, 8));
        WriteGzipFile(dir / "current09.gz", UniformCurrentFile(10, 20, 3, 2, 1));
      }},
-    {"a file plain, not compressed",
+    {"grids missing, short, longer and damaged", 4,
+     [](const ScratchDir& dir) {
+       std::filesystem::remove(dir / "cloud.gz");
+       Cut(dir / "precipitation.gz", 40);
+       const ScalarGridSpec& humidity = ScalarGridOf(RELATIVEHUMIDITY_DATA);
+       WriteGzipFile(dir / (std::string(humidity.fileName) + ".gz"),
+                     Bytes(static_cast<size_t>(humidity.fileSize) + 3, 2));
+       const ScalarGridSpec& depth = ScalarGridOf(SEADEPTH_DATA);
+       WriteGzipFile(dir / (std::string(depth.fileName) + ".gz"),
+                     Bytes(static_cast<size_t>(depth.fileSize), 3), 0);
+       Bytes stored = ReadFileBytes(dir / (std::string(depth.fileName) + ".gz"));
+       stored[stored.size() / 2] ^= 0x21;
+       WriteFile(dir / (std::string(depth.fileName) + ".gz"), stored);
+     }},
+    {"tracks missing, with points left out, damaged", 4,
+     [](const ScratchDir& dir) {
+       std::filesystem::remove(dir / "cyclone-atl.gz");
+       Bytes storms;
+       PutStorm(storms, 1990,
+                {{'*', 40, 13, 150, 1300, 60, 985}, {'E', 44, 9, 950, 1290, 50, 990}});
+       PutStorm(storms, 1991, {{'W', 48, 8, -150, 300, 40, 1000}});
+       WriteGzipFile(dir / "cyclone-epa.gz", storms);
+       WriteGzipFile(dir / "cyclone-nio.gz", storms, 0);
+       Bytes stored = ReadFileBytes(dir / "cyclone-nio.gz");
+       stored[stored.size() / 2] ^= 0x10;
+       WriteFile(dir / "cyclone-nio.gz", stored);
+     }},
+    {"a file plain, not compressed", 0,
      [](const ScratchDir& dir) {
        std::filesystem::remove(dir / "wind06.gz");
        WriteFile(dir / "wind06", UniformWindFile(36, 72, 8, 9, 9, 9, 9));
@@ -205,6 +233,7 @@ TEST(LoadingAhead, EveryRecordStateNotificationAndLogLineIsTheOneEachStepGives) 
     WriteMonths(dir, true);
     damage.apply(dir);
     const Outcome atSteps = Load(dir, -1);
+    EXPECT_EQ(atSteps.log.size(), damage.logLines) << damage.what;
     for (int workers : {0, 1, 3, 8})
       ExpectSameLoad(Load(dir, workers), atSteps,
                      std::string(damage.what) + ", " + std::to_string(workers) + " workers");
@@ -233,42 +262,60 @@ TEST(LoadingAhead, ATightBudgetRefusesTheSameFilesWithTheSameMessages) {
   ExpectSameLoad(Load(dir, 0, budget), atSteps, "tight budget");
 }
 
-TEST(LoadingAhead, ReadsAheadOnlyWhenEveryHeaderFitsTheBudget) {
+TEST(LoadingAhead, ReadsTheMonthsAheadOnlyWhenEveryHeaderFitsTheBudget) {
   ScratchDir dir;
+  WriteSmallDataSet(dir.path(), true);
   WriteMonths(dir, true);
-  auto paths = [&](const char* kind) {
-    std::vector<std::string> names;
-    for (int m = 0; m < MONTH_COUNT; ++m) names.push_back(dir / MonthName(kind, m));
-    return names;
+  using Ahead = zonalis::FilesAhead;
+  auto requests = [&] {
+    std::vector<Ahead::Request> files;
+    for (int m = 0; m < MONTH_COUNT; ++m) {
+      files.push_back({Ahead::Kind::Wind, m, dir / MonthName("wind", m)});
+      files.push_back({Ahead::Kind::Current, m, dir / MonthName("current", m)});
+    }
+    files.push_back({Ahead::Kind::Grid, CLOUDCOVER_DATA, dir / "cloud"});
+    files.push_back({Ahead::Kind::Tracks, SouthIndian, dir / "cyclone-she", true});
+    return files;
   };
   // Twelve months of each at their worst, and a whole year of each.
   const size_t all = 13 * WindRecordBytesAtMost(36, 72, 8) + 13 * CurrentRecordBytesAtMost(20, 40);
   {
-    zonalis::MonthFilesAhead ahead(paths("wind"), paths("current"), all, 2);
-    EXPECT_TRUE(ahead.ReadingAhead());
+    Ahead ahead(requests(), all, 2);
+    EXPECT_TRUE(ahead.ReadingMonthsAhead());
     std::unique_ptr<WindRecord> wind = ahead.TakeWind(4);
     ASSERT_TRUE(wind);
     EXPECT_EQ(wind->rows, 36);
-    EXPECT_FALSE(ahead.TakeWind(4)) << "a month is given out once";
+    EXPECT_FALSE(ahead.TakeWind(4)) << "a file is given out once";
     std::unique_ptr<CurrentRecord> current = ahead.TakeCurrent(11);
     ASSERT_TRUE(current);
     EXPECT_EQ(current->cols, 40);
     EXPECT_FALSE(ahead.TakeCurrent(12));
     EXPECT_FALSE(ahead.TakeWind(-1));
+    EXPECT_FALSE(ahead.TakeGrid(SEADEPTH_DATA)) << "not asked for";
+    std::unique_ptr<int16_t[]> grid = ahead.TakeGrid(CLOUDCOVER_DATA);
+    ASSERT_TRUE(grid);
+    std::vector<Cyclone> storms;
+    ASSERT_TRUE(ahead.TakeTracks(SouthIndian, storms));
+    ASSERT_EQ(storms.size(), 1u);
+    EXPECT_DOUBLE_EQ(storms[0].states[0].lat, -15.0);
   }
   {
-    zonalis::MonthFilesAhead ahead(paths("wind"), paths("current"), all - 1, 2);
-    EXPECT_FALSE(ahead.ReadingAhead());
+    // A byte short: the months are left to their steps, the rest is not
+    // budgeted and still read.
+    Ahead ahead(requests(), all - 1, 2);
+    EXPECT_FALSE(ahead.ReadingMonthsAhead());
     EXPECT_FALSE(ahead.TakeWind(0));
     EXPECT_FALSE(ahead.TakeCurrent(0));
+    EXPECT_TRUE(ahead.TakeGrid(CLOUDCOVER_DATA));
   }
   {
-    zonalis::MonthFilesAhead ahead(paths("wind"), paths("current"), all, -1);
-    EXPECT_FALSE(ahead.ReadingAhead()) << "no workers, nothing read ahead";
+    Ahead ahead(requests(), all, -1);
+    EXPECT_FALSE(ahead.ReadingMonthsAhead()) << "no workers, nothing read ahead";
     EXPECT_FALSE(ahead.TakeWind(0));
+    EXPECT_FALSE(ahead.TakeGrid(CLOUDCOVER_DATA));
   }
   // Left without taking anything: the workers stop and are waited for.
-  for (int i = 0; i < 20; ++i) zonalis::MonthFilesAhead(paths("wind"), paths("current"), all, 4);
+  for (int i = 0; i < 20; ++i) Ahead(requests(), all, 4);
 }
 
 TEST(LoadingAhead, ACancelDuringTheMonthsKeepsOnlyTheStepsThatRan) {
