@@ -7,6 +7,11 @@
 // the nearest sample cell with their weights nudged by one now and then, so
 // that the files do not inflate as mere repetitions.
 //
+// The load runs as the engine runs it, reading files ahead on the store's
+// worker threads, and beside it on the caller's thread alone ("ahead:-1");
+// both report their elapsed time against the inflate-only pass and their
+// CPU time (all threads) against its CPU time.
+//
 // The data set comes from zonalis-sample-data, built beside this program
 // (../tools/zonalis-sample-data), or from ZONALIS_SAMPLE_DIR when set.
 #include <benchmark/benchmark.h>
@@ -313,7 +318,8 @@ void BM_LoadAgainstInflate(benchmark::State& state) {
 }
 
 // Where the load's time goes, by step group, beside the inflating of the
-// files each group reads (the averages and the El Nino table read none).
+// files each group reads (the averages and the El Nino table read none);
+// every step on the caller's thread, nothing read ahead.
 void BM_LoadSteps(benchmark::State& state) {
   Quiet();
   const int k = static_cast<int>(state.range(0));
@@ -342,6 +348,7 @@ void BM_LoadSteps(benchmark::State& state) {
   std::vector<double> load(std::size(groups)), inflate(std::size(groups));
   for (auto _ : state) {
     auto store = std::make_unique<ZonalisDataStore>();
+    store->m_loadWorkers = -1;
     for (size_t g = 0; g < std::size(groups); ++g) {
       auto t0 = std::chrono::steady_clock::now();
       benchmark::DoNotOptimize(InflateAll(files[g], buffer));

@@ -3,6 +3,7 @@
 #include <wx/log.h>
 
 #include <ctime>
+#include <mutex>
 
 #include "data/byte_reader.h"
 #include "data/data_store.h"
@@ -92,7 +93,14 @@ bool ReadCyclones(CompressedReader* reader, std::vector<Cyclone>& storms, bool n
   ByteReader in(reader);
   size_t skipped = 0;
   size_t misplaced = 0;
-  tzset();  // once per file: LocalTime relies on the zone data being current
+  {
+    // Once per file: LocalTime relies on the zone data being current. Files
+    // may be read on several threads at once, and tzset replaces the C
+    // library's zone strings.
+    static std::mutex zoneMutex;
+    std::lock_guard<std::mutex> lock(zoneMutex);
+    tzset();
+  }
   long offset = 0;
   for (;;) {
     uint16_t fileYear;
