@@ -12,8 +12,9 @@
 
 namespace zonalis {
 
-// Threads a loading step may use besides its own for workers (as the data
-// store's m_loadWorkers: 0 chooses from the machine, negative none).
+// Worker threads a loading step may use beside its own, for a store's
+// m_loadWorkers: 0 chooses from the machine (one fewer than its cores, 1 to
+// 4), a negative number none.
 inline int LoadWorkerThreads(int workers) {
   if (workers < 0) return 0;
   if (workers > 0) return workers;
