@@ -6,6 +6,7 @@
 #include "engine/overlay_engine.h"
 #include "render/geometry/arrow_geometry.h"
 #include "render/geometry/symbol_grid.h"
+#include "render/toolkit_colour.h"
 #include "settings/display_settings.h"
 
 void ZonalisOverlayEngine::DrawDirectionArrows(int type, PlugIn_ViewPort* vp) {
@@ -39,6 +40,6 @@ void ZonalisOverlayEngine::DrawDirectionArrows(int type, PlugIn_ViewPort* vp) {
                           GetCanvasPixLL(vp, &p, lat, lon);
                           AppendArrowSegments(type, style, u, v, size, p.x, p.y, &segments);
                         });
-  DrawOverlayLines(segments, settings.DirectionArrowsColor, settings.DirectionArrowsOpacity,
-                   settings.DirectionArrowsWidth);
+  DrawOverlayLines(segments, zonalis::ToWxColour(settings.DirectionArrowsColor),
+                   settings.DirectionArrowsOpacity, settings.DirectionArrowsWidth);
 }

@@ -39,7 +39,7 @@ class Overlays : public testing::TestWithParam<PlotaraRenderMode> {
     s.DirectionArrowsLengthType = 1;
     s.DirectionArrowsSize = 10;
     s.DirectionArrowsWidth = 3;
-    s.DirectionArrowsColor = kRed;
+    s.DirectionArrowsColor = zonalis::ColourValue{255, 0, 0};
     s.DirectionArrowsOpacity = 255;
     s.DirectionArrowsSpacing = 24;
     rig->Host().SetView(0, 0, 6);  // ~45 px per degree: one arrow per degree
