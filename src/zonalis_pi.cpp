@@ -135,6 +135,7 @@ void zonalis_pi::OnToolbarToolCallback(int /*id*/) {
     ZonalisOverlayEngine* engine = new ZonalisOverlayEngine(m_dialog);
     m_engine = engine;
     g_engine = engine;
+    m_dialog->SetEngineValues(engine);
     AnnounceDataProvider(DataProviderLookup);
     RequestRefresh(m_parentWindow);
   }

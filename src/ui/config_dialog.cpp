@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/overlay_engine.h"
+#include "engine/data_directory.h"
 #include "query/units.h"
 #include "render/toolkit_colour.h"
 #include "ui/main_dialog.h"
