@@ -18,6 +18,8 @@
 #include "support/toolkit_start.h"
 #include "support/zonalis_rig.h"
 
+namespace zonalis {
+
 namespace {
 
 constexpr int kWidth = 1920, kHeight = 1080;
@@ -189,7 +191,10 @@ BENCHMARK(EmptyGLFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
+}  // namespace zonalis
+
 int main(int argc, char** argv) {
+  using namespace zonalis;
   benchmark::Initialize(&argc, argv);
   if (!StartToolkit(argc, argv)) return 1;
   // The loaders' complaints about the empty data folder go to stderr, not a

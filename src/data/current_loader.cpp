@@ -14,6 +14,8 @@
 #include "data/loaders.h"
 #include "data/month_file.h"
 
+namespace zonalis {
+
 namespace {
 // Beyond this many values a plane grows as its bytes arrive (see the wind
 // loader).
@@ -260,3 +262,5 @@ void ZonalisDataStore::AverageCurrent() {
   }
   m_currentRecords[WHOLE_YEAR] = std::move(average);
 }
+
+}  // namespace zonalis

@@ -8,6 +8,8 @@
 #include "data/data_store.h"
 #include "data/loaders.h"
 
+namespace zonalis {
+
 namespace {
 constexpr uint8_t kEndOfStorm = 0x80;
 constexpr int kFirstTrackYear = 1972;
@@ -183,3 +185,5 @@ bool ZonalisDataStore::LoadCyclones(const wxString& path, CycloneBasin basin, bo
                            path);
   return true;
 }
+
+}  // namespace zonalis

@@ -8,6 +8,8 @@
 #include <map>
 #include <vector>
 
+namespace zonalis {
+
 enum CycloneBasin : int {
   EastPacific = 0,
   WestPacific = 1,
@@ -44,5 +46,7 @@ struct Cyclone {
 
 // The El Nino table: the index of each month, by year.
 using ElNinoTable = std::map<int, std::array<double, 12>>;
+
+}  // namespace zonalis
 
 #endif  // ZONALIS_DATA_CYCLONES_H

@@ -9,6 +9,8 @@
 #include "data/file_names.h"
 #include "data/loaders.h"
 
+namespace zonalis {
+
 namespace {
 
 enum class StepKind {
@@ -196,3 +198,5 @@ void ZonalisDataStore::LogAverageOverMemoryBudget(const wxString& what) const {
   wxLogMessage("%s", wxString("zonalis_pi: ") +
                          _("whole-year average left out for the memory budget: ") + what);
 }
+
+}  // namespace zonalis

@@ -20,6 +20,8 @@
 #include "data/scalar_grids.h"
 #include "zonalis_types.h"
 
+namespace zonalis {
+
 class ZonalisDisplaySettings;
 
 // What became of one data file during loading.
@@ -228,6 +230,8 @@ ZONALIS_CHECK_GRID(CLOUDCOVER_DATA, m_cloudCover);
 ZONALIS_CHECK_GRID(PRECIPITATION_DATA, m_precipitation);
 ZONALIS_CHECK_GRID(RELATIVEHUMIDITY_DATA, m_relativeHumidity);
 ZONALIS_CHECK_GRID(SEADEPTH_DATA, m_seaDepth);
+
+}  // namespace zonalis
 #undef ZONALIS_CHECK_GRID
 
 #endif  // ZONALIS_DATA_DATA_STORE_H

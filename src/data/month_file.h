@@ -8,6 +8,8 @@
 
 #include "data/data_store.h"
 
+namespace zonalis {
+
 template <typename Record, typename Read>
 void ZonalisDataStore::LoadMonthFile(const wxString& path, std::unique_ptr<Record>& record,
                                      LoadState& state, void (ZonalisDataStore::*opened)(),
@@ -27,5 +29,7 @@ void ZonalisDataStore::LoadMonthFile(const wxString& path, std::unique_ptr<Recor
   else if (!record)
     wxLogMessage("%s", wxString("zonalis_pi: ") + corrupt + path);
 }
+
+}  // namespace zonalis
 
 #endif  // ZONALIS_DATA_MONTH_FILE_H

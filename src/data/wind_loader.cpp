@@ -14,6 +14,8 @@
 #include "data/loaders.h"
 #include "data/month_file.h"
 
+namespace zonalis {
+
 namespace {
 // Up-front reservation caps: beyond these a record grows as its cells
 // arrive, so a short file with a large header stays cheap.
@@ -360,3 +362,5 @@ void ZonalisDataStore::AverageWind() {
   }
   m_windRecords[WHOLE_YEAR] = std::make_unique<WindRecord>(builder.Finish());
 }
+
+}  // namespace zonalis

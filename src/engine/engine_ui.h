@@ -12,9 +12,10 @@
 #include "zonalis_types.h"
 
 class wxWindow;
-class ZonalisDisplaySettings;
 
 namespace zonalis {
+
+class ZonalisDisplaySettings;
 
 struct ViewSettings;
 

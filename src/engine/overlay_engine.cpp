@@ -9,6 +9,8 @@
 #include "settings/display_settings.h"
 #include "settings/stored_values.h"
 
+namespace zonalis {
+
 namespace {
 // Today's day and month in 1985; 29 February, which 1985 lacks, becomes the
 // 28th.
@@ -100,3 +102,5 @@ wxString DataDirectory() {
   const wxString sep = wxFileName::GetPathSeparator();
   return (shared ? *shared : wxString()) + "plugins" + sep + "zonalis" + sep + "data" + "/";
 }
+
+}  // namespace zonalis

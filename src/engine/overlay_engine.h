@@ -22,6 +22,8 @@
 #include "render/render_state.h"
 #include "settings/view_settings.h"
 
+namespace zonalis {
+
 class ZonalisIsoBarMap;
 
 // One circle outline about a screen point, in pixels.
@@ -29,9 +31,7 @@ struct OverlayCircle {
   double x, y, radius;
 };
 
-namespace zonalis {
 struct PolylineSet;
-}
 
 class ZonalisOverlayEngine : public ZonalisDataStore, public zonalis::EngineValues {
  public:
@@ -138,5 +138,7 @@ class ZonalisOverlayEngine : public ZonalisDataStore, public zonalis::EngineValu
 // OpenGL line and circle outline in the current colour and width.
 void DrawGLLine(double x1, double y1, double x2, double y2);
 void DrawGLCircle(double x, double y, double radius);
+
+}  // namespace zonalis
 
 #endif  // ZONALIS_ENGINE_OVERLAY_ENGINE_H

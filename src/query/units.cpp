@@ -3,6 +3,8 @@
 
 #include <wx/intl.h>
 
+namespace zonalis {
+
 namespace {
 
 // wxTRANSLATE marks the names for the catalogue; they are translated when
@@ -113,3 +115,5 @@ double UnitOffset(UnitFamily family, int unit) {
   const UnitDefinition* definition = FindUnit(family, unit);
   return definition ? definition->offset : 0.0;
 }
+
+}  // namespace zonalis

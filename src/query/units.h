@@ -11,6 +11,8 @@
 
 #include "zonalis_types.h"
 
+namespace zonalis {
+
 enum UnitFamily : int {
   Speed = 0,
   Pressure = 1,
@@ -53,5 +55,7 @@ wxArrayString UnitChoiceNames(UnitFamily family);
 // factor 1 and offset 0.
 double UnitFactor(UnitFamily family, int unit);
 double UnitOffset(UnitFamily family, int unit);
+
+}  // namespace zonalis
 
 #endif  // ZONALIS_QUERY_UNITS_H

@@ -13,6 +13,8 @@
 #include "settings/display_settings.h"
 #include "settings/view_settings.h"
 
+namespace zonalis {
+
 namespace {
 
 constexpr double kDotRadius = 3;
@@ -141,3 +143,5 @@ void ZonalisOverlayEngine::DrawCycloneMarkers(PlugIn_ViewPort* vp) {
     y += rowHeight;
   }
 }
+
+}  // namespace zonalis

@@ -10,6 +10,8 @@
 #include "render/geometry/track_polylines.h"
 #include "settings/view_settings.h"
 
+namespace zonalis {
+
 namespace {
 
 constexpr double kTrackWidth = 1;
@@ -83,3 +85,5 @@ void ZonalisOverlayEngine::DrawCycloneBasin(CycloneBasin basin, PlugIn_ViewPort*
     DrawOverlayPolylines(tracks.Lines(key), colour, kTrackOpacity, kTrackWidth);
   }
 }
+
+}  // namespace zonalis

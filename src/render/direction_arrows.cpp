@@ -9,6 +9,8 @@
 #include "render/toolkit_colour.h"
 #include "settings/display_settings.h"
 
+namespace zonalis {
+
 void ZonalisOverlayEngine::DrawDirectionArrows(int type, PlugIn_ViewPort* vp) {
   if (!vp || !m_displaySettings || (type != WIND_DATA && type != CURRENT_DATA)) return;
   const ZonalisTypeSettings& settings = (*m_displaySettings)[type];
@@ -43,3 +45,5 @@ void ZonalisOverlayEngine::DrawDirectionArrows(int type, PlugIn_ViewPort* vp) {
   DrawOverlayLines(segments, zonalis::ToWxColour(settings.DirectionArrowsColor),
                    settings.DirectionArrowsOpacity, settings.DirectionArrowsWidth);
 }
+
+}  // namespace zonalis

@@ -14,6 +14,8 @@
 #include "settings/display_settings.h"
 #include "settings/view_settings.h"
 
+namespace zonalis {
+
 namespace {
 
 // Pixel coordinate for a drawing context: truncated toward zero, with
@@ -283,3 +285,5 @@ void DrawGLCircle(double x, double y, double radius) {
   } while (a < 2 * kPi);
   glEnd();
 }
+
+}  // namespace zonalis

@@ -5,6 +5,8 @@
 
 #include "query/units.h"
 
+namespace zonalis {
+
 const char* const DISPLAY_SETTINGS_GROUP = "/PlugIns/Zonalis";
 const char* const DIALOG_SETTINGS_GROUP = "/Settings/Zonalis";
 
@@ -195,10 +197,12 @@ void ZonalisDisplaySettings::SaveDisplaySettings(wxConfigBase* config) const {
 
 double ZonalisDisplaySettings::UnitOffset(int type) const {
   if (!IsValidDataType(type)) return 0.0;
-  return ::UnitOffset(DataTypeUnitFamily(type), m_types[type].Units);
+  return zonalis::UnitOffset(DataTypeUnitFamily(type), m_types[type].Units);
 }
 
 double ZonalisDisplaySettings::UnitFactor(int type) const {
   if (!IsValidDataType(type)) return 1.0;
-  return ::UnitFactor(DataTypeUnitFamily(type), m_types[type].Units);
+  return zonalis::UnitFactor(DataTypeUnitFamily(type), m_types[type].Units);
 }
+
+}  // namespace zonalis

@@ -10,6 +10,8 @@
 #include "settings/stored_values.h"
 #include "zonalis_types.h"
 
+namespace zonalis {
+
 class ZonalisIsoBarMap;
 
 struct ZonalisTypeSettings {
@@ -79,5 +81,7 @@ class ZonalisDisplaySettings {
   // What the store held, so that what was never edited is saved as read.
   zonalis::StoredValues m_stored;
 };
+
+}  // namespace zonalis
 
 #endif  // ZONALIS_SETTINGS_DISPLAY_SETTINGS_H

@@ -15,6 +15,8 @@
 #include "ui/web_pages.h"
 #include "zonalis_pi.h"
 
+namespace zonalis {
+
 namespace {
 
 const char* const kInformationPage = "ZonalisInformation.html";
@@ -219,3 +221,5 @@ void ZonalisConfigDialog::OnEnabled(wxCommandEvent&) {
 void ZonalisConfigDialog::OnDonate(wxCommandEvent&) {
   wxLaunchDefaultBrowser(DonationPageAddress());
 }
+
+}  // namespace zonalis

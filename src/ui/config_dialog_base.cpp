@@ -10,6 +10,8 @@
 #include "data/cyclones.h"
 #include "render/geometry/isobar_map.h"
 
+namespace zonalis {
+
 namespace {
 
 constexpr int kBorder = 5;
@@ -371,3 +373,5 @@ wxCheckBox* ZonalisConfigDialogBase::BasinCheckBox(int basin) const {
       return nullptr;
   }
 }
+
+}  // namespace zonalis

@@ -15,6 +15,8 @@
 #include "ui/web_pages.h"
 #include "zonalis_pi.h"
 
+namespace zonalis {
+
 namespace {
 
 int ClampMonth(int month) { return std::clamp(month, 0, WHOLE_YEAR); }
@@ -216,3 +218,5 @@ void ZonalisDialog::ElNinoYearsMissing() {
 void ZonalisDialog::SetStartDate(const wxDateTime& date) {
   if (m_configDialog) m_configDialog->m_startDate->SetValue(date);
 }
+
+}  // namespace zonalis

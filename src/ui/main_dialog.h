@@ -6,6 +6,8 @@
 #include "ui/main_dialog_base.h"
 #include "zonalis_types.h"
 
+namespace zonalis {
+
 class ZonalisConfigDialog;
 class zonalis_pi;
 
@@ -54,5 +56,7 @@ class ZonalisDialog : public ZonalisDialogBase, public zonalis::EngineUi {
   void OnDataTypeCheck(wxCommandEvent& event) override;
   void OnConfig(wxCommandEvent& event) override;
 };
+
+}  // namespace zonalis
 
 #endif  // ZONALIS_UI_MAIN_DIALOG_H

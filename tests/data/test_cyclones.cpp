@@ -13,6 +13,8 @@
 #include "support/data_files.h"
 #include "support/recording_store.h"
 
+namespace zonalis {
+
 namespace {
 
 std::vector<Cyclone> StormsFrom(const Bytes& bytes, bool negate = false,
@@ -349,3 +351,5 @@ TEST(ElNinoFile, MissingTableIsLoggedButNotAFailedLoad) {
 }
 
 }  // namespace
+
+}  // namespace zonalis

@@ -8,6 +8,8 @@
 #include "support/data_files.h"
 #include "support/recording_store.h"
 
+namespace zonalis {
+
 namespace {
 
 // Records every notification in order, as the engine would see them.
@@ -158,3 +160,5 @@ TEST(LoadingSequence, SomeBasinsMissingStillCountAsCyclones) {
 }
 
 }  // namespace
+
+}  // namespace zonalis

@@ -17,6 +17,8 @@
 #include "ui/main_dialog.h"
 #include "zonalis_pi.h"
 
+namespace zonalis {
+
 namespace {
 
 plotara_plugin* CreateZonalis(void* manager) { return new zonalis_pi(manager); }
@@ -385,3 +387,5 @@ TEST_F(EngineLoading, UnloadReleasesTheEngine) {
 }
 
 }  // namespace
+
+}  // namespace zonalis

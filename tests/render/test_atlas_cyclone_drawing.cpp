@@ -11,6 +11,8 @@
 #include "support/plugin_host_fixture.h"
 #include "support/zonalis_rig.h"
 
+namespace zonalis {
+
 using zonalis_rig::ColourDistance;
 using zonalis_rig::Rig;
 
@@ -340,3 +342,5 @@ TEST(CycloneDrawing, JoinedTracksGiveThePixelsOfTheirPieces) {
     }
   }
 }
+
+}  // namespace zonalis

@@ -7,6 +7,8 @@
 #include "render/gl_headers.h"
 #include "support/zonalis_rig.h"
 
+namespace zonalis {
+
 using zonalis_rig::ColourDistance;
 using zonalis_rig::Rig;
 
@@ -327,3 +329,5 @@ TEST(RenderDispatch, LineWidthIsTruncatedOnADrawingContext) {
 }
 
 }  // namespace
+
+}  // namespace zonalis

@@ -14,6 +14,7 @@
 #include "settings/display_settings.h"
 
 int main(int argc, char** argv) {
+  using namespace zonalis;
   // Touch the loaders, the look-ups, the units and the settings so that the
   // program has real references into both libraries, not an empty main.
   auto store = std::make_unique<ZonalisDataStore>();

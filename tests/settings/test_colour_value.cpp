@@ -7,6 +7,8 @@
 #include "render/toolkit_colour.h"
 #include "settings/colour_value.h"
 
+namespace zonalis {
+
 namespace {
 
 using zonalis::ColourValue;
@@ -192,3 +194,5 @@ TEST(ColourValue, UnreadableTextsLeaveTheColourAlone) {
 }
 
 }  // namespace
+
+}  // namespace zonalis

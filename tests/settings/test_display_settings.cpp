@@ -8,6 +8,8 @@
 #include "query/units.h"
 #include "settings/display_settings.h"
 
+namespace zonalis {
+
 namespace {
 
 std::unique_ptr<wxFileConfig> ConfigFrom(const wxString& text) {
@@ -171,3 +173,5 @@ TEST(DisplaySettings, IsoBarStepTable) {
 }
 
 }  // namespace
+
+}  // namespace zonalis

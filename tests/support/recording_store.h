@@ -9,6 +9,8 @@
 
 #include "data/data_store.h"
 
+namespace zonalis {
+
 // A store holds every grid of every month in place: far too large for a
 // test's stack, so tests make theirs here.
 template <typename T = ZonalisDataStore, typename... Args>
@@ -32,5 +34,7 @@ struct RecordingStore : ZonalisDataStore {
   void OnAllCyclonesLoaded(bool any) override { allCyclones.push_back(any); }
   void OnElNinoYearsLoaded(bool loaded) override { elNino.push_back(loaded); }
 };
+
+}  // namespace zonalis
 
 #endif  // ZONALIS_TESTS_SUPPORT_RECORDING_STORE_H

@@ -24,6 +24,8 @@
 #include "data/data_store.h"
 #include "data/loaders.h"
 
+namespace zonalis {
+
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 
@@ -31,7 +33,6 @@ namespace {
 
 const std::string kConvert = ZONALIS_BINARY_DIR "/tools/zonalis-convert";
 const std::string kQuery = ZONALIS_BINARY_DIR "/tools/zonalis-query";
-
 
 RunResult Convert(const std::vector<std::string>& args) { return RunProgram(kConvert, args); }
 
@@ -671,3 +672,5 @@ TEST(ConvertHelp, NamesPublisherProductAndOutput) {
 }
 
 }  // namespace
+
+}  // namespace zonalis

@@ -17,6 +17,8 @@
 #include "ui/main_dialog.h"
 #include "zonalis_pi.h"
 
+namespace zonalis {
+
 namespace {
 
 using ConfigDialog = PluginHostTest;
@@ -400,3 +402,5 @@ TEST_F(ConfigDialog, UnitChoiceFitsEachTypesUnits) {
 }
 
 }  // namespace
+
+}  // namespace zonalis

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace zonalis {
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -87,3 +89,5 @@ std::vector<OverlayQuadColumns> OverlayQuadColumnsFor(int lastColumn, double lon
   }
   return quads;
 }
+
+}  // namespace zonalis

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace zonalis {
+
 RoseFigure CentreFigure(int galePercent, int calmPercent) {
   if (2 * galePercent > calmPercent) return RoseFigure::Gale;
   if (calmPercent != 0) return RoseFigure::Calm;
@@ -86,3 +88,5 @@ bool BuildWindRose(const WindCell& cell, int directionCount, double cx, double c
   }
   return true;
 }
+
+}  // namespace zonalis

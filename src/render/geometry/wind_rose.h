@@ -8,6 +8,8 @@
 #include "data/records.h"
 #include "render/geometry/symbol_grid.h"
 
+namespace zonalis {
+
 // Pixel constants of a rose.
 constexpr double ROSE_INNER_RADIUS = 12;   // circle, and where every petal starts
 constexpr double ROSE_SHARE_CAP = 0.35;    // petals stop growing (and open) here
@@ -82,5 +84,7 @@ void BuildWindAtlas(double dataStep, int directionCount, const AtlasView& view, 
                             out->push_back(std::move(rose));
                         });
 }
+
+}  // namespace zonalis
 
 #endif  // ZONALIS_RENDER_GEOMETRY_WIND_ROSE_H
