@@ -90,7 +90,8 @@ bool LoadSampleStorms(ZonalisOverlayEngine* engine) {
   size_t points = 0;
   for (int b = 0; b < CYCLONE_BASIN_COUNT; ++b) {
     engine->m_cyclones[b].clear();
-    engine->LoadCyclones(wxString(dir) + "/" + files[b], CycloneBasin(b), b == SouthIndian);
+    engine->LoadCyclones(wxString(dir) + "/" + files[b], CycloneBasin(b),
+                         b == static_cast<int>(CycloneBasin::SouthIndian));
     for (const Cyclone& storm : engine->m_cyclones[b]) points += storm.states.size();
   }
   std::fprintf(stderr, "storms from %s: %zu track points\n", dir, points);

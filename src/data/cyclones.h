@@ -10,7 +10,7 @@
 
 namespace zonalis {
 
-enum CycloneBasin : int {
+enum class CycloneBasin : int {
   EastPacific = 0,
   WestPacific = 1,
   SouthPacific = 2,

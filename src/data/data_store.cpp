@@ -140,10 +140,10 @@ void ZonalisDataStore::RunLoadStep(int step, const wxString& dir) {
     }
     case StepKind::Cyclones: {
       const auto basin = static_cast<CycloneBasin>(s.argument);
-      const BasinFile& file = kBasinFiles[basin];
+      const BasinFile& file = kBasinFiles[s.argument];
       const bool loaded = LoadCyclones(dir + file.fileName, basin, file.negateLatitude);
       OnCyclonesLoaded(basin, loaded);
-      if (basin == CYCLONE_BASIN_COUNT - 1)
+      if (s.argument == CYCLONE_BASIN_COUNT - 1)
         OnAllCyclonesLoaded(std::find(m_cyclonesLoaded.begin(), m_cyclonesLoaded.end(), true) !=
                             m_cyclonesLoaded.end());
       break;

@@ -13,7 +13,7 @@
 
 namespace zonalis {
 
-enum UnitFamily : int {
+enum class UnitFamily : int {
   Speed = 0,
   Pressure = 1,
   Length = 2,

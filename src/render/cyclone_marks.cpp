@@ -97,11 +97,11 @@ void ZonalisOverlayEngine::DrawCycloneMarkers(PlugIn_ViewPort* vp) {
   // The key, in the lower right corner above the chart bar, in the user's
   // wind unit.
   const int units = m_displaySettings ? (*m_displaySettings)[WIND_DATA].Units : 0;
-  const wxArrayString unitNames = UnitChoiceNames(Speed);
+  const wxArrayString unitNames = UnitChoiceNames(UnitFamily::Speed);
   const wxString unitName =
       units >= 0 && units < static_cast<int>(unitNames.size()) ? unitNames[units] : wxString();
-  const zonalis::CycloneKey key =
-      zonalis::BuildCycloneKey(m_view.Current().cycloneFilter, UnitFactor(Speed, units), unitName);
+  const zonalis::CycloneKey key = zonalis::BuildCycloneKey(
+      m_view.Current().cycloneFilter, UnitFactor(UnitFamily::Speed, units), unitName);
   if (key.rows.empty()) return;
 
   const wxSize titleSize = TextMarkSize(key.title + " (" + key.unitName + ")", kKeyPointSize);

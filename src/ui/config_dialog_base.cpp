@@ -356,18 +356,18 @@ void ZonalisConfigDialogBase::BindEvents(bool bind) {
 }
 
 wxCheckBox* ZonalisConfigDialogBase::BasinCheckBox(int basin) const {
-  switch (basin) {
-    case EastPacific:
+  switch (static_cast<CycloneBasin>(basin)) {
+    case CycloneBasin::EastPacific:
       return m_eastPacific;
-    case WestPacific:
+    case CycloneBasin::WestPacific:
       return m_westPacific;
-    case SouthPacific:
+    case CycloneBasin::SouthPacific:
       return m_southPacific;
-    case Atlantic:
+    case CycloneBasin::Atlantic:
       return m_atlantic;
-    case NorthIndian:
+    case CycloneBasin::NorthIndian:
       return m_northIndian;
-    case SouthIndian:
+    case CycloneBasin::SouthIndian:
       return m_southIndian;
     default:
       return nullptr;

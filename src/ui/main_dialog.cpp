@@ -205,7 +205,7 @@ void ZonalisDialog::CyclonesLoaded() { m_showCyclones->Enable(); }
 
 void ZonalisDialog::BasinMissing(CycloneBasin basin) {
   if (!m_configDialog) return;
-  if (wxCheckBox* box = m_configDialog->BasinCheckBox(basin)) box->Disable();
+  if (wxCheckBox* box = m_configDialog->BasinCheckBox(static_cast<int>(basin))) box->Disable();
 }
 
 void ZonalisDialog::ElNinoYearsMissing() {

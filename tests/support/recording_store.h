@@ -29,7 +29,7 @@ struct RecordingStore : ZonalisDataStore {
   void OnCurrentFileOpened() override { ++currentOpened; }
   void OnScalarGridLoaded(int type) override { gridsLoaded.push_back(type); }
   void OnCyclonesLoaded(CycloneBasin basin, bool loaded) override {
-    basins.emplace_back(basin, loaded);
+    basins.emplace_back(static_cast<int>(basin), loaded);
   }
   void OnAllCyclonesLoaded(bool any) override { allCyclones.push_back(any); }
   void OnElNinoYearsLoaded(bool loaded) override { elNino.push_back(loaded); }
