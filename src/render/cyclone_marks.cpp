@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "engine/overlay_engine.h"
+#include "query/angles.h"
 #include "query/units.h"
 #include "render/geometry/cyclone_markers.h"
 #include "render/gl_headers.h"
@@ -45,7 +46,7 @@ void ZonalisOverlayEngine::DrawFilledDot(double x, double y, double radius,
   glVertex2d(x, y);
   constexpr int kSides = 16;
   for (int i = 0; i <= kSides; ++i) {
-    const double a = 2 * M_PI * i / kSides;
+    const double a = 2 * kPi * i / kSides;
     glVertex2d(x + radius * std::cos(a), y + radius * std::sin(a));
   }
   glEnd();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/overlay_engine.h"
+#include "query/angles.h"
 #include "render/geometry/track_polylines.h"
 #include "render/gl_headers.h"
 #include "settings/display_settings.h"
@@ -272,7 +273,6 @@ void DrawGLLine(double x1, double y1, double x2, double y2) {
 }
 
 void DrawGLCircle(double x, double y, double radius) {
-  constexpr double kPi = 3.14159265358979323846;
   constexpr double kStep = kPi / 30;
   SetGLLineState();
   glBegin(GL_LINE_LOOP);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "data/records.h"
+#include "render/geometry/longitude_wrap.h"
 #include "render/geometry/symbol_grid.h"
 
 namespace zonalis {
@@ -60,9 +61,6 @@ struct AtlasView {
   int canvasWidth = 0;  // pixels
   int canvasHeight = 0;
 };
-
-// Longitude brought into [0, 360), the range the wind grid is looked up in.
-double WrapLongitude360(double lon);
 
 // The roses of a whole view, on the arrows' thinned grid: one per position, its cell
 // looked up with the longitude in [0, 360) and drawn where the walk put it.
