@@ -24,14 +24,15 @@ wxDateTime TodayIn1985() {
 }
 }  // namespace
 
-ZonalisOverlayEngine::ZonalisOverlayEngine(zonalis::EngineUi* ui) : m_ui(ui) {
+ZonalisOverlayEngine::ZonalisOverlayEngine(zonalis::EngineUi* dialog) : m_dialog(dialog) {
   // The dialogs of the moment, not the ones given here: whoever owns the
   // engine may point it at other dialogs, or at none.
   m_view.SetPublisher([this](zonalis::ViewSettings* view) {
-    if (m_ui) m_ui->PublishView(view);
+    if (m_dialog) m_dialog->PublishView(view);
   });
-  if (m_ui)
-    if (ZonalisDisplaySettings* settings = m_ui->DisplaySettings()) m_displaySettings = settings;
+  if (m_dialog)
+    if (ZonalisDisplaySettings* settings = m_dialog->DisplaySettings())
+      m_displaySettings = settings;
 
   ReadMemoryBudget();
   wxProgressDialog progress(_("Zonalis"), wxEmptyString, LOAD_PROGRESS_MAXIMUM, DialogWindow(),
@@ -42,8 +43,8 @@ ZonalisOverlayEngine::ZonalisOverlayEngine(zonalis::EngineUi* ui) : m_ui(ui) {
   });
   if (!completed) return;  // a cancel skips the start date and the prompt
 
-  if (m_ui) m_ui->SetStartDate(TodayIn1985());
-  if (m_loadFailed && m_ui) m_ui->ShowMissingDataPrompt(dir);
+  if (m_dialog) m_dialog->SetStartDate(TodayIn1985());
+  if (m_loadFailed && m_dialog) m_dialog->ShowMissingDataPrompt(dir);
 }
 
 ZonalisOverlayEngine::~ZonalisOverlayEngine() {
@@ -70,31 +71,31 @@ void ZonalisOverlayEngine::ReadMemoryBudget() {
 }
 
 bool ZonalisOverlayEngine::DisableIsoBarsInDialog(int type) {
-  return m_ui && m_ui->UntickIsoBars(type);
+  return m_dialog && m_dialog->UntickIsoBars(type);
 }
 
 void ZonalisOverlayEngine::OnWindFileOpened() {
-  if (m_ui) m_ui->DataTypeLoaded(WIND_DATA);
+  if (m_dialog) m_dialog->DataTypeLoaded(WIND_DATA);
 }
 
 void ZonalisOverlayEngine::OnCurrentFileOpened() {
-  if (m_ui) m_ui->DataTypeLoaded(CURRENT_DATA);
+  if (m_dialog) m_dialog->DataTypeLoaded(CURRENT_DATA);
 }
 
 void ZonalisOverlayEngine::OnScalarGridLoaded(int type) {
-  if (m_ui) m_ui->DataTypeLoaded(type);
+  if (m_dialog) m_dialog->DataTypeLoaded(type);
 }
 
 void ZonalisOverlayEngine::OnCyclonesLoaded(CycloneBasin basin, bool loaded) {
-  if (!loaded && m_ui) m_ui->BasinMissing(basin);
+  if (!loaded && m_dialog) m_dialog->BasinMissing(basin);
 }
 
 void ZonalisOverlayEngine::OnAllCyclonesLoaded(bool anyLoaded) {
-  if (anyLoaded && m_ui) m_ui->CyclonesLoaded();
+  if (anyLoaded && m_dialog) m_dialog->CyclonesLoaded();
 }
 
 void ZonalisOverlayEngine::OnElNinoYearsLoaded(bool loaded) {
-  if (!loaded && m_ui) m_ui->ElNinoYearsMissing();
+  if (!loaded && m_dialog) m_dialog->ElNinoYearsMissing();
 }
 
 wxString DataDirectory() {

@@ -35,9 +35,9 @@ struct PolylineSet;
 
 class ZonalisOverlayEngine : public ZonalisDataStore, public zonalis::EngineValues {
  public:
-  // Loads every data file under a cancellable progress dialog over `ui`,
+  // Loads every data file under a cancellable progress dialog over `dialog`,
   // which may be null (no dialogs: nothing to enable, prompt or untick).
-  explicit ZonalisOverlayEngine(zonalis::EngineUi* ui);
+  explicit ZonalisOverlayEngine(zonalis::EngineUi* dialog);
   ~ZonalisOverlayEngine() override;
 
   // --- what the main dialog reads -----------------------------------------
@@ -105,7 +105,8 @@ class ZonalisOverlayEngine : public ZonalisDataStore, public zonalis::EngineValu
   void DrawFilledDot(double x, double y, double radius, const wxColour& colour);
   void DrawFilledRect(double x, double y, double w, double h, const wxColour& colour, int opacity);
 
-  zonalis::EngineUi* m_ui = nullptr;  // not owned
+  // The main dialog, as what the engine needs of the dialogs; not owned.
+  EngineUi* m_dialog = nullptr;
   // What the dialogs show, published by the main dialog when a frame reads it.
   zonalis::ViewSettingsModel m_view;
   // The drawing context of the frame and what drawing keeps between frames.
@@ -118,7 +119,7 @@ class ZonalisOverlayEngine : public ZonalisDataStore, public zonalis::EngineValu
   // Ticked in the main dialog and enabled in the type's settings.
   bool IsDataTypeShown(int type) const;
   // The main dialog as the parent of progress dialogs (null without one).
-  wxWindow* DialogWindow() const { return m_ui ? m_ui->ProgressParent() : nullptr; }
+  wxWindow* DialogWindow() const { return m_dialog ? m_dialog->ProgressParent() : nullptr; }
   // A cancelled isobar build unticks the type's isobars on the Standard
   // Displays page; false when there is no such page.
   bool DisableIsoBarsInDialog(int type);
