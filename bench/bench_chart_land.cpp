@@ -22,6 +22,8 @@
 #include "plotara_host.h"
 #include "support/toolkit_start.h"
 
+namespace zonalis {
+
 namespace {
 
 struct Scale {
@@ -83,7 +85,10 @@ BENCHMARK(BM_ChartFrame)->Apply(Arguments)->Unit(benchmark::kMillisecond)->MinTi
 
 }  // namespace
 
+}  // namespace zonalis
+
 int main(int argc, char** argv) {
+  using namespace zonalis;
   // Frames allocate pictures of several megabytes. Left to itself the C
   // library moves its threshold for handing those to the kernel as it goes,
   // so that the order of the runs, not their work, decided which of them

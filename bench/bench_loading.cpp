@@ -36,6 +36,8 @@
 
 #include "data/data_store.h"
 
+namespace zonalis {
+
 namespace fs = std::filesystem;
 
 // --- heap accounting: every C++ allocation, by its usable size ---------------
@@ -59,12 +61,16 @@ void Uncount(void* p) {
 }
 }  // namespace
 
-void* operator new(size_t n) { return Count(std::malloc(n ? n : 1)); }
-void* operator new[](size_t n) { return Count(std::malloc(n ? n : 1)); }
-void operator delete(void* p) noexcept { Uncount(p); }
-void operator delete[](void* p) noexcept { Uncount(p); }
-void operator delete(void* p, size_t) noexcept { Uncount(p); }
-void operator delete[](void* p, size_t) noexcept { Uncount(p); }
+}  // namespace zonalis
+
+void* operator new(size_t n) { return zonalis::Count(std::malloc(n ? n : 1)); }
+void* operator new[](size_t n) { return zonalis::Count(std::malloc(n ? n : 1)); }
+void operator delete(void* p) noexcept { zonalis::Uncount(p); }
+void operator delete[](void* p) noexcept { zonalis::Uncount(p); }
+void operator delete(void* p, size_t) noexcept { zonalis::Uncount(p); }
+void operator delete[](void* p, size_t) noexcept { zonalis::Uncount(p); }
+
+namespace zonalis {
 
 namespace {
 
@@ -476,7 +482,10 @@ BENCHMARK(BM_LoadSteps)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadAheadSteps)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_PeakMemory)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+}  // namespace zonalis
+
 int main(int argc, char** argv) {
+  using namespace zonalis;
   if (SampleDir().empty()) {
     std::fprintf(stderr, "no sample data: build zonalis-sample-data or set ZONALIS_SAMPLE_DIR\n");
     return 1;

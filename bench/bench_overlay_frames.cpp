@@ -38,6 +38,8 @@
 #include "support/toolkit_start.h"
 #include "support/zonalis_rig.h"
 
+namespace zonalis {
+
 namespace {
 
 constexpr int kWidth = 1920, kHeight = 1080;
@@ -418,7 +420,10 @@ void PrintSummary() {
 
 }  // namespace
 
+}  // namespace zonalis
+
 int main(int argc, char** argv) {
+  using namespace zonalis;
   benchmark::Initialize(&argc, argv);
   if (!StartToolkit(argc, argv)) return 1;
   wxLog::EnableLogging(false);  // load messages

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string>
 
+namespace zonalis {
+
 namespace {
 // Memory readers are not a file format, so they get a source kind of their
 // own outside CompressedFormat.
@@ -194,3 +196,5 @@ int CloseCompressed(CompressedReader* reader) {
   delete reader;
   return 0;
 }
+
+}  // namespace zonalis

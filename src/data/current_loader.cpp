@@ -15,6 +15,8 @@
 #include "data/month_file.h"
 #include "data/parallel_parts.h"
 
+namespace zonalis {
+
 namespace {
 // Beyond this many values a plane grows as its bytes arrive (see the wind
 // loader).
@@ -267,3 +269,5 @@ void ZonalisDataStore::AverageCurrent() {
   }
   m_currentRecords[WHOLE_YEAR] = std::move(average);
 }
+
+}  // namespace zonalis

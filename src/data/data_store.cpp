@@ -13,6 +13,8 @@
 #include "data/loaders.h"
 #include "data/month_file.h"
 
+namespace zonalis {
+
 namespace {
 
 enum class StepKind {
@@ -164,13 +166,13 @@ void ZonalisDataStore::RunLoadStep(int step, const wxString& dir, zonalis::Files
     }
     case StepKind::Cyclones: {
       const auto basin = static_cast<CycloneBasin>(s.argument);
-      const BasinFile& file = kBasinFiles[basin];
+      const BasinFile& file = kBasinFiles[s.argument];
       std::vector<Cyclone> storms;
-      bool loaded = ahead && ahead->TakeTracks(basin, storms);
+      bool loaded = ahead && ahead->TakeTracks(s.argument, storms);
       if (loaded) {
         // As LoadCyclones keeps a clean file: added to what the basin holds.
-        m_cyclonesLoaded[basin] = true;
-        std::vector<Cyclone>& held = m_cyclones[basin];
+        m_cyclonesLoaded[s.argument] = true;
+        std::vector<Cyclone>& held = m_cyclones[s.argument];
         if (held.empty())
           held = std::move(storms);
         else
@@ -180,7 +182,7 @@ void ZonalisDataStore::RunLoadStep(int step, const wxString& dir, zonalis::Files
         loaded = LoadCyclones(dir + file.fileName, basin, file.negateLatitude);
       }
       OnCyclonesLoaded(basin, loaded);
-      if (basin == CYCLONE_BASIN_COUNT - 1)
+      if (s.argument == CYCLONE_BASIN_COUNT - 1)
         OnAllCyclonesLoaded(std::find(m_cyclonesLoaded.begin(), m_cyclonesLoaded.end(), true) !=
                             m_cyclonesLoaded.end());
       break;
@@ -251,3 +253,5 @@ void ZonalisDataStore::LogAverageOverMemoryBudget(const wxString& what) const {
   wxLogMessage("%s", wxString("zonalis_pi: ") +
                          _("whole-year average left out for the memory budget: ") + what);
 }
+
+}  // namespace zonalis

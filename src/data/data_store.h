@@ -20,10 +20,10 @@
 #include "data/scalar_grids.h"
 #include "zonalis_types.h"
 
-class ZonalisDisplaySettings;
 namespace zonalis {
+
+class ZonalisDisplaySettings;
 class FilesAhead;
-}
 
 // What became of one data file during loading.
 enum class LoadState : int {
@@ -205,7 +205,7 @@ class ZonalisDataStore {
   template <typename Record>
   bool InstallMonthRecord(std::unique_ptr<Record>& read, std::unique_ptr<Record>& record,
                           LoadState& state, void (ZonalisDataStore::*opened)());
-  void RunLoadStep(int step, const wxString& dir, zonalis::FilesAhead* ahead);
+  void RunLoadStep(int step, const wxString& dir, FilesAhead* ahead);
 };
 
 // The store's one list of its grid arrays; the table says what each holds.
@@ -242,6 +242,8 @@ ZONALIS_CHECK_GRID(CLOUDCOVER_DATA, m_cloudCover);
 ZONALIS_CHECK_GRID(PRECIPITATION_DATA, m_precipitation);
 ZONALIS_CHECK_GRID(RELATIVEHUMIDITY_DATA, m_relativeHumidity);
 ZONALIS_CHECK_GRID(SEADEPTH_DATA, m_seaDepth);
+
+}  // namespace zonalis
 #undef ZONALIS_CHECK_GRID
 
 #endif  // ZONALIS_DATA_DATA_STORE_H

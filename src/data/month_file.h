@@ -8,6 +8,8 @@
 
 #include "data/data_store.h"
 
+namespace zonalis {
+
 template <typename Record, typename Read>
 void ZonalisDataStore::LoadMonthFile(const wxString& path, std::unique_ptr<Record>& record,
                                      LoadState& state, void (ZonalisDataStore::*opened)(),
@@ -40,5 +42,7 @@ bool ZonalisDataStore::InstallMonthRecord(std::unique_ptr<Record>& read,
   state = LoadState::Loaded;
   return true;
 }
+
+}  // namespace zonalis
 
 #endif  // ZONALIS_DATA_MONTH_FILE_H

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+namespace zonalis {
+
 // Upper bounds of a monthly file's header (wind and current alike).
 constexpr int WIND_MAX_ROWS = 2880;
 constexpr int WIND_MAX_COLS = 5760;
@@ -277,5 +279,7 @@ inline size_t RecordBytesAtMost(const CurrentRecord& record) {
 // accounting.
 size_t RecordBytes(const WindRecord& record);
 size_t RecordBytes(const CurrentRecord& record);
+
+}  // namespace zonalis
 
 #endif  // ZONALIS_DATA_RECORDS_H

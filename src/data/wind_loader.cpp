@@ -15,6 +15,8 @@
 #include "data/month_file.h"
 #include "data/parallel_parts.h"
 
+namespace zonalis {
+
 namespace {
 // Up-front reservation caps: beyond these a record grows as its cells
 // arrive, so a short file with a large header stays cheap.
@@ -426,3 +428,5 @@ void ZonalisDataStore::AverageWind() {
   }
   m_windRecords[WHOLE_YEAR] = std::make_unique<WindRecord>(std::move(year));
 }
+
+}  // namespace zonalis

@@ -14,14 +14,16 @@
 #include <vector>
 
 #include "data/data_store.h"
+#include "engine/data_directory.h"
+#include "engine/engine_ui.h"
 #include "plotara/plugin.h"
 #include "render/geometry/arrow_geometry.h"
 #include "render/geometry/isobar_map.h"
 #include "render/render_state.h"
 #include "settings/view_settings.h"
 
-class ZonalisDialog;
-class ZonalisConfigDialog;
+namespace zonalis {
+
 class ZonalisIsoBarMap;
 
 // One circle outline about a screen point, in pixels.
@@ -29,15 +31,20 @@ struct OverlayCircle {
   double x, y, radius;
 };
 
-namespace zonalis {
 struct PolylineSet;
-}
 
-class ZonalisOverlayEngine : public ZonalisDataStore {
+class ZonalisOverlayEngine : public ZonalisDataStore, public zonalis::EngineValues {
  public:
-  // Loads every data file under a cancellable progress dialog.
-  explicit ZonalisOverlayEngine(ZonalisDialog* dialog);
+  // Loads every data file under a cancellable progress dialog over `dialog`,
+  // which may be null (no dialogs: nothing to enable, prompt or untick).
+  explicit ZonalisOverlayEngine(zonalis::EngineUi* dialog);
   ~ZonalisOverlayEngine() override;
+
+  // --- what the main dialog reads -----------------------------------------
+  void SelectMonth(int month) override { m_selectedMonth = month; }
+  double DisplayValueAt(ValueKind kind, int type, double lat, double lon) const override {
+    return LookupDisplayValue(kind, type, lat, lon);
+  }
 
   // --- render dispatch and primitives ----------------------------------
   bool Render(wxDC* dc, PlugIn_ViewPort* vp);
@@ -98,7 +105,8 @@ class ZonalisOverlayEngine : public ZonalisDataStore {
   void DrawFilledDot(double x, double y, double radius, const wxColour& colour);
   void DrawFilledRect(double x, double y, double w, double h, const wxColour& colour, int opacity);
 
-  ZonalisDialog* m_dialog = nullptr;  // not owned
+  // The main dialog, as what the engine needs of the dialogs; not owned.
+  EngineUi* m_dialog = nullptr;
   // What the dialogs show, published by the main dialog when a frame reads it.
   zonalis::ViewSettingsModel m_view;
   // The drawing context of the frame and what drawing keeps between frames.
@@ -111,7 +119,7 @@ class ZonalisOverlayEngine : public ZonalisDataStore {
   // Ticked in the main dialog and enabled in the type's settings.
   bool IsDataTypeShown(int type) const;
   // The main dialog as the parent of progress dialogs (null without one).
-  wxWindow* DialogWindow() const;
+  wxWindow* DialogWindow() const { return m_dialog ? m_dialog->ProgressParent() : nullptr; }
   // A cancelled isobar build unticks the type's isobars on the Standard
   // Displays page; false when there is no such page.
   bool DisableIsoBarsInDialog(int type);
@@ -124,18 +132,14 @@ class ZonalisOverlayEngine : public ZonalisDataStore {
   void OnElNinoYearsLoaded(bool loaded) override;
 
  private:
-  ZonalisConfigDialog* ConfigDialog() const;
   // "MemoryBudgetMB" under the dialog group, when the store has one.
   void ReadMemoryBudget();
-  // Offers the download page when a file was missing.
-  void ShowMissingDataPrompt(const wxString& dir);
 };
 
 // OpenGL line and circle outline in the current colour and width.
 void DrawGLLine(double x1, double y1, double x2, double y2);
 void DrawGLCircle(double x, double y, double radius);
 
-// The data directory under the host's shared data location, ending in "/".
-wxString DataDirectory();
+}  // namespace zonalis
 
 #endif  // ZONALIS_ENGINE_OVERLAY_ENGINE_H

@@ -12,6 +12,8 @@
 #include "settings/display_settings.h"
 #include "settings/view_settings.h"
 
+namespace zonalis {
+
 namespace {
 
 constexpr int kLegendPointSize = 8;
@@ -129,3 +131,5 @@ void ZonalisOverlayEngine::DrawColourLegends(const std::vector<int>& types, Plug
                  legend.unitName, *wxBLACK, kLegendPointSize);
   }
 }
+
+}  // namespace zonalis

@@ -7,11 +7,14 @@
 #include <cmath>
 
 #include "engine/overlay_engine.h"
+#include "query/angles.h"
 #include "query/units.h"
 #include "render/geometry/cyclone_markers.h"
 #include "render/gl_headers.h"
 #include "settings/display_settings.h"
 #include "settings/view_settings.h"
+
+namespace zonalis {
 
 namespace {
 
@@ -43,7 +46,7 @@ void ZonalisOverlayEngine::DrawFilledDot(double x, double y, double radius,
   glVertex2d(x, y);
   constexpr int kSides = 16;
   for (int i = 0; i <= kSides; ++i) {
-    const double a = 2 * M_PI * i / kSides;
+    const double a = 2 * kPi * i / kSides;
     glVertex2d(x + radius * std::cos(a), y + radius * std::sin(a));
   }
   glEnd();
@@ -95,11 +98,11 @@ void ZonalisOverlayEngine::DrawCycloneMarkers(PlugIn_ViewPort* vp) {
   // The key, in the lower right corner above the chart bar, in the user's
   // wind unit.
   const int units = m_displaySettings ? (*m_displaySettings)[WIND_DATA].Units : 0;
-  const wxArrayString unitNames = UnitChoiceNames(Speed);
+  const wxArrayString unitNames = UnitChoiceNames(UnitFamily::Speed);
   const wxString unitName =
       units >= 0 && units < static_cast<int>(unitNames.size()) ? unitNames[units] : wxString();
-  const zonalis::CycloneKey key =
-      zonalis::BuildCycloneKey(m_view.Current().cycloneFilter, UnitFactor(Speed, units), unitName);
+  const zonalis::CycloneKey key = zonalis::BuildCycloneKey(
+      m_view.Current().cycloneFilter, UnitFactor(UnitFamily::Speed, units), unitName);
   if (key.rows.empty()) return;
 
   const wxSize titleSize = TextMarkSize(key.title + " (" + key.unitName + ")", kKeyPointSize);
@@ -141,3 +144,5 @@ void ZonalisOverlayEngine::DrawCycloneMarkers(PlugIn_ViewPort* vp) {
     y += rowHeight;
   }
 }
+
+}  // namespace zonalis

@@ -10,6 +10,8 @@
 #include "render/geometry/track_polylines.h"
 #include "settings/view_settings.h"
 
+namespace zonalis {
+
 namespace {
 
 constexpr double kTrackWidth = 1;
@@ -35,7 +37,8 @@ void ZonalisOverlayEngine::DrawCycloneBasin(CycloneBasin basin, PlugIn_ViewPort*
   if (!vp) return;
   const zonalis::ViewSettings& view = m_view.Current();
   if (!view.configuration) return;
-  if (basin < 0 || basin >= CYCLONE_BASIN_COUNT) return;
+  const int index = static_cast<int>(basin);
+  if (index < 0 || index >= CYCLONE_BASIN_COUNT) return;
   // The filter as the dialogs show it at this redraw.
   const CycloneFilter filter = view.cycloneFilter;
   auto project = [vp](double lat, double lon, double* x, double* y) {
@@ -56,7 +59,7 @@ void ZonalisOverlayEngine::DrawCycloneBasin(CycloneBasin basin, PlugIn_ViewPort*
   const double lonSpan = vp->lonMax - vp->lonMin;
   const double margin =
       vp->canvasWidth > 0 && lonSpan > 0 ? std::max(1.0, 8 * lonSpan / vp->canvasWidth) : 1e9;
-  for (const Cyclone& storm : m_cyclones[basin]) {
+  for (const Cyclone& storm : m_cyclones[index]) {
     if (zonalis::TrackBeyondLatitudes(storm, vp->latMin - margin, vp->latMax + margin)) continue;
     pieces.clear();
     BuildCycloneTrack(storm, filter, m_elNinoYears, vp->centreLon, project, &cache, &pieces);
@@ -83,3 +86,5 @@ void ZonalisOverlayEngine::DrawCycloneBasin(CycloneBasin basin, PlugIn_ViewPort*
     DrawOverlayPolylines(tracks.Lines(key), colour, kTrackOpacity, kTrackWidth);
   }
 }
+
+}  // namespace zonalis

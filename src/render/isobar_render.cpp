@@ -10,6 +10,8 @@
 #include "render/zonalis_isobar_map.h"
 #include "settings/display_settings.h"
 
+namespace zonalis {
+
 namespace {
 constexpr int kProgressMaximum = 177;
 
@@ -94,3 +96,5 @@ void ZonalisOverlayEngine::RenderIsoBars(int type, PlugIn_ViewPort* vp) {
     // because the settings or the month moved: the next pass replaces it.
   }
 }
+
+}  // namespace zonalis

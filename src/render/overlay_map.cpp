@@ -15,6 +15,8 @@
 #include "render/gl_headers.h"
 #include "settings/display_settings.h"
 
+namespace zonalis {
+
 namespace {
 
 // Builds faster than this never show a progress dialog.
@@ -195,3 +197,5 @@ void ZonalisOverlayEngine::ReleaseOverlayTextures() {
     for (OverlayTexture& record : month) ReleaseOverlayTexture(record);
   ReleaseNumberLabelTextures();
 }
+
+}  // namespace zonalis

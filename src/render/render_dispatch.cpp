@@ -9,10 +9,13 @@
 #include <vector>
 
 #include "engine/overlay_engine.h"
+#include "query/angles.h"
 #include "render/geometry/track_polylines.h"
 #include "render/gl_headers.h"
 #include "settings/display_settings.h"
 #include "settings/view_settings.h"
+
+namespace zonalis {
 
 namespace {
 
@@ -270,7 +273,6 @@ void DrawGLLine(double x1, double y1, double x2, double y2) {
 }
 
 void DrawGLCircle(double x, double y, double radius) {
-  constexpr double kPi = 3.14159265358979323846;
   constexpr double kStep = kPi / 30;
   SetGLLineState();
   glBegin(GL_LINE_LOOP);
@@ -283,3 +285,5 @@ void DrawGLCircle(double x, double y, double radius) {
   } while (a < 2 * kPi);
   glEnd();
 }
+
+}  // namespace zonalis

@@ -16,6 +16,8 @@
 
 #include "zonalis_types.h"
 
+namespace zonalis {
+
 // One cached colour-overlay texture (0 = not built yet).
 struct OverlayTexture {
   unsigned int textureName = 0;
@@ -53,5 +55,7 @@ struct ZonalisRenderState {
   // that its dot and year are placed against all the others.
   std::vector<zonalis::TrackStart> m_trackStarts;
 };
+
+}  // namespace zonalis
 
 #endif  // ZONALIS_RENDER_RENDER_STATE_H

@@ -14,6 +14,8 @@
 #include "data/data_store.h"
 #include "settings/display_settings.h"
 
+namespace zonalis {
+
 namespace {
 constexpr int kLabelMaxWidth = 120;
 constexpr int kLabelMaxHeight = 25;
@@ -232,3 +234,5 @@ IsoBarLabel ZonalisIsoBarMap::MakeLabel(double value) {
   }
   return label;
 }
+
+}  // namespace zonalis

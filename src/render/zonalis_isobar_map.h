@@ -13,6 +13,8 @@
 #include "render/geometry/isobar_map.h"
 #include "render/geometry/pressure_centres.h"
 
+namespace zonalis {
+
 class ZonalisDataStore;
 
 // A value label: the image for a drawing context and the same pixels as an
@@ -69,5 +71,7 @@ class ZonalisIsoBarMap : public IsoBarMap {
   std::vector<bool> m_labelMade;
   std::vector<double> m_labelValues;
 };
+
+}  // namespace zonalis
 
 #endif  // ZONALIS_RENDER_ZONALIS_ISOBAR_MAP_H

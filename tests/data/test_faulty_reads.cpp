@@ -14,6 +14,8 @@
 #include "support/data_files.h"
 #include "zonalis_types.h"
 
+namespace zonalis {
+
 namespace {
 
 // What a loader made of the bytes, in a form that compares; empty for a
@@ -139,3 +141,5 @@ TEST(FaultyReads, ShortReadsLoadWhatWholeReadsLoad) {
 }
 
 }  // namespace
+
+}  // namespace zonalis

@@ -18,6 +18,7 @@
 #include "support/data_files.h"
 #include "support/recording_store.h"
 
+namespace zonalis {
 namespace {
 
 std::string MonthName(const char* kind, int month) {
@@ -274,7 +275,7 @@ TEST(LoadingAhead, ReadsTheMonthsAheadOnlyWhenEveryHeaderFitsTheBudget) {
       files.push_back({Ahead::Kind::Current, m, dir / MonthName("current", m)});
     }
     files.push_back({Ahead::Kind::Grid, CLOUDCOVER_DATA, dir / "cloud"});
-    files.push_back({Ahead::Kind::Tracks, SouthIndian, dir / "cyclone-she", true});
+    files.push_back({Ahead::Kind::Tracks, static_cast<int>(CycloneBasin::SouthIndian), dir / "cyclone-she", true});
     return files;
   };
   // Twelve months of each at their worst, and a whole year of each.
@@ -295,7 +296,7 @@ TEST(LoadingAhead, ReadsTheMonthsAheadOnlyWhenEveryHeaderFitsTheBudget) {
     std::unique_ptr<int16_t[]> grid = ahead.TakeGrid(CLOUDCOVER_DATA);
     ASSERT_TRUE(grid);
     std::vector<Cyclone> storms;
-    ASSERT_TRUE(ahead.TakeTracks(SouthIndian, storms));
+    ASSERT_TRUE(ahead.TakeTracks(static_cast<int>(CycloneBasin::SouthIndian), storms));
     ASSERT_EQ(storms.size(), 1u);
     EXPECT_DOUBLE_EQ(storms[0].states[0].lat, -15.0);
   }
@@ -335,3 +336,4 @@ TEST(LoadingAhead, ACancelDuringTheMonthsKeepsOnlyTheStepsThatRan) {
 }
 
 }  // namespace
+}  // namespace zonalis

@@ -18,6 +18,8 @@
 #include "mercator.h"
 #include "plotara_host.h"
 
+namespace zonalis {
+
 namespace {
 
 constexpr unsigned char kCoverRgb[3] = {200, 0, 200};
@@ -398,3 +400,5 @@ TEST(ChartLand, SavedFrameIsTheRenderedPictureAtTheCanvasSize) {
 }
 
 }  // namespace
+
+}  // namespace zonalis

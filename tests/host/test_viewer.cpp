@@ -13,6 +13,8 @@
 #include "mercator.h"
 #include "plotara_host.h"
 
+namespace zonalis {
+
 namespace {
 
 const std::string kViewer = ZONALIS_BINARY_DIR "/host/zonalis-viewer";
@@ -337,3 +339,5 @@ TEST(Viewer, SnapshotIsTheSizeAskedOrTheSizeIsRefused) {
     EXPECT_EQ(wxString::Format("%dx%d", image.GetWidth(), image.GetHeight()), size);
   }
 }
+
+}  // namespace zonalis

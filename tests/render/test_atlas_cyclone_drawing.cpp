@@ -11,6 +11,8 @@
 #include "support/plugin_host_fixture.h"
 #include "support/zonalis_rig.h"
 
+namespace zonalis {
+
 using zonalis_rig::ColourDistance;
 using zonalis_rig::Rig;
 
@@ -129,8 +131,9 @@ TEST(CycloneDrawing, FiltersAndColoursReachTheChart) {
   storm.states = {TrackPoint(CycloneStateType::Tropical, 1, 22.5, -30.5, 80),
                   TrackPoint(CycloneStateType::Tropical, 2, 22.5, -40.5, 100),
                   TrackPoint(CycloneStateType::SubTropical, 3, 22.5, -50.5, 45 + 40)};
-  rig.Engine()->m_cyclones[Atlantic] = {storm};
-  rig.Engine()->m_cyclones[EastPacific] = {storm};  // unticked basin: not drawn twice
+  rig.Engine()->m_cyclones[static_cast<int>(CycloneBasin::Atlantic)] = {storm};
+  rig.Engine()->m_cyclones[static_cast<int>(CycloneBasin::EastPacific)] = {
+      storm};  // unticked basin: not drawn twice
 
   rig.Dialog()->m_showCyclones->Enable();
   rig.Dialog()->m_showCyclones->SetValue(true);
@@ -180,7 +183,7 @@ TEST(CycloneDrawing, ATrackStartsWithADotAndItsYear) {
   storm.states = {TrackPoint(CycloneStateType::Tropical, 1, 22.5, -30.5, 80),
                   TrackPoint(CycloneStateType::Tropical, 2, 22.5, -40.5, 100),
                   TrackPoint(CycloneStateType::Tropical, 3, 22.5, -50.5, 100)};
-  rig.Engine()->m_cyclones[Atlantic] = {storm};
+  rig.Engine()->m_cyclones[static_cast<int>(CycloneBasin::Atlantic)] = {storm};
   rig.Dialog()->m_showCyclones->Enable();
   rig.Dialog()->m_showCyclones->SetValue(true);
   const wxImage frame = rig.Frame();
@@ -340,3 +343,5 @@ TEST(CycloneDrawing, JoinedTracksGiveThePixelsOfTheirPieces) {
     }
   }
 }
+
+}  // namespace zonalis

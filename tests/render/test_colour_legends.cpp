@@ -8,6 +8,8 @@
 #include "render/geometry/colour_legend.h"
 #include "support/zonalis_rig.h"
 
+namespace zonalis {
+
 using zonalis_rig::ColourDistance;
 using zonalis_rig::Rig;
 
@@ -118,3 +120,5 @@ TEST_F(ColourLegendChart, SwitchedOffOrWithoutDataNoLegendIsDrawn) {
 }
 
 }  // namespace
+
+}  // namespace zonalis

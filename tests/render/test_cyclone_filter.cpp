@@ -8,6 +8,8 @@
 
 #include "render/geometry/cyclone_filter.h"
 
+namespace zonalis {
+
 namespace {
 
 // A zone with summer time, so month boundaries and DST changes are real
@@ -285,3 +287,5 @@ TEST(CycloneFilter, PiecesBeyondOneEdgeAreOffCanvas) {
     EXPECT_EQ(PieceOffCanvas(c.piece, 100, 100, 4), c.off)
         << c.piece.x1 << "," << c.piece.y1 << " - " << c.piece.x2 << "," << c.piece.y2;
 }
+
+}  // namespace zonalis

@@ -16,6 +16,8 @@
 #include "render/zonalis_isobar_map.h"
 #include "settings/display_settings.h"
 
+namespace zonalis {
+
 namespace {
 
 // Clock jumps a second per reading, so a build opens its "dialog" at the
@@ -355,3 +357,5 @@ TEST(IsoBarLabel, WholeNumberBlackOnTransparentWithinBounds) {
 }
 
 }  // namespace
+
+}  // namespace zonalis

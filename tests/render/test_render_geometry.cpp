@@ -13,6 +13,8 @@
 #include "render/geometry/symbol_grid.h"
 #include "render/geometry/track_polylines.h"
 
+namespace zonalis {
+
 namespace {
 
 struct ColourCase {
@@ -433,3 +435,5 @@ TEST(OverlayTextureGeometry, InvertedTexelIsThePackedColour) {
 }
 
 }  // namespace
+
+}  // namespace zonalis

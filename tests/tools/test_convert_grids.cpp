@@ -26,6 +26,8 @@
 #include "support/data_files.h"
 #include "support/program_run.h"
 
+namespace zonalis {
+
 namespace {
 
 using zonalis::convert::CfTimeUnits;
@@ -868,3 +870,5 @@ TEST(ConvertGridsUnits, SpellingsConvertIntoTheFilesUnits) {
 }
 
 }  // namespace
+
+}  // namespace zonalis

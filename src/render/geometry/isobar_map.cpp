@@ -6,6 +6,8 @@
 #include <cmath>
 #include <utility>
 
+namespace zonalis {
+
 namespace {
 // Before a label has been drawn its remembered position lies so far off any
 // screen that both distance rules let the first candidate through.
@@ -478,3 +480,5 @@ bool IsoBarMap::StraddlesOppositeMeridian(double c, double lon1, double lon2) {
   // on either side of the opposite meridian.
   return std::fabs(d1 - d2) > 180;
 }
+
+}  // namespace zonalis

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <vector>
 
+namespace zonalis {
+
 // One straight piece of an isobar; positions in degrees, value in the
 // quantity's display unit.
 struct IsoBarSegment {
@@ -197,5 +199,7 @@ class IsoBarMap {
   std::vector<LabelPosition> m_labels;  // where each value was labelled last
   LabelPosition m_lastLabel;            // the last label of any value
 };
+
+}  // namespace zonalis
 
 #endif  // ZONALIS_RENDER_GEOMETRY_ISOBAR_MAP_H
