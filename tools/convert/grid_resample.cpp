@@ -170,9 +170,22 @@ void GridResampler::Fold(int targetRow, float* a, float* b) {
     __m128 b2 = _mm_loadu_ps(b + f + 8), b3 = _mm_loadu_ps(b + f + 12);
     _MM_TRANSPOSE4_PS(a0, a1, a2, a3);
     _MM_TRANSPOSE4_PS(b0, b1, b2, b3);
+    const __m128 sv = _mm_add_ps(_mm_add_ps(_mm_add_ps(a0, a1), a2), a3);
+    const __m128 wv = _mm_add_ps(_mm_add_ps(_mm_add_ps(b0, b1), b2), b3);
+    const int t = q[0].target;
+    if (q[1].target == t + 1 && q[2].target == t + 2 && q[3].target == t + 3) {
+      // Into four adjacent target cells: the same additions, two at a time.
+      double* st = sum + t;
+      double* wt = weight + t;
+      _mm_storeu_pd(st, _mm_add_pd(_mm_loadu_pd(st), _mm_cvtps_pd(sv)));
+      _mm_storeu_pd(st + 2, _mm_add_pd(_mm_loadu_pd(st + 2), _mm_cvtps_pd(_mm_movehl_ps(sv, sv))));
+      _mm_storeu_pd(wt, _mm_add_pd(_mm_loadu_pd(wt), _mm_cvtps_pd(wv)));
+      _mm_storeu_pd(wt + 2, _mm_add_pd(_mm_loadu_pd(wt + 2), _mm_cvtps_pd(_mm_movehl_ps(wv, wv))));
+      continue;
+    }
     float s[4], w[4];
-    _mm_storeu_ps(s, _mm_add_ps(_mm_add_ps(_mm_add_ps(a0, a1), a2), a3));
-    _mm_storeu_ps(w, _mm_add_ps(_mm_add_ps(_mm_add_ps(b0, b1), b2), b3));
+    _mm_storeu_ps(s, sv);
+    _mm_storeu_ps(w, wv);
     for (int k = 0; k < 4; ++k) {
       sum[q[k].target] += s[k];
       weight[q[k].target] += w[k];

@@ -113,7 +113,7 @@ bool ResampleStep(NetcdfGrid& grid, int step, const ValueTransform& transform,
 bool MonthlyMeans(NetcdfGrid& grid, const ValueTransform& transform,
                   const std::vector<uint8_t>* sea, const TargetGrid& target, Progress* progress,
                   std::vector<std::vector<float>>* monthly, std::string* error, int firstYear,
-                  int lastYear) {
+                  int lastYear, const std::function<void(int month)>& monthDone) {
   std::vector<int> months;
   int years = 0;
   if (!grid.MonthOfSteps(&months, &years, error, firstYear, lastYear)) return false;
@@ -130,6 +130,7 @@ bool MonthlyMeans(NetcdfGrid& grid, const ValueTransform& transform,
     std::vector<float>& month = (*monthly)[months[step]];
     if (years == 1) {
       month.swap(values);  // Finish refills values for the next step
+      if (monthDone) monthDone(months[step]);
     } else {
       // Sums of a few dozen years of climate values stay exact enough in float.
       std::vector<uint16_t>& count = counts[months[step]];
