@@ -399,7 +399,26 @@ void GridResampler::Finish(std::vector<float>* out) {
     float* o = out->data();
     double* sum = m_sum.data();
     double* weight = m_weight.data();
-    for (size_t i = 0; i < count; ++i) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128d zero = _mm_setzero_pd();
+    const __m128 nan = _mm_set1_ps(NAN);
+    for (; i + 4 <= count; i += 4) {
+      const __m128d w0 = _mm_loadu_pd(weight + i), w1 = _mm_loadu_pd(weight + i + 2);
+      const __m128 mean = _mm_movelh_ps(_mm_cvtpd_ps(_mm_div_pd(_mm_loadu_pd(sum + i), w0)),
+                                        _mm_cvtpd_ps(_mm_div_pd(_mm_loadu_pd(sum + i + 2), w1)));
+      // The low halves of the two 64-bit masks of each pair, side by side.
+      const __m128 some =
+          _mm_shuffle_ps(_mm_castpd_ps(_mm_cmpgt_pd(w0, zero)),
+                         _mm_castpd_ps(_mm_cmpgt_pd(w1, zero)), _MM_SHUFFLE(2, 0, 2, 0));
+      _mm_storeu_ps(o + i, _mm_or_ps(_mm_and_ps(some, mean), _mm_andnot_ps(some, nan)));
+      _mm_storeu_pd(sum + i, zero);
+      _mm_storeu_pd(sum + i + 2, zero);
+      _mm_storeu_pd(weight + i, zero);
+      _mm_storeu_pd(weight + i + 2, zero);
+    }
+#endif
+    for (; i < count; ++i) {
       o[i] = weight[i] > 0 ? static_cast<float>(sum[i] / weight[i]) : NAN;
       sum[i] = weight[i] = 0;
     }
