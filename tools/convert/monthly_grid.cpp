@@ -76,10 +76,11 @@ bool ResampleStep(NetcdfGrid& grid, int step, const ValueTransform& transform,
           ? static_cast<int>(std::clamp<size_t>(kBandValues / cols, 1, static_cast<size_t>(rows)))
           : rows;
   // A step that fits one band is read in parts that end where target rows
-  // do, each summed while it is still in the processor's cache; the sums
-  // come out as from the whole step at once. (A larger step keeps its
-  // bands, whose ends fall anywhere.)
-  const bool parts = resampler.averaging() && band == rows;
+  // do, each summed while it is still in the processor's cache (unless the
+  // library reads whole steps about as fast as parts); the sums come out
+  // as from the whole step at once. (A larger step keeps its bands, whose
+  // ends fall anywhere.)
+  const bool parts = resampler.averaging() && band == rows && !grid.wholeStepReads();
   const int part = std::max<int>(1, static_cast<int>(kPartValues / cols));
   thread_local std::vector<float> values;
   resampler.Begin();

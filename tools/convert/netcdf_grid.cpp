@@ -365,6 +365,9 @@ bool NetcdfGrid::Open(const std::string& path, std::string* error) {
     *error = path + ": not a readable netCDF file (" + nc_strerror(status) + ")";
     return false;
   }
+  int format = 0;
+  m_netcdf4 = nc_inq_format(m_ncid, &format) == NC_NOERR &&
+              (format == NC_FORMAT_NETCDF4 || format == NC_FORMAT_NETCDF4_CLASSIC);
   return true;
 }
 

@@ -130,6 +130,12 @@ class NetcdfGrid {
   // True when the variable is stored in chunks (compressed, say), which a
   // read of part of a chunk decodes whole.
   bool chunked() const { return m_chunked; }
+  // True when a read of a few rows costs nearly as much as one of the whole
+  // step (netCDF-4 storage in one piece, which the library reads straight
+  // into the caller's memory): such steps are best read whole. Elsewhere
+  // the values pass through a buffer of the library's own (classic files,
+  // chunks), and reads of a few hundred kilobytes keep it in cache.
+  bool wholeStepReads() const { return m_netcdf4 && !m_chunked; }
   // The whole step: ReadRows(step, 0, rows(), ...).
   bool ReadStep(int step, std::vector<float>* out, std::string* error) {
     return ReadRows(step, 0, rows(), out, error);
@@ -179,6 +185,7 @@ class NetcdfGrid {
   // Some packed files give their valid range in unpacked units, as floats.
   bool m_validUnpacked = false;
   bool m_chunked = false;
+  bool m_netcdf4 = false;
   std::vector<double> m_raw;  // one read's raw values, reused
   bool m_skipMask = false;    // within ReadStepsAsStored
 };
