@@ -7,6 +7,7 @@
 #define ZONALIS_TOOLS_CONVERT_NETCDF_GRID_H
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -187,7 +188,12 @@ class NetcdfGrid {
   bool m_chunked = false;
   bool m_netcdf4 = false;
   std::vector<double> m_raw;  // one read's raw values, reused
-  bool m_skipMask = false;    // within ReadStepsAsStored
+  // Sixteen-bit variables: one read as stored, and the value of each
+  // stored value (empty until the first read after Select).
+  std::vector<uint16_t> m_raw16;
+  std::vector<float> m_shortValues;
+  void BuildShortTable();
+  bool m_skipMask = false;  // within ReadStepsAsStored
 };
 
 // Longitude brought into [0, 360).
