@@ -21,6 +21,62 @@ constexpr double kOffCanvasMargin = 4;
 // screen (pixels).
 constexpr double kMergeDistance = 1;
 
+// Every field the projection may read.
+bool SameView(const PlugIn_ViewPort& a, const PlugIn_ViewPort& b) {
+  return a.centreLat == b.centreLat && a.centreLon == b.centreLon &&
+         a.viewScalePpm == b.viewScalePpm && a.skew == b.skew && a.rotation == b.rotation &&
+         a.chartScale == b.chartScale && a.canvasWidth == b.canvasWidth &&
+         a.canvasHeight == b.canvasHeight && a.viewRectWidth == b.viewRectWidth &&
+         a.viewRectHeight == b.viewRectHeight && a.latMin == b.latMin && a.latMax == b.latMax &&
+         a.lonMin == b.lonMin && a.lonMax == b.lonMax && a.bValid == b.bValid &&
+         a.projection == b.projection;
+}
+
+// The polylines by colour and the track starts of one basin in a view.
+void ProjectTracks(const std::vector<Cyclone>& storms, const zonalis::ShownTracks& shown,
+                   PlugIn_ViewPort* vp, zonalis::TrackPolylines* lines,
+                   std::vector<zonalis::TrackStart>* starts) {
+  auto project = [vp](double lat, double lon, double* x, double* y) {
+    wxPoint p;
+    GetCanvasPixLL(vp, &p, lat, lon);
+    *x = p.x;
+    *y = p.y;
+  };
+  std::vector<TrackPiece> pieces;
+  // Pieces are joined into polylines by colour and each colour is stroked
+  // once, with points closer than a pixel merged: a stroke per piece made a
+  // world view of every storm cost ten frames. Colours come from a few
+  // hundred (type, intensity) pairs, so the groups stay few.
+  *lines = zonalis::TrackPolylines(kMergeDistance);
+  starts->clear();
+  // Storms wholly north or south of the view are passed over before their
+  // points are projected; the margin is several pixels.
+  const double lonSpan = vp->lonMax - vp->lonMin;
+  const double margin =
+      vp->canvasWidth > 0 && lonSpan > 0 ? std::max(1.0, 8 * lonSpan / vp->canvasWidth) : 1e9;
+  for (const zonalis::ShownTracks::Storm& storm : shown.storms) {
+    if (zonalis::TrackBeyondLatitudes(storms[storm.index], vp->latMin - margin,
+                                      vp->latMax + margin))
+      continue;
+    pieces.clear();
+    zonalis::BuildShownTrack(shown.points.data() + storm.begin, storm.end - storm.begin,
+                             vp->centreLon, project, &pieces);
+    if (pieces.empty()) continue;
+    const TrackPiece firstPiece = pieces.front();
+    pieces.erase(std::remove_if(pieces.begin(), pieces.end(),
+                                [vp](const TrackPiece& t) {
+                                  return PieceOffCanvas(t, vp->canvasWidth, vp->canvasHeight,
+                                                        kOffCanvasMargin);
+                                }),
+                 pieces.end());
+    // The first piece begins at the first point shown, already projected
+    // on the side of the view the track is drawn on.
+    starts->push_back(zonalis::TrackStart{firstPiece.x1, firstPiece.y1, storm.year, !pieces.empty(),
+                                          firstPiece.red, firstPiece.green, firstPiece.blue});
+    lines->AddStorm(pieces);
+  }
+}
+
 }  // namespace
 
 void ZonalisOverlayEngine::DrawCyclones(PlugIn_ViewPort* vp) {
@@ -36,50 +92,29 @@ void ZonalisOverlayEngine::DrawCycloneBasin(CycloneBasin basin, PlugIn_ViewPort*
   const zonalis::ViewSettings& view = m_view.Current();
   if (!view.configuration) return;
   if (basin < 0 || basin >= CYCLONE_BASIN_COUNT) return;
+  zonalis::BasinTrackCache& cache = m_render.m_trackCache[basin];
   // The filter as the dialogs show it at this redraw.
-  const CycloneFilter filter = view.cycloneFilter;
-  auto project = [vp](double lat, double lon, double* x, double* y) {
-    wxPoint p;
-    GetCanvasPixLL(vp, &p, lat, lon);
-    *x = p.x;
-    *y = p.y;
-  };
-  CycloneMonthCache cache;
-  std::vector<TrackPiece> pieces;
-  // Pieces are joined into polylines by colour and each colour is stroked
-  // once, with points closer than a pixel merged: a stroke per piece made a
-  // world view of every storm cost ten frames. Colours come from a few
-  // hundred (type, intensity) pairs, so the groups stay few.
-  zonalis::TrackPolylines tracks(kMergeDistance);
-  // Storms wholly north or south of the view are passed over before their
-  // points are filtered and projected; the margin is several pixels.
-  const double lonSpan = vp->lonMax - vp->lonMin;
-  const double margin =
-      vp->canvasWidth > 0 && lonSpan > 0 ? std::max(1.0, 8 * lonSpan / vp->canvasWidth) : 1e9;
-  for (const Cyclone& storm : m_cyclones[basin]) {
-    if (zonalis::TrackBeyondLatitudes(storm, vp->latMin - margin, vp->latMax + margin)) continue;
-    pieces.clear();
-    BuildCycloneTrack(storm, filter, m_elNinoYears, vp->centreLon, project, &cache, &pieces);
-    if (pieces.empty()) continue;
-    const TrackPiece firstPiece = pieces.front();
-    pieces.erase(std::remove_if(pieces.begin(), pieces.end(),
-                                [vp](const TrackPiece& t) {
-                                  return PieceOffCanvas(t, vp->canvasWidth, vp->canvasHeight,
-                                                        kOffCanvasMargin);
-                                }),
-                 pieces.end());
-    const CycloneState* first = nullptr;
-    int year = 0;
-    // The first piece begins at the first point shown, already projected
-    // on the side of the view the track is drawn on.
-    if (zonalis::FirstShownPoint(storm, filter, m_elNinoYears, &cache, &first, &year))
-      m_render.m_trackStarts.push_back(zonalis::TrackStart{firstPiece.x1, firstPiece.y1, year,
-                                                           !pieces.empty(), firstPiece.red,
-                                                           firstPiece.green, firstPiece.blue});
-    tracks.AddStorm(pieces);
+  const CycloneFilter& filter = view.cycloneFilter;
+  const std::vector<Cyclone>& storms = m_cyclones[basin];
+  const uint64_t dataKey = zonalis::CycloneDataFingerprint(storms);
+  const uint64_t filterKey = zonalis::CycloneFilterFingerprint(filter, m_elNinoYears);
+  if (!cache.shownValid || cache.dataFingerprint != dataKey ||
+      cache.filterFingerprint != filterKey) {
+    zonalis::CollectShownTracks(storms, filter, m_elNinoYears, &cache.shown);
+    cache.dataFingerprint = dataKey;
+    cache.filterFingerprint = filterKey;
+    cache.shownValid = true;
+    cache.linesValid = false;
   }
-  for (uint32_t key : tracks.ColourOrder()) {
+  if (!cache.linesValid || !SameView(cache.view, *vp)) {
+    ProjectTracks(storms, cache.shown, vp, &cache.lines, &cache.starts);
+    cache.view = *vp;
+    cache.linesValid = true;
+  }
+  m_render.m_trackStarts.insert(m_render.m_trackStarts.end(), cache.starts.begin(),
+                                cache.starts.end());
+  for (uint32_t key : cache.lines.ColourOrder()) {
     const wxColour colour((key >> 16) & 0xFF, (key >> 8) & 0xFF, key & 0xFF);
-    DrawOverlayPolylines(tracks.Lines(key), colour, kTrackOpacity, kTrackWidth);
+    DrawOverlayPolylines(cache.lines.Lines(key), colour, kTrackOpacity, kTrackWidth);
   }
 }

@@ -12,7 +12,9 @@
 #include <map>
 #include <vector>
 
+#include "plotara/plugin.h"
 #include "render/geometry/cyclone_markers.h"
+#include "render/geometry/track_polylines.h"
 
 #include "zonalis_types.h"
 
@@ -37,6 +39,26 @@ struct NumberLabelTexture {
 // its own; false, with texture untouched, when OpenGL gives no texture name.
 bool UploadLabelTexture(const wxImage& image, NumberLabelTexture* texture);
 
+namespace zonalis {
+
+// One basin's tracks as the last frame drew them. The shown points hold as
+// long as the storms and the filter do; the polylines and track starts as
+// long as the view does too, so a redraw of an unchanged chart skips the
+// filtering and the projection of every point.
+struct BasinTrackCache {
+  bool shownValid = false;
+  uint64_t dataFingerprint = 0;
+  uint64_t filterFingerprint = 0;
+  ShownTracks shown;
+
+  bool linesValid = false;
+  PlugIn_ViewPort view;
+  TrackPolylines lines{1};
+  std::vector<TrackStart> starts;
+};
+
+}  // namespace zonalis
+
 struct ZonalisRenderState {
   wxDC* m_dc = nullptr;  // context of the redraw in progress; null with OpenGL
   OverlayTexture m_overlayTextures[MONTH_SLOTS][DATA_TYPE_COUNT];
@@ -52,6 +74,7 @@ struct ZonalisRenderState {
   // Where each storm drawn this frame begins, gathered over every basin so
   // that its dot and year are placed against all the others.
   std::vector<zonalis::TrackStart> m_trackStarts;
+  zonalis::BasinTrackCache m_trackCache[CYCLONE_BASIN_COUNT];
 };
 
 #endif  // ZONALIS_RENDER_RENDER_STATE_H
