@@ -86,7 +86,14 @@ class ZonalisOverlayEngine : public ZonalisDataStore {
   void DrawDirectionArrows(int type, PlugIn_ViewPort* vp);
   void DrawWindAtlas(PlugIn_ViewPort* vp);
   void DrawCyclones(PlugIn_ViewPort* vp);
-  void DrawCycloneBasin(CycloneBasin basin, PlugIn_ViewPort* vp);
+  // Brings the basin's kept tracks up to the view, the filter and the
+  // storms and adds its track starts; true when its polylines were made
+  // anew.
+  bool PrepareCycloneBasin(CycloneBasin basin, PlugIn_ViewPort* vp);
+  void StrokeCycloneBasin(CycloneBasin basin);
+  // Strokes the basins into a new track layer; false when the context
+  // cannot give one.
+  bool MakeTrackLayer(unsigned basins, int width, int height);
   // Over the tracks DrawCyclones drew: a dot where each begins, the years
   // when few are in view, and the key to their colours.
   void DrawCycloneMarkers(PlugIn_ViewPort* vp);

@@ -1,7 +1,11 @@
 // Historical cyclone tracks, filtered by the Cyclones page and the month.
 #include <wx/colour.h>
+#include <wx/dcmemory.h>
+#include <wx/graphics.h>
+#include <wx/image.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "engine/overlay_engine.h"
@@ -77,21 +81,84 @@ void ProjectTracks(const std::vector<Cyclone>& storms, const zonalis::ShownTrack
   }
 }
 
+// A layer the size of the view can stand in for strokes on this context only
+// when the context draws in plain pixels of that view.
+bool LayerFits(wxDC* dc, int width, int height) {
+  if (!dc || !dc->GetGraphicsContext() || width <= 0 || height <= 0) return false;
+  if (dc->GetSize() != wxSize(width, height)) return false;
+  double sx = 0, sy = 0;
+  dc->GetUserScale(&sx, &sy);
+  if (sx != 1 || sy != 1 || dc->GetContentScaleFactor() != 1) return false;
+  if (dc->GetDeviceOrigin() != wxPoint(0, 0) || dc->GetLogicalOrigin() != wxPoint(0, 0))
+    return false;
+  return dc->GetGraphicsContext()->GetTransform().IsIdentity();
+}
+
 }  // namespace
 
 void ZonalisOverlayEngine::DrawCyclones(PlugIn_ViewPort* vp) {
   if (!vp || !m_view.Current().configuration) return;
   m_render.m_trackStarts.clear();
+  bool remade = false;
+  unsigned basins = 0;
+  for (int basin = 0; basin < CYCLONE_BASIN_COUNT; ++basin)
+    if (m_view.Current().basins[basin]) {
+      basins |= 1u << basin;
+      remade = PrepareCycloneBasin(CycloneBasin(basin), vp) || remade;
+    }
+  zonalis::TrackLayer& layer = m_render.m_trackLayer;
+  wxDC* const dc = m_render.m_dc;
+  // A still chart redrawn (a cursor, another overlay, the host's own
+  // refresh) lays the layer over instead of stroking tens of thousands of
+  // pieces again. It is made on the second frame of a view, so a moving
+  // chart pays nothing for it.
+  if (!remade && basins && LayerFits(dc, vp->canvasWidth, vp->canvasHeight)) {
+    if (!layer.valid || layer.basins != basins || layer.width != vp->canvasWidth ||
+        layer.height != vp->canvasHeight)
+      layer.valid = MakeTrackLayer(basins, vp->canvasWidth, vp->canvasHeight);
+    if (layer.valid) {
+      dc->GetGraphicsContext()->DrawBitmap(layer.bitmap, 0, 0, layer.width, layer.height);
+      return;
+    }
+  } else if (layer.valid) {
+    layer = zonalis::TrackLayer();
+  }
   // Later basins lie on top.
   for (int basin = 0; basin < CYCLONE_BASIN_COUNT; ++basin)
-    if (m_view.Current().basins[basin]) DrawCycloneBasin(CycloneBasin(basin), vp);
+    if (basins & (1u << basin)) StrokeCycloneBasin(CycloneBasin(basin));
 }
 
-void ZonalisOverlayEngine::DrawCycloneBasin(CycloneBasin basin, PlugIn_ViewPort* vp) {
-  if (!vp) return;
+bool ZonalisOverlayEngine::MakeTrackLayer(unsigned basins, int width, int height) {
+  wxDC* const dc = m_render.m_dc;
+  if (!dc || !dc->GetGraphicsContext() || width <= 0 || height <= 0) return false;
+  wxImage clear(width, height);
+  // Transparent everywhere; the image takes the block over.
+  auto* alpha = static_cast<unsigned char*>(std::calloc(size_t(width) * size_t(height), 1));
+  if (!alpha) return false;
+  clear.SetAlpha(alpha);
+  wxBitmap bitmap(clear, 32);
+  if (!bitmap.IsOk()) return false;
+  {
+    wxMemoryDC layerContext(bitmap);
+    if (!layerContext.IsOk() || !layerContext.GetGraphicsContext()) return false;
+    m_render.m_dc = &layerContext;
+    for (int basin = 0; basin < CYCLONE_BASIN_COUNT; ++basin)
+      if (basins & (1u << basin)) StrokeCycloneBasin(CycloneBasin(basin));
+    m_render.m_dc = dc;
+  }
+  zonalis::TrackLayer& layer = m_render.m_trackLayer;
+  layer.bitmap = dc->GetGraphicsContext()->CreateBitmap(bitmap);
+  layer.basins = basins;
+  layer.width = width;
+  layer.height = height;
+  return !layer.bitmap.IsNull();
+}
+
+bool ZonalisOverlayEngine::PrepareCycloneBasin(CycloneBasin basin, PlugIn_ViewPort* vp) {
+  if (!vp) return false;
   const zonalis::ViewSettings& view = m_view.Current();
-  if (!view.configuration) return;
-  if (basin < 0 || basin >= CYCLONE_BASIN_COUNT) return;
+  if (!view.configuration) return false;
+  if (basin < 0 || basin >= CYCLONE_BASIN_COUNT) return false;
   zonalis::BasinTrackCache& cache = m_render.m_trackCache[basin];
   // The filter as the dialogs show it at this redraw.
   const CycloneFilter& filter = view.cycloneFilter;
@@ -106,15 +173,22 @@ void ZonalisOverlayEngine::DrawCycloneBasin(CycloneBasin basin, PlugIn_ViewPort*
     cache.shownValid = true;
     cache.linesValid = false;
   }
-  if (!cache.linesValid || !SameView(cache.view, *vp)) {
+  const bool remake = !cache.linesValid || !SameView(cache.view, *vp);
+  if (remake) {
     ProjectTracks(storms, cache.shown, vp, &cache.lines, &cache.starts);
     cache.view = *vp;
     cache.linesValid = true;
   }
   m_render.m_trackStarts.insert(m_render.m_trackStarts.end(), cache.starts.begin(),
                                 cache.starts.end());
-  for (uint32_t key : cache.lines.ColourOrder()) {
+  return remake;
+}
+
+void ZonalisOverlayEngine::StrokeCycloneBasin(CycloneBasin basin) {
+  if (basin < 0 || basin >= CYCLONE_BASIN_COUNT) return;
+  const zonalis::TrackPolylines& lines = m_render.m_trackCache[basin].lines;
+  for (uint32_t key : lines.ColourOrder()) {
     const wxColour colour((key >> 16) & 0xFF, (key >> 8) & 0xFF, key & 0xFF);
-    DrawOverlayPolylines(cache.lines.Lines(key), colour, kTrackOpacity, kTrackWidth);
+    DrawOverlayPolylines(lines.Lines(key), colour, kTrackOpacity, kTrackWidth);
   }
 }

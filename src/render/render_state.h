@@ -6,6 +6,7 @@
 
 #include <wx/bitmap.h>
 #include <wx/dc.h>
+#include <wx/graphics.h>
 #include <wx/image.h>
 #include <wx/string.h>
 
@@ -57,6 +58,18 @@ struct BasinTrackCache {
   std::vector<TrackStart> starts;
 };
 
+// The tracks of every shown basin drawn once onto a transparent bitmap, for
+// a drawing context to lay over the chart while neither the view nor the
+// tracks change. Lines there have hard edges, so every pixel of the layer is
+// either untouched or the track's colour, and laying it over gives the
+// pixels of stroking again.
+struct TrackLayer {
+  bool valid = false;
+  unsigned basins = 0;  // bit per basin drawn into it
+  int width = 0, height = 0;
+  wxGraphicsBitmap bitmap;
+};
+
 }  // namespace zonalis
 
 struct ZonalisRenderState {
@@ -75,6 +88,7 @@ struct ZonalisRenderState {
   // that its dot and year are placed against all the others.
   std::vector<zonalis::TrackStart> m_trackStarts;
   zonalis::BasinTrackCache m_trackCache[CYCLONE_BASIN_COUNT];
+  zonalis::TrackLayer m_trackLayer;
 };
 
 #endif  // ZONALIS_RENDER_RENDER_STATE_H
