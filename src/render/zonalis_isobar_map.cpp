@@ -68,6 +68,46 @@ void ZonalisIsoBarMap::EstimateRange(double* low, double* high) {
   }
 }
 
+namespace zonalis {
+
+void StrokeJoinedSegments(wxGraphicsContext* gc, const std::vector<PixelSegment>& pieces) {
+  if (!gc || pieces.empty()) return;
+  // The pieces of an isobar meet end to end; chained into polylines they are
+  // stroked with a join at each corner instead of two caps, which covers the
+  // same pixels for a fraction of the stroker's work.
+  PolylineSet lines;
+  JoinSegments(pieces, &lines);
+  // In paths of a bounded size: a single path of a hundred thousand wide
+  // lines costs the context's stroker more time and memory than the pieces
+  // do.
+  size_t inPath = 0;
+  wxGraphicsPath path = gc->CreatePath();
+  for (size_t i = 0; i < lines.Count(); ++i) {
+    for (size_t k = lines.Begin(i); k < lines.End(i); ++k) {
+      const PolylinePoint& p = lines.points[k];
+      if (inPath >= kStrokeChunk) {
+        gc->StrokePath(path);
+        path = gc->CreatePath();
+        inPath = 0;
+        if (k > lines.Begin(i)) {
+          // A polyline cut here goes on from the point it had reached.
+          const PolylinePoint& q = lines.points[k - 1];
+          path.MoveToPoint(q.x, q.y);
+          ++inPath;
+        }
+      }
+      if (inPath == 0 || k == lines.Begin(i))
+        path.MoveToPoint(p.x, p.y);
+      else
+        path.AddLineToPoint(p.x, p.y);
+      ++inPath;
+    }
+  }
+  if (inPath > 0) gc->StrokePath(path);
+}
+
+}  // namespace zonalis
+
 void ZonalisIsoBarMap::Plot(wxDC* dc, PlugIn_ViewPort* vp) {
   if (!vp) return;
   if (dc) {
@@ -104,12 +144,12 @@ void ZonalisIsoBarMap::Plot(wxDC* dc, PlugIn_ViewPort* vp) {
   if (dc && dc->GetGraphicsContext() && !begins.empty()) {
     wxGraphicsContext* gc = dc->GetGraphicsContext();
     gc->SetPen(wxPen(m_colour, kLineWidth, wxPENSTYLE_SOLID));
-    // In pieces: a single path of a hundred thousand wide lines costs the
-    // context's stroker more time and memory than the pieces do.
-    for (size_t i = 0; i < begins.size(); i += kStrokeChunk) {
-      const size_t n = std::min(kStrokeChunk, begins.size() - i);
-      gc->StrokeLines(n, begins.data() + i, ends.data() + i);
-    }
+    std::vector<zonalis::PixelSegment> pieces;
+    pieces.reserve(begins.size());
+    for (size_t i = 0; i < begins.size(); ++i)
+      pieces.push_back(zonalis::PixelSegment{int(begins[i].m_x), int(begins[i].m_y),
+                                             int(ends[i].m_x), int(ends[i].m_y)});
+    zonalis::StrokeJoinedSegments(gc, pieces);
   } else if (dc) {
     for (size_t i = 0; i < begins.size(); ++i)
       dc->DrawLine(wxPoint(begins[i].m_x, begins[i].m_y), wxPoint(ends[i].m_x, ends[i].m_y));

@@ -5,12 +5,14 @@
 
 #include <wx/colour.h>
 #include <wx/dc.h>
+#include <wx/graphics.h>
 #include <wx/image.h>
 
 #include <vector>
 
 #include "plotara/plugin.h"
 #include "render/geometry/isobar_map.h"
+#include "render/geometry/polyline_join.h"
 #include "render/geometry/pressure_centres.h"
 
 class ZonalisDataStore;
@@ -21,6 +23,13 @@ struct IsoBarLabel {
   wxImage image;
   std::vector<unsigned char> rgba;
 };
+
+namespace zonalis {
+
+// Strokes screen segments with the context's pen, chained where they meet.
+void StrokeJoinedSegments(wxGraphicsContext* gc, const std::vector<PixelSegment>& pieces);
+
+}  // namespace zonalis
 
 class ZonalisIsoBarMap : public IsoBarMap {
  public:
