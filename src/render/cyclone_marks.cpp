@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "engine/overlay_engine.h"
 #include "query/units.h"
@@ -22,6 +24,20 @@ constexpr double kKeyMargin = 8;
 constexpr double kKeyPadding = 4;
 constexpr double kSwatchWidth = 26;
 constexpr double kSwatchHeight = 8;
+
+// Cosine and sine around a dot's rim, the first point repeated at the end.
+const std::vector<std::pair<double, double>>& DotRim() {
+  static const std::vector<std::pair<double, double>> rim = [] {
+    constexpr int kSides = 16;
+    std::vector<std::pair<double, double>> r;
+    for (int i = 0; i <= kSides; ++i) {
+      const double a = 2 * M_PI * i / kSides;
+      r.emplace_back(std::cos(a), std::sin(a));
+    }
+    return r;
+  }();
+  return rim;
+}
 
 }  // namespace
 
@@ -41,11 +57,7 @@ void ZonalisOverlayEngine::DrawFilledDot(double x, double y, double radius,
   glColor4ub(colour.Red(), colour.Green(), colour.Blue(), 255);
   glBegin(GL_TRIANGLE_FAN);
   glVertex2d(x, y);
-  constexpr int kSides = 16;
-  for (int i = 0; i <= kSides; ++i) {
-    const double a = 2 * M_PI * i / kSides;
-    glVertex2d(x + radius * std::cos(a), y + radius * std::sin(a));
-  }
+  for (const auto& [cosine, sine] : DotRim()) glVertex2d(x + radius * cosine, y + radius * sine);
   glEnd();
 }
 
@@ -84,9 +96,29 @@ void ZonalisOverlayEngine::DrawCycloneMarkers(PlugIn_ViewPort* vp) {
   style.labelHeight = yearSize.y;
   const zonalis::TrackMarkers markers = zonalis::PlaceTrackMarkers(
       m_render.m_trackStarts, vp->viewRectWidth, vp->viewRectHeight, style);
-  for (const zonalis::TrackDot& dot : markers.dots) {
-    const zonalis::TrackStart& s = m_render.m_trackStarts[dot.track];
-    DrawFilledDot(dot.x, dot.y, kDotRadius, wxColour(s.red, s.green, s.blue));
+  if (m_render.m_dc) {
+    for (const zonalis::TrackDot& dot : markers.dots) {
+      const zonalis::TrackStart& s = m_render.m_trackStarts[dot.track];
+      DrawFilledDot(dot.x, dot.y, kDotRadius, wxColour(s.red, s.green, s.blue));
+    }
+  } else if (!markers.dots.empty()) {
+    // DrawFilledDot's fans as the triangles they are made of, all in one
+    // primitive: a primitive per dot cost more than the dots.
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    const std::vector<std::pair<double, double>>& rim = DotRim();
+    glBegin(GL_TRIANGLES);
+    for (const zonalis::TrackDot& dot : markers.dots) {
+      if (!std::isfinite(dot.x) || !std::isfinite(dot.y)) continue;
+      const zonalis::TrackStart& s = m_render.m_trackStarts[dot.track];
+      glColor4ub(s.red, s.green, s.blue, 255);
+      for (size_t i = 0; i + 1 < rim.size(); ++i) {
+        glVertex2d(dot.x, dot.y);
+        glVertex2d(dot.x + kDotRadius * rim[i].first, dot.y + kDotRadius * rim[i].second);
+        glVertex2d(dot.x + kDotRadius * rim[i + 1].first, dot.y + kDotRadius * rim[i + 1].second);
+      }
+    }
+    glEnd();
   }
   for (const zonalis::TrackYearLabel& label : markers.labels)
     DrawTextMark(label.x + style.labelWidth / 2, label.y + style.labelHeight / 2, label.text,
