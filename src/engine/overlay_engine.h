@@ -91,12 +91,19 @@ class ZonalisOverlayEngine : public ZonalisDataStore {
   // anew.
   bool PrepareCycloneBasin(CycloneBasin basin, PlugIn_ViewPort* vp);
   void StrokeCycloneBasin(CycloneBasin basin);
-  // Strokes the basins into a new track layer; false when the context
-  // cannot give one.
-  bool MakeTrackLayer(unsigned basins, int width, int height);
+  // Strokes the basins and draws the track start dots into a new track
+  // layer; false when the context cannot give one.
+  bool MakeTrackLayer(unsigned basins, PlugIn_ViewPort* vp);
+  // The same in OpenGL, for the current viewport; false when framebuffers
+  // are not available or incomplete.
+  bool MakeGLTrackLayer(unsigned basins, const int viewport[4], PlugIn_ViewPort* vp);
+  void DrawGLTrackLayer();
+  void ReleaseGLTrackLayer();
   // Over the tracks DrawCyclones drew: a dot where each begins, the years
   // when few are in view, and the key to their colours.
   void DrawCycloneMarkers(PlugIn_ViewPort* vp);
+  zonalis::TrackMarkers PlaceCycloneMarkers(PlugIn_ViewPort* vp, zonalis::TrackMarkerStyle* style);
+  void DrawTrackDots(const zonalis::TrackMarkers& markers);
   // The legends of the colour maps of these types, drawn this frame.
   void DrawColourLegends(const std::vector<int>& types, PlugIn_ViewPort* vp);
   // Whether the type has data for the month slot (any month for 12).

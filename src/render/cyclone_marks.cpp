@@ -1,5 +1,6 @@
 // What tells the drawn storms apart: a dot where each track begins, its year
 // when few are in view, and a key to the track colours.
+#define GL_GLEXT_PROTOTYPES 1
 #include <wx/brush.h>
 #include <wx/pen.h>
 
@@ -86,40 +87,53 @@ void ZonalisOverlayEngine::DrawFilledRect(double x, double y, double w, double h
   glEnd();
 }
 
-void ZonalisOverlayEngine::DrawCycloneMarkers(PlugIn_ViewPort* vp) {
-  if (!vp || !m_view.Current().configuration) return;
-
-  zonalis::TrackMarkerStyle style;
-  style.dotRadius = kDotRadius;
+zonalis::TrackMarkers ZonalisOverlayEngine::PlaceCycloneMarkers(PlugIn_ViewPort* vp,
+                                                                zonalis::TrackMarkerStyle* style) {
+  style->dotRadius = kDotRadius;
   const wxSize yearSize = TextMarkSize("0000", kYearPointSize);
-  style.labelWidth = yearSize.x;
-  style.labelHeight = yearSize.y;
-  const zonalis::TrackMarkers markers = zonalis::PlaceTrackMarkers(
-      m_render.m_trackStarts, vp->viewRectWidth, vp->viewRectHeight, style);
+  style->labelWidth = yearSize.x;
+  style->labelHeight = yearSize.y;
+  return zonalis::PlaceTrackMarkers(m_render.m_trackStarts, vp->viewRectWidth, vp->viewRectHeight,
+                                    *style);
+}
+
+void ZonalisOverlayEngine::DrawTrackDots(const zonalis::TrackMarkers& markers) {
   if (m_render.m_dc) {
     for (const zonalis::TrackDot& dot : markers.dots) {
       const zonalis::TrackStart& s = m_render.m_trackStarts[dot.track];
       DrawFilledDot(dot.x, dot.y, kDotRadius, wxColour(s.red, s.green, s.blue));
     }
-  } else if (!markers.dots.empty()) {
-    // DrawFilledDot's fans as the triangles they are made of, all in one
-    // primitive: a primitive per dot cost more than the dots.
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    const std::vector<std::pair<double, double>>& rim = DotRim();
-    glBegin(GL_TRIANGLES);
-    for (const zonalis::TrackDot& dot : markers.dots) {
-      if (!std::isfinite(dot.x) || !std::isfinite(dot.y)) continue;
-      const zonalis::TrackStart& s = m_render.m_trackStarts[dot.track];
-      glColor4ub(s.red, s.green, s.blue, 255);
-      for (size_t i = 0; i + 1 < rim.size(); ++i) {
-        glVertex2d(dot.x, dot.y);
-        glVertex2d(dot.x + kDotRadius * rim[i].first, dot.y + kDotRadius * rim[i].second);
-        glVertex2d(dot.x + kDotRadius * rim[i + 1].first, dot.y + kDotRadius * rim[i + 1].second);
-      }
-    }
-    glEnd();
+    return;
   }
+  if (markers.dots.empty()) return;
+  // DrawFilledDot's fans as the triangles they are made of, all in one
+  // primitive: a primitive per dot cost more than the dots.
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  if (m_render.m_glLayerTarget)
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  const std::vector<std::pair<double, double>>& rim = DotRim();
+  glBegin(GL_TRIANGLES);
+  for (const zonalis::TrackDot& dot : markers.dots) {
+    if (!std::isfinite(dot.x) || !std::isfinite(dot.y)) continue;
+    const zonalis::TrackStart& s = m_render.m_trackStarts[dot.track];
+    glColor4ub(s.red, s.green, s.blue, 255);
+    for (size_t i = 0; i + 1 < rim.size(); ++i) {
+      glVertex2d(dot.x, dot.y);
+      glVertex2d(dot.x + kDotRadius * rim[i].first, dot.y + kDotRadius * rim[i].second);
+      glVertex2d(dot.x + kDotRadius * rim[i + 1].first, dot.y + kDotRadius * rim[i + 1].second);
+    }
+  }
+  glEnd();
+}
+
+void ZonalisOverlayEngine::DrawCycloneMarkers(PlugIn_ViewPort* vp) {
+  if (!vp || !m_view.Current().configuration) return;
+
+  zonalis::TrackMarkerStyle style;
+  const zonalis::TrackMarkers markers = PlaceCycloneMarkers(vp, &style);
+  // A track layer laid over this frame holds the dots already.
+  if (!m_render.m_dotsInLayer) DrawTrackDots(markers);
   for (const zonalis::TrackYearLabel& label : markers.labels)
     DrawTextMark(label.x + style.labelWidth / 2, label.y + style.labelHeight / 2, label.text,
                  *wxBLACK, kYearPointSize);

@@ -1,4 +1,5 @@
 // Historical cyclone tracks, filtered by the Cyclones page and the month.
+#define GL_GLEXT_PROTOTYPES 1
 #include <wx/colour.h>
 #include <wx/dcmemory.h>
 #include <wx/graphics.h>
@@ -6,12 +7,14 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "engine/overlay_engine.h"
 #include "render/geometry/cyclone_filter.h"
 #include "render/geometry/cyclone_markers.h"
 #include "render/geometry/track_polylines.h"
+#include "render/gl_headers.h"
 #include "settings/view_settings.h"
 
 namespace {
@@ -94,6 +97,15 @@ bool LayerFits(wxDC* dc, int width, int height) {
   return dc->GetGraphicsContext()->GetTransform().IsIdentity();
 }
 
+// Framebuffer objects came with OpenGL 3.0 and, before it, an extension.
+bool FramebuffersAvailable() {
+  const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  if (!version) return false;
+  if (std::atoi(version) >= 3) return true;
+  const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+  return extensions && std::strstr(extensions, "GL_ARB_framebuffer_object");
+}
+
 }  // namespace
 
 void ZonalisOverlayEngine::DrawCyclones(PlugIn_ViewPort* vp) {
@@ -108,6 +120,7 @@ void ZonalisOverlayEngine::DrawCyclones(PlugIn_ViewPort* vp) {
     }
   zonalis::TrackLayer& layer = m_render.m_trackLayer;
   wxDC* const dc = m_render.m_dc;
+  m_render.m_dotsInLayer = false;
   // A still chart redrawn (a cursor, another overlay, the host's own
   // refresh) lays the layer over instead of stroking tens of thousands of
   // pieces again. It is made on the second frame of a view, so a moving
@@ -115,20 +128,37 @@ void ZonalisOverlayEngine::DrawCyclones(PlugIn_ViewPort* vp) {
   if (!remade && basins && LayerFits(dc, vp->canvasWidth, vp->canvasHeight)) {
     if (!layer.valid || layer.basins != basins || layer.width != vp->canvasWidth ||
         layer.height != vp->canvasHeight)
-      layer.valid = MakeTrackLayer(basins, vp->canvasWidth, vp->canvasHeight);
+      layer.valid = MakeTrackLayer(basins, vp);
     if (layer.valid) {
       dc->GetGraphicsContext()->DrawBitmap(layer.bitmap, 0, 0, layer.width, layer.height);
+      m_render.m_dotsInLayer = true;
       return;
     }
   } else if (layer.valid) {
     layer = zonalis::TrackLayer();
+  }
+  zonalis::GLTrackLayer& glLayer = m_render.m_glTrackLayer;
+  if (!dc && !remade && basins) {
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    if (!glLayer.valid || glLayer.basins != basins ||
+        !std::equal(viewport, viewport + 4, glLayer.viewport))
+      glLayer.valid = MakeGLTrackLayer(basins, viewport, vp);
+    if (glLayer.valid) {
+      DrawGLTrackLayer();
+      m_render.m_dotsInLayer = true;
+      return;
+    }
+  } else {
+    glLayer.valid = false;
   }
   // Later basins lie on top.
   for (int basin = 0; basin < CYCLONE_BASIN_COUNT; ++basin)
     if (basins & (1u << basin)) StrokeCycloneBasin(CycloneBasin(basin));
 }
 
-bool ZonalisOverlayEngine::MakeTrackLayer(unsigned basins, int width, int height) {
+bool ZonalisOverlayEngine::MakeTrackLayer(unsigned basins, PlugIn_ViewPort* vp) {
+  const int width = vp->canvasWidth, height = vp->canvasHeight;
   wxDC* const dc = m_render.m_dc;
   if (!dc || !dc->GetGraphicsContext() || width <= 0 || height <= 0) return false;
   wxImage clear(width, height);
@@ -144,6 +174,8 @@ bool ZonalisOverlayEngine::MakeTrackLayer(unsigned basins, int width, int height
     m_render.m_dc = &layerContext;
     for (int basin = 0; basin < CYCLONE_BASIN_COUNT; ++basin)
       if (basins & (1u << basin)) StrokeCycloneBasin(CycloneBasin(basin));
+    zonalis::TrackMarkerStyle style;
+    DrawTrackDots(PlaceCycloneMarkers(vp, &style));
     m_render.m_dc = dc;
   }
   zonalis::TrackLayer& layer = m_render.m_trackLayer;
@@ -152,6 +184,111 @@ bool ZonalisOverlayEngine::MakeTrackLayer(unsigned basins, int width, int height
   layer.width = width;
   layer.height = height;
   return !layer.bitmap.IsNull();
+}
+
+bool ZonalisOverlayEngine::MakeGLTrackLayer(unsigned basins, const int viewport[4],
+                                            PlugIn_ViewPort* vp) {
+  const int width = viewport[2], height = viewport[3];
+  if (width <= 0 || height <= 0 || !FramebuffersAvailable()) return false;
+  zonalis::GLTrackLayer& layer = m_render.m_glTrackLayer;
+  GLint drawBinding = 0, readBinding = 0, texture2d = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawBinding);
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readBinding);
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture2d);
+  if (!layer.texture || layer.width != width || layer.height != height) {
+    if (!layer.texture) {
+      GLuint name = 0;
+      glGenTextures(1, &name);
+      layer.texture = name;
+    }
+    glBindTexture(GL_TEXTURE_2D, layer.texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    layer.width = width;
+    layer.height = height;
+  }
+  if (!layer.framebuffer) {
+    GLuint name = 0;
+    glGenFramebuffers(1, &name);
+    layer.framebuffer = name;
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, layer.framebuffer);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, layer.texture, 0);
+  const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  if (complete) {
+    // The host's matrices map the chart onto its viewport; the same
+    // viewport at the layer's corner puts every pixel where it will be
+    // laid back.
+    glPushAttrib(GL_VIEWPORT_BIT | GL_SCISSOR_BIT | GL_COLOR_BUFFER_BIT | GL_ENABLE_BIT |
+                 GL_CURRENT_BIT | GL_LINE_BIT | GL_HINT_BIT);
+    glViewport(0, 0, width, height);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    m_render.m_glLayerTarget = true;
+    for (int basin = 0; basin < CYCLONE_BASIN_COUNT; ++basin)
+      if (basins & (1u << basin)) StrokeCycloneBasin(CycloneBasin(basin));
+    zonalis::TrackMarkerStyle style;
+    DrawTrackDots(PlaceCycloneMarkers(vp, &style));
+    m_render.m_glLayerTarget = false;
+    glPopAttrib();
+  }
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawBinding);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, readBinding);
+  glBindTexture(GL_TEXTURE_2D, texture2d);
+  if (!complete) return false;
+  layer.basins = basins;
+  std::copy(viewport, viewport + 4, layer.viewport);
+  return true;
+}
+
+void ZonalisOverlayEngine::DrawGLTrackLayer() {
+  const zonalis::GLTrackLayer& layer = m_render.m_glTrackLayer;
+  glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_TEXTURE_BIT | GL_CURRENT_BIT);
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  glDisable(GL_TEXTURE_RECTANGLE_ARB);
+  glEnable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, layer.texture);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  // The whole viewport, texel for pixel.
+  glBegin(GL_QUADS);
+  glTexCoord2i(0, 0);
+  glVertex2i(-1, -1);
+  glTexCoord2i(1, 0);
+  glVertex2i(1, -1);
+  glTexCoord2i(1, 1);
+  glVertex2i(1, 1);
+  glTexCoord2i(0, 1);
+  glVertex2i(-1, 1);
+  glEnd();
+  glPopMatrix();
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  glPopAttrib();
+}
+
+void ZonalisOverlayEngine::ReleaseGLTrackLayer() {
+  zonalis::GLTrackLayer& layer = m_render.m_glTrackLayer;
+  if (layer.framebuffer) {
+    GLuint name = layer.framebuffer;
+    glDeleteFramebuffers(1, &name);
+  }
+  if (layer.texture) {
+    GLuint name = layer.texture;
+    glDeleteTextures(1, &name);
+  }
+  layer = zonalis::GLTrackLayer();
 }
 
 bool ZonalisOverlayEngine::PrepareCycloneBasin(CycloneBasin basin, PlugIn_ViewPort* vp) {

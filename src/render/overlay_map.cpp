@@ -194,4 +194,5 @@ void ZonalisOverlayEngine::ReleaseOverlayTextures() {
   for (auto& month : m_render.m_overlayTextures)
     for (OverlayTexture& record : month) ReleaseOverlayTexture(record);
   ReleaseNumberLabelTextures();
+  ReleaseGLTrackLayer();
 }

@@ -58,16 +58,28 @@ struct BasinTrackCache {
   std::vector<TrackStart> starts;
 };
 
-// The tracks of every shown basin drawn once onto a transparent bitmap, for
-// a drawing context to lay over the chart while neither the view nor the
-// tracks change. Lines there have hard edges, so every pixel of the layer is
-// either untouched or the track's colour, and laying it over gives the
-// pixels of stroking again.
+// The tracks of every shown basin and the dots where they begin, drawn once
+// onto a transparent bitmap for a drawing context to lay over the chart
+// while neither the view nor the tracks change. The lines have hard edges
+// and give the pixels of stroking them again; the dots' smoothed rims may
+// differ by the rounding of one blend step.
 struct TrackLayer {
   bool valid = false;
   unsigned basins = 0;  // bit per basin drawn into it
   int width = 0, height = 0;
   wxGraphicsBitmap bitmap;
+};
+
+// The same for OpenGL: the tracks and dots drawn into a texture through a
+// framebuffer of the viewport's size, laid over with premultiplied blending.
+// Smoothed lines leave partial alpha, so a pixel laid over may differ from
+// stroking again by the rounding of one blend step.
+struct GLTrackLayer {
+  bool valid = false;
+  unsigned basins = 0;
+  int viewport[4] = {0, 0, 0, 0};
+  unsigned int framebuffer = 0, texture = 0;
+  int width = 0, height = 0;  // of the texture
 };
 
 }  // namespace zonalis
@@ -89,6 +101,11 @@ struct ZonalisRenderState {
   std::vector<zonalis::TrackStart> m_trackStarts;
   zonalis::BasinTrackCache m_trackCache[CYCLONE_BASIN_COUNT];
   zonalis::TrackLayer m_trackLayer;
+  zonalis::GLTrackLayer m_glTrackLayer;
+  // Set while OpenGL lines are drawn into a transparent layer.
+  bool m_glLayerTarget = false;
+  // The track layer laid over this frame holds the track start dots.
+  bool m_dotsInLayer = false;
 };
 
 #endif  // ZONALIS_RENDER_RENDER_STATE_H

@@ -280,27 +280,37 @@ wxImage TrackFrame(ZonalisOverlayEngine& engine, PlugIn_ViewPort& vp, bool track
       dc.DrawRectangle(x, 0, 8, vp.canvasHeight);
     }
     engine.m_render.m_dc = &dc;
-    if (tracks) engine.DrawCyclones(&vp);
+    if (tracks) {
+      engine.DrawCyclones(&vp);
+      engine.DrawCycloneMarkers(&vp);
+    }
     engine.m_render.m_dc = nullptr;
   }
   return bitmap.ConvertToImage();
 }
 
-int DifferingPixels(const wxImage& a, const wxImage& b) {
+// Pixels that differ by more than `tolerance` in a channel.
+int DifferingPixels(const wxImage& a, const wxImage& b, int tolerance = 0) {
   int differing = 0;
   for (int y = 0; y < a.GetHeight(); ++y)
     for (int x = 0; x < a.GetWidth(); ++x)
-      differing += a.GetRed(x, y) != b.GetRed(x, y) || a.GetGreen(x, y) != b.GetGreen(x, y) ||
-                   a.GetBlue(x, y) != b.GetBlue(x, y);
+      differing += std::abs(a.GetRed(x, y) - b.GetRed(x, y)) > tolerance ||
+                   std::abs(a.GetGreen(x, y) - b.GetGreen(x, y)) > tolerance ||
+                   std::abs(a.GetBlue(x, y) - b.GetBlue(x, y)) > tolerance;
   return differing;
 }
+
+// The rounding of one blend step, where a smoothed dot rim is laid over
+// from a layer instead of drawn.
+constexpr int kLayerRounding = 2;
 
 }  // namespace
 
 // Frames of an unchanged view reuse what the first one made (the polylines,
-// then a layer of the strokes) and must give its pixels exactly; a view that
-// moves and comes back, or a basin switched off, must not be drawn from what
-// was kept for another.
+// then a layer of the strokes and dots) and must give its pixels, the
+// smoothed rims of the dots to a blend step's rounding; a view that moves
+// and comes back, a basin switched off or storms edited must not be drawn
+// from what was kept for another.
 TEST(CycloneDrawing, AStillViewRedrawnGivesThePixelsOfItsFirstFrame) {
   Rig rig(wxSize(640, 400), PlotaraRenderMode::DrawingContext);
   ASSERT_TRUE(rig.Ok()) << rig.Error();
@@ -310,8 +320,10 @@ TEST(CycloneDrawing, AStillViewRedrawnGivesThePixelsOfItsFirstFrame) {
   PlugIn_ViewPort vp = rig.Host().GetViewPort();
   const wxImage first = TrackFrame(engine, vp);
   ASSERT_GT(DifferingPixels(first, TrackFrame(engine, vp, false)), 1000) << "tracks are drawn";
-  for (int frame = 2; frame <= 4; ++frame)
-    EXPECT_EQ(DifferingPixels(first, TrackFrame(engine, vp)), 0) << "frame " << frame;
+  for (int frame = 2; frame <= 4; ++frame) {
+    EXPECT_EQ(DifferingPixels(first, TrackFrame(engine, vp), kLayerRounding), 0)
+        << "frame " << frame;
+  }
   EXPECT_TRUE(engine.m_render.m_trackLayer.valid) << "the frames came from the layer";
 
   PlugIn_ViewPort moved = vp;
@@ -319,22 +331,46 @@ TEST(CycloneDrawing, AStillViewRedrawnGivesThePixelsOfItsFirstFrame) {
   moved.lonMin += 3;
   moved.lonMax += 3;
   const wxImage elsewhere = TrackFrame(engine, moved);
-  EXPECT_GT(DifferingPixels(first, elsewhere), 100);
-  EXPECT_EQ(DifferingPixels(elsewhere, TrackFrame(engine, moved)), 0);
-  EXPECT_EQ(DifferingPixels(first, TrackFrame(engine, vp)), 0) << "back: first frame again";
-  EXPECT_EQ(DifferingPixels(first, TrackFrame(engine, vp)), 0) << "back: from the layer";
+  EXPECT_GT(DifferingPixels(first, elsewhere, kLayerRounding), 100);
+  EXPECT_EQ(DifferingPixels(elsewhere, TrackFrame(engine, moved), kLayerRounding), 0);
+  EXPECT_EQ(DifferingPixels(first, TrackFrame(engine, vp)), 0) << "back: drawn again";
+  EXPECT_EQ(DifferingPixels(first, TrackFrame(engine, vp), kLayerRounding), 0)
+      << "back: from the layer";
 
   // One basin fewer: the layer of all six must not stand in for five.
   rig.Dialog()->m_configDialog->BasinCheckBox(2)->SetValue(false);
   const wxImage five = TrackFrame(engine, vp);
-  EXPECT_GT(DifferingPixels(first, five), 100);
-  EXPECT_EQ(DifferingPixels(five, TrackFrame(engine, vp)), 0);
+  EXPECT_GT(DifferingPixels(first, five, kLayerRounding), 100);
+  EXPECT_EQ(DifferingPixels(five, TrackFrame(engine, vp), kLayerRounding), 0);
   // And storms edited in place are drawn as they are now.
   for (Cyclone& storm : engine.m_cyclones[0])
     for (CycloneState& point : storm.states) point.lat += 5;
   const wxImage edited = TrackFrame(engine, vp);
-  EXPECT_GT(DifferingPixels(five, edited), 10);
-  EXPECT_EQ(DifferingPixels(edited, TrackFrame(engine, vp)), 0);
+  EXPECT_GT(DifferingPixels(five, edited, kLayerRounding), 10);
+  EXPECT_EQ(DifferingPixels(edited, TrackFrame(engine, vp), kLayerRounding), 0);
+}
+
+// The same in OpenGL, frame by frame through the host: the layer's texture
+// laid over differs from drawing again by blend rounding only.
+TEST(CycloneDrawing, AStillViewRedrawnInOpenGLGivesThePixelsOfItsFirstFrame) {
+  Rig rig(wxSize(640, 400), PlotaraRenderMode::OpenGL);
+  ASSERT_TRUE(rig.Ok()) << rig.Error();
+  ShowRandomStorms(rig);
+  rig.Dialog()->m_showCyclones->Enable();
+  rig.Dialog()->m_showCyclones->SetValue(true);
+  rig.Host().SetView(10, 170, 1.5);
+  const wxImage first = rig.Host().RenderFrame();
+  ASSERT_TRUE(first.IsOk());
+  rig.Dialog()->m_showCyclones->SetValue(false);
+  ASSERT_GT(DifferingPixels(first, rig.Host().RenderFrame()), 1000) << "tracks are drawn";
+  rig.Dialog()->m_showCyclones->SetValue(true);
+  const wxImage drawn = rig.Host().RenderFrame();  // tracks projected again: drawn
+  for (int frame = 0; frame < 3; ++frame) {
+    const wxImage again = rig.Host().RenderFrame();
+    EXPECT_EQ(DifferingPixels(drawn, again, kLayerRounding), 0) << "frame " << frame;
+  }
+  EXPECT_TRUE(rig.Engine()->m_render.m_glTrackLayer.valid) << "the frames came from the layer";
+  EXPECT_EQ(DifferingPixels(first, rig.Host().RenderFrame(), kLayerRounding), 0);
 }
 
 TEST(CycloneDrawing, JoinedTracksGiveThePixelsOfTheirPieces) {
@@ -363,6 +399,8 @@ TEST(CycloneDrawing, JoinedTracksGiveThePixelsOfTheirPieces) {
         dc.SetBackground(wxBrush(ground));
         dc.Clear();
         engine.m_render.m_dc = &dc;
+        // Stroked afresh, not laid over from what the frame before kept.
+        for (zonalis::BasinTrackCache& kept : engine.m_render.m_trackCache) kept.linesValid = false;
         engine.DrawCyclones(&vp);
         engine.m_render.m_dc = nullptr;
       }
