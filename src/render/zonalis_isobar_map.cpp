@@ -43,8 +43,23 @@ double ZonalisIsoBarMap::ValueAt(double lat, double lon) {
   // The lookup reads the selected month at every call; a map whose month
   // changed under it would mix two months, so it stops and gets replaced.
   if (m_type != SEADEPTH_DATA && m_engine->m_selectedMonth != m_month) RequestAbort();
+  if (!m_estimate.empty()) {
+    // A point of the estimate's grid has its value already, from the same
+    // look-up and conversion.
+    const double i = (lat - SOUTH_LIMIT) / m_estimateStep, j = (lon + 180) / m_estimateStep;
+    if (i >= 0 && j >= 0 && i < m_estimateRows && j < m_estimateCols && i == std::floor(i) &&
+        j == std::floor(j) && SOUTH_LIMIT + i * m_estimateStep == lat &&
+        -180 + j * m_estimateStep == lon)
+      return m_estimate[static_cast<size_t>(i) * static_cast<size_t>(m_estimateCols) +
+                        static_cast<size_t>(j)];
+  }
   const double v = m_engine->LookupValue(ValueKind::Magnitude, m_type, lat, lon);
   return (v + m_unitOffset) * m_unitFactor;
+}
+
+void ZonalisIsoBarMap::ReleaseEstimate() {
+  std::vector<double>().swap(m_estimate);
+  m_estimateRows = m_estimateCols = 0;
 }
 
 void ZonalisIsoBarMap::EstimateRange(double* low, double* high) {
@@ -54,6 +69,8 @@ void ZonalisIsoBarMap::EstimateRange(double* low, double* high) {
   const double step = Step() > 1 ? Step() : 1;
   const long rows = static_cast<long>((NORTH_LIMIT - SOUTH_LIMIT) / step);
   const long cols = static_cast<long>(360 / step);
+  ReleaseEstimate();
+  m_estimate.resize(static_cast<size_t>(rows + 1) * static_cast<size_t>(cols));
   for (long i = 0; i <= rows; ++i) {
     const double lat = SOUTH_LIMIT + static_cast<double>(i) * step;
     for (long j = 0; j < cols; ++j) {
@@ -61,11 +78,18 @@ void ZonalisIsoBarMap::EstimateRange(double* low, double* high) {
       const double v =
           (m_engine->LookupValue(ValueKind::Magnitude, m_type, lat, lon) + m_unitOffset) *
           m_unitFactor;
+      m_estimate[static_cast<size_t>(i) * static_cast<size_t>(cols) + static_cast<size_t>(j)] = v;
       if (std::isnan(v)) continue;
       if (!(*low <= v)) *low = v;
       if (!(*high >= v)) *high = v;
     }
   }
+  // On a finer grid than the estimate's, few corners are the estimate's and
+  // finding them costs more than looking them up.
+  if (step != Step()) return ReleaseEstimate();
+  m_estimateStep = step;
+  m_estimateRows = rows + 1;
+  m_estimateCols = cols;
 }
 
 namespace zonalis {

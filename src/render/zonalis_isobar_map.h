@@ -40,8 +40,12 @@ class ZonalisIsoBarMap : public IsoBarMap {
 
   // Magnitude of the type at the position, in the type's display unit.
   double ValueAt(double lat, double lon) override;
-  // The values on a one-degree grid (the map's own when coarser).
+  // The values on a one-degree grid (the map's own when coarser). They are
+  // kept: the build asks for the same points again, and at one degree they
+  // are every corner of its grid.
   void EstimateRange(double* low, double* high) override;
+  // Frees the values kept from the estimate once the build is done.
+  void ReleaseEstimate();
 
   int Type() const { return m_type; }
   int Units() const { return m_units; }
@@ -77,6 +81,11 @@ class ZonalisIsoBarMap : public IsoBarMap {
   std::vector<IsoBarLabel> m_labelImages;
   std::vector<bool> m_labelMade;
   std::vector<double> m_labelValues;
+  // ValueAt on the estimate's grid: row i at SOUTH_LIMIT + i * step,
+  // column j at -180 + j * step.
+  std::vector<double> m_estimate;
+  double m_estimateStep = 0;
+  long m_estimateRows = 0, m_estimateCols = 0;
 };
 
 #endif  // ZONALIS_RENDER_ZONALIS_ISOBAR_MAP_H

@@ -278,6 +278,50 @@ TEST_F(IsoBarRenderTest, LinesAreDrawnWhereTheIsobarsRun) {
   }
 }
 
+// The values kept from the range estimate stand in for the build's own
+// look-ups at the same points: the map comes out bit for bit as a map that
+// looks every value up.
+TEST_F(IsoBarRenderTest, KeptEstimateValuesGiveTheSameMap) {
+  class LookingUpEveryValue : public ZonalisIsoBarMap {
+   public:
+    using ZonalisIsoBarMap::ZonalisIsoBarMap;
+    void EstimateRange(double* low, double* high) override {
+      ZonalisIsoBarMap::EstimateRange(low, high);
+      ReleaseEstimate();
+    }
+  };
+  for (int month = 0; month < MONTH_SLOTS; ++month)
+    for (int r = 0; r < 90; ++r)
+      for (int c = 0; c < 180; ++c)
+        engine->m_seaLevelPressure[month][r][c] = static_cast<int16_t>(
+            (20 * std::sin(r * 0.13) * std::cos(c * 0.11) + 5 * std::sin(c * 0.4)) * 100);
+  for (double step : {1.0, 2.0, 0.5}) {
+    ZonalisIsoBarMap kept("kept", 2, step, engine.get(), SEALEVELPRESSURE_DATA, 0);
+    LookingUpEveryValue looked("looked", 2, step, engine.get(), SEALEVELPRESSURE_DATA, 0);
+    ASSERT_TRUE(kept.Build(nullptr));
+    ASSERT_TRUE(looked.Build(nullptr));
+    ASSERT_GT(kept.SegmentCount(), 1000u) << step;
+    EXPECT_EQ(kept.SegmentCount(), looked.SegmentCount()) << step;
+    EXPECT_EQ(kept.LabelCount(), looked.LabelCount()) << step;
+    EXPECT_EQ(kept.Minimum(), looked.Minimum()) << step;
+    EXPECT_EQ(kept.Maximum(), looked.Maximum()) << step;
+    EXPECT_EQ(kept.Spacing(), looked.Spacing()) << step;
+    int differing = 0;
+    for (int lat = 0; lat < IsoBarMap::LAT_BANDS; ++lat)
+      for (int lon = 0; lon < IsoBarMap::LON_BANDS; ++lon) {
+        const std::vector<IsoBarSegment>&a = kept.Cell(lat, lon), &b = looked.Cell(lat, lon);
+        if (a.size() != b.size()) {
+          ++differing;
+          continue;
+        }
+        for (size_t i = 0; i < a.size(); ++i)
+          differing += a[i].lat1 != b[i].lat1 || a[i].lon1 != b[i].lon1 || a[i].lat2 != b[i].lat2 ||
+                       a[i].lon2 != b[i].lon2 || a[i].value != b[i].value;
+      }
+    EXPECT_EQ(differing, 0) << step;
+  }
+}
+
 // The map's pieces chained into polylines cover the pixels the loose pieces
 // covered; only the smoothing of edges may move where corners replace caps
 // and where the strokes are cut into paths: no pixel goes between
