@@ -43,18 +43,24 @@ double ZonalisIsoBarMap::ValueAt(double lat, double lon) {
   // The lookup reads the selected month at every call; a map whose month
   // changed under it would mix two months, so it stops and gets replaced.
   if (m_type != SEADEPTH_DATA && m_engine->m_selectedMonth != m_month) RequestAbort();
-  if (!m_estimate.empty()) {
-    // A point of the estimate's grid has its value already, from the same
-    // look-up and conversion.
-    const double i = (lat - SOUTH_LIMIT) / m_estimateStep, j = (lon + 180) / m_estimateStep;
-    if (i >= 0 && j >= 0 && i < m_estimateRows && j < m_estimateCols && i == std::floor(i) &&
-        j == std::floor(j) && SOUTH_LIMIT + i * m_estimateStep == lat &&
-        -180 + j * m_estimateStep == lon)
-      return m_estimate[static_cast<size_t>(i) * static_cast<size_t>(m_estimateCols) +
-                        static_cast<size_t>(j)];
-  }
   const double v = m_engine->LookupValue(ValueKind::Magnitude, m_type, lat, lon);
   return (v + m_unitOffset) * m_unitFactor;
+}
+
+void ZonalisIsoBarMap::SampleRow(double lat, size_t count, double* out) {
+  // A row of the estimate's grid has its values already, from the same
+  // look-up and conversion. Whole-degree steps accumulate exactly, so the
+  // build's longitudes are the estimate's.
+  const double row = m_estimate.empty() ? -1 : (lat - SOUTH_LIMIT) / m_estimateStep;
+  if (row >= 0 && row < m_estimateRows && row == std::floor(row) &&
+      SOUTH_LIMIT + row * m_estimateStep == lat && m_estimateStep == std::floor(m_estimateStep) &&
+      count <= static_cast<size_t>(m_estimateCols)) {
+    if (m_type != SEADEPTH_DATA && m_engine->m_selectedMonth != m_month) RequestAbort();
+    const double* from = &m_estimate[static_cast<size_t>(row) * m_estimateCols];
+    std::copy(from, from + count, out);
+    return;
+  }
+  IsoBarMap::SampleRow(lat, count, out);
 }
 
 void ZonalisIsoBarMap::ReleaseEstimate() {

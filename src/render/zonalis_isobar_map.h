@@ -66,6 +66,7 @@ class ZonalisIsoBarMap : public IsoBarMap {
   std::vector<zonalis::PressureCentre> m_centres;
 
  private:
+  void SampleRow(double lat, size_t count, double* out) override;
   const IsoBarLabel& Label(int index);
 
   const ZonalisDataStore* m_engine;  // not owned
