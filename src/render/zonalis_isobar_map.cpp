@@ -48,6 +48,9 @@ double ZonalisIsoBarMap::ValueAt(double lat, double lon) {
 }
 
 void ZonalisIsoBarMap::SampleRow(double lat, size_t count, double* out) {
+  if (!m_engine) return IsoBarMap::SampleRow(lat, count, out);
+  // The lookup reads the selected month; see ValueAt.
+  if (m_type != SEADEPTH_DATA && m_engine->m_selectedMonth != m_month) RequestAbort();
   // A row of the estimate's grid has its values already, from the same
   // look-up and conversion. Whole-degree steps accumulate exactly, so the
   // build's longitudes are the estimate's.
@@ -55,12 +58,20 @@ void ZonalisIsoBarMap::SampleRow(double lat, size_t count, double* out) {
   if (row >= 0 && row < m_estimateRows && row == std::floor(row) &&
       SOUTH_LIMIT + row * m_estimateStep == lat && m_estimateStep == std::floor(m_estimateStep) &&
       count <= static_cast<size_t>(m_estimateCols)) {
-    if (m_type != SEADEPTH_DATA && m_engine->m_selectedMonth != m_month) RequestAbort();
     const double* from = &m_estimate[static_cast<size_t>(row) * m_estimateCols];
     std::copy(from, from + count, out);
     return;
   }
-  IsoBarMap::SampleRow(lat, count, out);
+  // Otherwise the row at once: LookupValue's values at the longitudes the
+  // cell loop accumulates.
+  if (m_rowLons.size() != count) {
+    m_rowLons.resize(count);
+    double lon = -180;
+    for (size_t i = 0; i < count; ++i, lon += Step()) m_rowLons[i] = lon;
+  }
+  m_engine->LookupRow(ValueKind::Magnitude, m_type, lat, m_rowLons.data(), static_cast<int>(count),
+                      out);
+  for (size_t i = 0; i < count; ++i) out[i] = (out[i] + m_unitOffset) * m_unitFactor;
 }
 
 void ZonalisIsoBarMap::ReleaseEstimate() {
@@ -77,14 +88,16 @@ void ZonalisIsoBarMap::EstimateRange(double* low, double* high) {
   const long cols = static_cast<long>(360 / step);
   ReleaseEstimate();
   m_estimate.resize(static_cast<size_t>(rows + 1) * static_cast<size_t>(cols));
+  std::vector<double> lons(static_cast<size_t>(cols));
+  for (long j = 0; j < cols; ++j) lons[j] = -180 + static_cast<double>(j) * step;
   for (long i = 0; i <= rows; ++i) {
     const double lat = SOUTH_LIMIT + static_cast<double>(i) * step;
+    double* values = &m_estimate[static_cast<size_t>(i) * static_cast<size_t>(cols)];
+    m_engine->LookupRow(ValueKind::Magnitude, m_type, lat, lons.data(), static_cast<int>(cols),
+                        values);
     for (long j = 0; j < cols; ++j) {
-      const double lon = -180 + static_cast<double>(j) * step;
-      const double v =
-          (m_engine->LookupValue(ValueKind::Magnitude, m_type, lat, lon) + m_unitOffset) *
-          m_unitFactor;
-      m_estimate[static_cast<size_t>(i) * static_cast<size_t>(cols) + static_cast<size_t>(j)] = v;
+      const double v = (values[j] + m_unitOffset) * m_unitFactor;
+      values[j] = v;
       if (std::isnan(v)) continue;
       if (!(*low <= v)) *low = v;
       if (!(*high >= v)) *high = v;

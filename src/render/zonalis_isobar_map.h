@@ -87,6 +87,8 @@ class ZonalisIsoBarMap : public IsoBarMap {
   std::vector<double> m_estimate;
   double m_estimateStep = 0;
   long m_estimateRows = 0, m_estimateCols = 0;
+  // The longitudes of a row of the map's own grid.
+  std::vector<double> m_rowLons;
 };
 
 #endif  // ZONALIS_RENDER_ZONALIS_ISOBAR_MAP_H

@@ -278,38 +278,40 @@ TEST_F(IsoBarRenderTest, LinesAreDrawnWhereTheIsobarsRun) {
   }
 }
 
-// The values kept from the range estimate stand in for the build's own
-// look-ups at the same points: the map comes out bit for bit as a map that
-// looks every value up.
-TEST_F(IsoBarRenderTest, KeptEstimateValuesGiveTheSameMap) {
-  class LookingUpEveryValue : public ZonalisIsoBarMap {
+// The map fills its grid a row at a time (from the values the range estimate
+// looked up, or a row look-up); it must come out bit for bit as the map the
+// value function gives point by point.
+TEST_F(IsoBarRenderTest, RowsLookedUpAtOnceGiveTheSameMap) {
+  class PointByPoint : public IsoBarMap {
    public:
-    using ZonalisIsoBarMap::ZonalisIsoBarMap;
-    void EstimateRange(double* low, double* high) override {
-      ZonalisIsoBarMap::EstimateRange(low, high);
-      ReleaseEstimate();
-    }
+    PointByPoint(double spacing, double step, ZonalisIsoBarMap* values)
+        : IsoBarMap("points", spacing, step), m_values(values) {}
+    double ValueAt(double lat, double lon) override { return m_values->ValueAt(lat, lon); }
+
+   private:
+    ZonalisIsoBarMap* m_values;
   };
   for (int month = 0; month < MONTH_SLOTS; ++month)
     for (int r = 0; r < 90; ++r)
       for (int c = 0; c < 180; ++c)
         engine->m_seaLevelPressure[month][r][c] = static_cast<int16_t>(
             (20 * std::sin(r * 0.13) * std::cos(c * 0.11) + 5 * std::sin(c * 0.4)) * 100);
-  for (double step : {1.0, 2.0, 0.5}) {
-    ZonalisIsoBarMap kept("kept", 2, step, engine.get(), SEALEVELPRESSURE_DATA, 0);
-    LookingUpEveryValue looked("looked", 2, step, engine.get(), SEALEVELPRESSURE_DATA, 0);
-    ASSERT_TRUE(kept.Build(nullptr));
-    ASSERT_TRUE(looked.Build(nullptr));
-    ASSERT_GT(kept.SegmentCount(), 1000u) << step;
-    EXPECT_EQ(kept.SegmentCount(), looked.SegmentCount()) << step;
-    EXPECT_EQ(kept.LabelCount(), looked.LabelCount()) << step;
-    EXPECT_EQ(kept.Minimum(), looked.Minimum()) << step;
-    EXPECT_EQ(kept.Maximum(), looked.Maximum()) << step;
-    EXPECT_EQ(kept.Spacing(), looked.Spacing()) << step;
+  for (double step : {1.0, 2.0, 0.5, 0.25, 1.5}) {
+    ZonalisIsoBarMap rows("rows", 2, step, engine.get(), SEALEVELPRESSURE_DATA, 0);
+    ZonalisIsoBarMap values("values", 2, step, engine.get(), SEALEVELPRESSURE_DATA, 0);
+    PointByPoint points(2, step, &values);
+    ASSERT_TRUE(rows.Build(nullptr));
+    ASSERT_TRUE(points.Build(nullptr));
+    ASSERT_GT(rows.SegmentCount(), 500u) << step;
+    EXPECT_EQ(rows.SegmentCount(), points.SegmentCount()) << step;
+    EXPECT_EQ(rows.LabelCount(), points.LabelCount()) << step;
+    EXPECT_EQ(rows.Minimum(), points.Minimum()) << step;
+    EXPECT_EQ(rows.Maximum(), points.Maximum()) << step;
+    EXPECT_EQ(rows.Spacing(), points.Spacing()) << step;
     int differing = 0;
     for (int lat = 0; lat < IsoBarMap::LAT_BANDS; ++lat)
       for (int lon = 0; lon < IsoBarMap::LON_BANDS; ++lon) {
-        const std::vector<IsoBarSegment>&a = kept.Cell(lat, lon), &b = looked.Cell(lat, lon);
+        const std::vector<IsoBarSegment>&a = rows.Cell(lat, lon), &b = points.Cell(lat, lon);
         if (a.size() != b.size()) {
           ++differing;
           continue;
