@@ -93,10 +93,27 @@ class ZonalisOverlayEngine : public ZonalisDataStore, public zonalis::EngineValu
   void DrawDirectionArrows(int type, PlugIn_ViewPort* vp);
   void DrawWindAtlas(PlugIn_ViewPort* vp);
   void DrawCyclones(PlugIn_ViewPort* vp);
+  // One basin's tracks, as DrawCyclones draws each basin when no layer
+  // stands in for them.
   void DrawCycloneBasin(CycloneBasin basin, PlugIn_ViewPort* vp);
+  // Brings the basin's kept tracks up to the view, the filter and the
+  // storms and adds its track starts; true when its polylines were made
+  // anew.
+  bool PrepareCycloneBasin(CycloneBasin basin, PlugIn_ViewPort* vp);
+  void StrokeCycloneBasin(CycloneBasin basin);
+  // Strokes the basins and draws the track start dots into a new track
+  // layer; false when the context cannot give one.
+  bool MakeTrackLayer(unsigned basins, PlugIn_ViewPort* vp);
+  // The same in OpenGL, for the current viewport; false when framebuffers
+  // are not available or incomplete.
+  bool MakeGLTrackLayer(unsigned basins, const int viewport[4], PlugIn_ViewPort* vp);
+  void DrawGLTrackLayer();
+  void ReleaseGLTrackLayer();
   // Over the tracks DrawCyclones drew: a dot where each begins, the years
   // when few are in view, and the key to their colours.
   void DrawCycloneMarkers(PlugIn_ViewPort* vp);
+  zonalis::TrackMarkers PlaceCycloneMarkers(PlugIn_ViewPort* vp, zonalis::TrackMarkerStyle* style);
+  void DrawTrackDots(const zonalis::TrackMarkers& markers);
   // The legends of the colour maps of these types, drawn this frame.
   void DrawColourLegends(const std::vector<int>& types, PlugIn_ViewPort* vp);
   // Whether the type has data for the month slot (any month for 12).

@@ -83,6 +83,7 @@ void ZonalisOverlayEngine::RenderIsoBars(int type, PlugIn_ViewPort* vp) {
                                                    ? m_isoBarProgressFactory(parent)
                                                    : std::make_unique<IsoBarProgressDialog>(parent);
     const bool finished = map->Build(progress.get());
+    map->ReleaseEstimate();
     progress.reset();
     m_render.m_dc = dc;
 

@@ -196,6 +196,7 @@ void ZonalisOverlayEngine::ReleaseOverlayTextures() {
   for (auto& month : m_render.m_overlayTextures)
     for (OverlayTexture& record : month) ReleaseOverlayTexture(record);
   ReleaseNumberLabelTextures();
+  ReleaseGLTrackLayer();
 }
 
 }  // namespace zonalis

@@ -148,6 +148,9 @@ class IsoBarMap {
   // stops a pathological value function from spinning forever.
   static constexpr int MAX_REFINEMENTS = 64;
 
+  // ValueAt(lat, lon) for count longitudes from -180 onward, each the last
+  // plus the step (accumulated, as the cell loop steps).
+  virtual void SampleRow(double lat, size_t count, double* out);
   double SampleValue(double lat, double lon);
   void PrepareRow(RowCache& row);
   void FillRow(RowCache& row, double lat);
