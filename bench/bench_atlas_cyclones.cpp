@@ -18,6 +18,8 @@
 #include "support/toolkit_start.h"
 #include "support/zonalis_rig.h"
 
+namespace zonalis {
+
 namespace {
 
 constexpr int kWidth = 1920, kHeight = 1080;
@@ -88,7 +90,8 @@ bool LoadSampleStorms(ZonalisOverlayEngine* engine) {
   size_t points = 0;
   for (int b = 0; b < CYCLONE_BASIN_COUNT; ++b) {
     engine->m_cyclones[b].clear();
-    engine->LoadCyclones(wxString(dir) + "/" + files[b], CycloneBasin(b), b == SouthIndian);
+    engine->LoadCyclones(wxString(dir) + "/" + files[b], CycloneBasin(b),
+                         b == static_cast<int>(CycloneBasin::SouthIndian));
     for (const Cyclone& storm : engine->m_cyclones[b]) points += storm.states.size();
   }
   std::fprintf(stderr, "storms from %s: %zu track points\n", dir, points);
@@ -189,7 +192,10 @@ BENCHMARK(EmptyGLFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
+}  // namespace zonalis
+
 int main(int argc, char** argv) {
+  using namespace zonalis;
   benchmark::Initialize(&argc, argv);
   if (!StartToolkit(argc, argv)) return 1;
   // The loaders' complaints about the empty data folder go to stderr, not a

@@ -33,6 +33,8 @@
 #include "support/toolkit_start.h"
 #include "support/zonalis_rig.h"
 
+namespace zonalis {
+
 namespace {
 
 std::string g_dataDir;
@@ -301,7 +303,10 @@ BENCHMARK(BM_LoadZeroWindFiles)
 
 }  // namespace
 
+}  // namespace zonalis
+
 int main(int argc, char** argv) {
+  using namespace zonalis;
   benchmark::Initialize(&argc, argv);
   if (!StartToolkit(argc, argv)) return 1;
   wxLog::EnableLogging(false);  // the load messages of the empty and damaged folders

@@ -33,6 +33,8 @@
 #include "plotara_host.h"
 #include "support/toolkit_start.h"
 
+namespace zonalis {
+
 namespace {
 
 struct Scale {
@@ -206,7 +208,10 @@ void PrintSummary() {
 
 }  // namespace
 
+}  // namespace zonalis
+
 int main(int argc, char** argv) {
+  using namespace zonalis;
   // Frames allocate pictures of several megabytes. Left to itself the C
   // library moves its threshold for handing those to the kernel as it goes,
   // so that the order of the runs, not their work, decided which of them

@@ -21,6 +21,8 @@
 
 #include "../tools/convert/convert_command.h"
 
+namespace zonalis {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -239,7 +241,10 @@ BENCHMARK(BM_ConvertPeakMemory)
 
 }  // namespace
 
+}  // namespace zonalis
+
 int main(int argc, char** argv) {
+  using namespace zonalis;
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

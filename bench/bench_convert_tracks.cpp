@@ -25,9 +25,15 @@
 #include <string_view>
 #include <vector>
 
+namespace zonalis {
+
 namespace fs = std::filesystem;
 
+}  // namespace zonalis
+
 extern char** environ;
+
+namespace zonalis {
 
 namespace {
 
@@ -303,7 +309,10 @@ double Median(std::vector<double> values) {
 
 }  // namespace
 
+}  // namespace zonalis
+
 int main(int argc, char** argv) {
+  using namespace zonalis;
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -30,6 +30,8 @@
 #include <string>
 #include <vector>
 
+namespace zonalis {
+
 namespace {
 
 const std::string kConvert = ZONALIS_BINARY_DIR "/tools/zonalis-convert";
@@ -294,5 +296,7 @@ BENCHMARK(BM_NcepYears)
     ->Iterations(1);
 
 }  // namespace
+
+}  // namespace zonalis
 
 BENCHMARK_MAIN();

@@ -36,6 +36,8 @@
 #include "render/zonalis_isobar_map.h"
 #include "settings/display_settings.h"
 
+namespace zonalis {
+
 namespace {
 
 constexpr int kJuly = 6;
@@ -296,7 +298,10 @@ bool ExportGrid(const std::string& dir, double step) {
 
 }  // namespace
 
+}  // namespace zonalis
+
 int main(int argc, char** argv) {
+  using namespace zonalis;
   std::string dataDir, exportDir;
   std::vector<char*> rest;
   for (int i = 0; i < argc; ++i) {

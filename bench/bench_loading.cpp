@@ -7,6 +7,11 @@
 // the nearest sample cell with their weights nudged by one now and then, so
 // that the files do not inflate as mere repetitions.
 //
+// The load runs as the engine runs it, reading files ahead on the store's
+// worker threads, and beside it on the caller's thread alone ("ahead:-1");
+// both report their elapsed time against the inflate-only pass and their
+// CPU time (all threads) against its CPU time.
+//
 // The data set comes from zonalis-sample-data, built beside this program
 // (../tools/zonalis-sample-data), or from ZONALIS_SAMPLE_DIR when set.
 #include <benchmark/benchmark.h>
@@ -22,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <new>
@@ -29,6 +35,8 @@
 #include <vector>
 
 #include "data/data_store.h"
+
+namespace zonalis {
 
 namespace fs = std::filesystem;
 
@@ -53,12 +61,16 @@ void Uncount(void* p) {
 }
 }  // namespace
 
-void* operator new(size_t n) { return Count(std::malloc(n ? n : 1)); }
-void* operator new[](size_t n) { return Count(std::malloc(n ? n : 1)); }
-void operator delete(void* p) noexcept { Uncount(p); }
-void operator delete[](void* p) noexcept { Uncount(p); }
-void operator delete(void* p, size_t) noexcept { Uncount(p); }
-void operator delete[](void* p, size_t) noexcept { Uncount(p); }
+}  // namespace zonalis
+
+void* operator new(size_t n) { return zonalis::Count(std::malloc(n ? n : 1)); }
+void* operator new[](size_t n) { return zonalis::Count(std::malloc(n ? n : 1)); }
+void operator delete(void* p) noexcept { zonalis::Uncount(p); }
+void operator delete[](void* p) noexcept { zonalis::Uncount(p); }
+void operator delete(void* p, size_t) noexcept { zonalis::Uncount(p); }
+void operator delete[](void* p, size_t) noexcept { zonalis::Uncount(p); }
+
+namespace zonalis {
 
 namespace {
 
@@ -261,39 +273,59 @@ void BM_LoadSequence(benchmark::State& state) {
   }
 }
 
-// Both in each iteration, so the ratio compares like with like.
+// CPU time of the whole process, every thread's.
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// Both in each iteration, so the ratio compares like with like. Argument 0:
+// the resolution; argument 1: the store's reading-ahead threads (0: its
+// default, -1: none, every file read at its step). Beside the elapsed
+// times, the CPU time of all threads: what the load costs the machine.
 void BM_LoadAgainstInflate(benchmark::State& state) {
   Quiet();
   const int k = static_cast<int>(state.range(0));
+  const int workers = static_cast<int>(state.range(1));
   const auto files = SampleFiles(k);
   const wxString dir = DataDir(k);
   std::vector<unsigned char> buffer(1 << 20);
-  std::vector<double> ratios;
-  double inflate = 0, load = 0;
+  std::vector<double> ratios, cpuRatios, inflateMs, loadMs;
   for (auto _ : state) {
     auto t0 = std::chrono::steady_clock::now();
+    double c0 = CpuSeconds();
     benchmark::DoNotOptimize(InflateAll(files, buffer));
-    const double i = Seconds(t0);
+    const double i = Seconds(t0), ic = CpuSeconds() - c0;
     t0 = std::chrono::steady_clock::now();
+    c0 = CpuSeconds();
     auto store = std::make_unique<ZonalisDataStore>();
+    store->m_loadWorkers = workers;
     store->LoadAll(dir);
     store.reset();
-    const double l = Seconds(t0);
-    inflate += i;
-    load += l;
+    const double l = Seconds(t0), lc = CpuSeconds() - c0;
+    inflateMs.push_back(i * 1e3);
+    loadMs.push_back(l * 1e3);
     ratios.push_back(l / i);
+    cpuRatios.push_back(lc / ic);
   }
   std::sort(ratios.begin(), ratios.end());
-  const double n = static_cast<double>(state.iterations());
-  state.counters["inflate_ms"] = inflate / n * 1e3;
-  state.counters["load_ms"] = load / n * 1e3;
+  state.counters["inflate_ms"] = Median(inflateMs);
+  state.counters["load_ms"] = Median(loadMs);
   state.counters["load_per_inflate"] = ratios[ratios.size() / 2];  // median pair
   state.counters["ratio_min"] = ratios.front();
   state.counters["ratio_max"] = ratios.back();
+  state.counters["cpu_per_inflate_cpu"] = Median(cpuRatios);
 }
 
 // Where the load's time goes, by step group, beside the inflating of the
-// files each group reads (the averages and the El Nino table read none).
+// files each group reads (the averages and the El Nino table read none);
+// every step on the caller's thread, nothing read ahead.
 void BM_LoadSteps(benchmark::State& state) {
   Quiet();
   const int k = static_cast<int>(state.range(0));
@@ -322,6 +354,7 @@ void BM_LoadSteps(benchmark::State& state) {
   std::vector<double> load(std::size(groups)), inflate(std::size(groups));
   for (auto _ : state) {
     auto store = std::make_unique<ZonalisDataStore>();
+    store->m_loadWorkers = -1;
     for (size_t g = 0; g < std::size(groups); ++g) {
       auto t0 = std::chrono::steady_clock::now();
       benchmark::DoNotOptimize(InflateAll(files[g], buffer));
@@ -338,6 +371,43 @@ void BM_LoadSteps(benchmark::State& state) {
     if (groups[g].prefix)
       state.counters[std::string(groups[g].name) + "_inflate_ms"] = inflate[g] / n * 1e3;
   }
+}
+
+// The same groups timed inside LoadAll as the engine runs it, reading
+// ahead: the time from each step's progress question to the next one's
+// (the last step to the end), so what is left on the steps' own thread.
+void BM_LoadAheadSteps(benchmark::State& state) {
+  Quiet();
+  const int k = static_cast<int>(state.range(0));
+  const wxString dir = DataDir(k);
+  const struct {
+    const char* name;
+    int first, last;
+  } groups[] = {{"wind", 0, 11},          {"wind_year", 12, 12}, {"current", 13, 24},
+                {"current_year", 25, 25}, {"grids", 26, 32},     {"cyclones", 33, 38},
+                {"elnino", 39, 39}};
+  std::vector<std::vector<double>> perGroup(std::size(groups));
+  for (auto _ : state) {
+    std::vector<double> stepMs(LOAD_STEP_COUNT, 0);
+    int step = 0;
+    auto last = std::chrono::steady_clock::now();
+    auto store = std::make_unique<ZonalisDataStore>();
+    store->LoadAll(dir, [&](int, const wxString&) {
+      const auto now = std::chrono::steady_clock::now();
+      if (step > 0) stepMs[step - 1] = std::chrono::duration<double>(now - last).count() * 1e3;
+      last = now;
+      ++step;
+      return true;
+    });
+    stepMs[LOAD_STEP_COUNT - 1] = Seconds(last) * 1e3;
+    for (size_t g = 0; g < std::size(groups); ++g) {
+      double ms = 0;
+      for (int s = groups[g].first; s <= groups[g].last; ++s) ms += stepMs[s];
+      perGroup[g].push_back(ms);
+    }
+  }
+  for (size_t g = 0; g < std::size(groups); ++g)
+    state.counters[std::string(groups[g].name) + "_ms"] = Median(perGroup[g]);
 }
 
 long StatusKiB(const char* field) {
@@ -389,11 +459,33 @@ void BM_PeakMemory(benchmark::State& state) {
 
 BENCHMARK(BM_InflateOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadSequence)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadAgainstInflate)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
+// Enough pairs at every resolution for a median and a range.
+BENCHMARK(BM_LoadAgainstInflate)
+    ->ArgNames({"x", "ahead"})
+    ->Args({1, 0})
+    ->Args({1, -1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(15);
+BENCHMARK(BM_LoadAgainstInflate)
+    ->ArgNames({"x", "ahead"})
+    ->Args({2, 0})
+    ->Args({2, -1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(7);
+BENCHMARK(BM_LoadAgainstInflate)
+    ->ArgNames({"x", "ahead"})
+    ->Args({4, 0})
+    ->Args({4, -1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 BENCHMARK(BM_LoadSteps)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadAheadSteps)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_PeakMemory)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+}  // namespace zonalis
+
 int main(int argc, char** argv) {
+  using namespace zonalis;
   if (SampleDir().empty()) {
     std::fprintf(stderr, "no sample data: build zonalis-sample-data or set ZONALIS_SAMPLE_DIR\n");
     return 1;

@@ -26,18 +26,22 @@
 #include "query/lookup.h"
 #include "settings/display_settings.h"
 
+namespace zonalis {
+
 // Every allocation in the process is counted, so a benchmark can show that
 // its loop made none.
 namespace {
 std::atomic<long> g_allocations{0};
 }
 
+}  // namespace zonalis
+
 // The replaced operators pair malloc with free; the compiler cannot see that
 // through the inlined new-expressions of the library.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
 void* operator new(std::size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  zonalis::g_allocations.fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(size ? size : 1)) return p;
   throw std::bad_alloc();
 }
@@ -46,6 +50,8 @@ void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace zonalis {
 
 namespace {
 
@@ -428,5 +434,7 @@ void BM_CounterSeesAllocations(benchmark::State& state) {
 BENCHMARK(BM_CounterSeesAllocations)->Iterations(10);
 
 }  // namespace
+
+}  // namespace zonalis
 
 BENCHMARK_MAIN();

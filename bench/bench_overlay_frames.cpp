@@ -2,9 +2,11 @@
 // 1920 x 1080 over the sample set, on a memory drawing context and on an
 // OpenGL framebuffer (glFinish included), beside the empty Render of each
 // mode, in a view of the whole world (and of 40 degrees for the rows marked
-// 40). Every overlay should stay under 16 ms. The run ends with a table of
-// medians and ranges over the repetitions and two ratios against references
-// measured in the same run, each side less the empty Render of its mode:
+// 40; the "Moving" row pans the world view by a pixel every frame, so that
+// nothing kept from the frame before fits). Every overlay should stay under
+// 16 ms. The run ends with a table of medians and ranges over the
+// repetitions and two ratios against references measured in the same run,
+// each side less the empty Render of its mode:
 //   numbers in OpenGL / as many quads drawn from textures already uploaded
 //   (aim 1.5), and pressure isobars on a drawing context / one stroke of the
 //   same segments, at 1 and at 0.25 degrees (aim 1.3).
@@ -38,6 +40,8 @@
 #include "render/zonalis_isobar_map.h"
 #include "support/toolkit_start.h"
 #include "support/zonalis_rig.h"
+
+namespace zonalis {
 
 namespace {
 
@@ -78,6 +82,7 @@ enum class Overlay {
   WindAtlas,
   WindAtlas40,
   Cyclones,
+  CyclonesMoving,
   Cyclones40
 };
 
@@ -155,6 +160,7 @@ void Select(Overlay overlay) {
       dialog->m_configDialog->m_windAtlas->SetValue(true);
       break;
     case Overlay::Cyclones:
+    case Overlay::CyclonesMoving:
     case Overlay::Cyclones40:
       dialog->m_showCyclones->Enable();
       dialog->m_showCyclones->SetValue(true);
@@ -211,11 +217,25 @@ void Record(benchmark::State& state, const std::string& name, double seconds) {
     g_runsMs[name].emplace_back(state.iterations(), 1e3 * seconds / state.iterations());
 }
 
+// The view panned by one pixel a frame, as a chart dragged under the mouse:
+// no frame sees the view of the one before.
+void Pan(const PlugIn_ViewPort& from, int frame, PlugIn_ViewPort* vp) {
+  const double degreesPerPixel = (from.lonMax - from.lonMin) / from.canvasWidth;
+  const double shift = std::fmod(frame * degreesPerPixel, 360.0);
+  *vp = from;
+  vp->centreLon += shift;
+  vp->lonMin += shift;
+  vp->lonMax += shift;
+}
+
 // Render alone, timed with a wall clock over the whole loop.
 void RenderOverlay(benchmark::State& state, Overlay overlay, Mode mode, const char* name) {
   if (!g_rig || !g_rig->Ok()) return state.SkipWithError("no plug-in");
   Select(overlay);
-  PlugIn_ViewPort vp = g_rig->Host().GetViewPort();
+  const PlugIn_ViewPort still = g_rig->Host().GetViewPort();
+  PlugIn_ViewPort vp = still;
+  const bool moving = overlay == Overlay::CyclonesMoving;
+  int frame = 0;
   ZonalisOverlayEngine* engine = g_rig->Engine();
   if (mode == kContext) {
     wxBitmap bitmap(vp.canvasWidth, vp.canvasHeight, 24);
@@ -223,6 +243,7 @@ void RenderOverlay(benchmark::State& state, Overlay overlay, Mode mode, const ch
     engine->Render(&dc, &vp);  // builds what is cached (isobar maps)
     const auto from = std::chrono::steady_clock::now();
     for (auto _ : state) {
+      if (moving) Pan(still, ++frame, &vp);
       dc.SetBackground(*wxWHITE_BRUSH);
       dc.Clear();
       engine->Render(&dc, &vp);
@@ -235,6 +256,7 @@ void RenderOverlay(benchmark::State& state, Overlay overlay, Mode mode, const ch
     glFinish();
     const auto from = std::chrono::steady_clock::now();
     for (auto _ : state) {
+      if (moving) Pan(still, ++frame, &vp);
       g_gl.Clear();
       glPushAttrib(GL_ALL_ATTRIB_BITS);
       engine->Render(nullptr, &vp);
@@ -264,6 +286,7 @@ OVERLAY_CASE(WindBarbs, Overlay::WindBarbs)
 OVERLAY_CASE(WindAtlas, Overlay::WindAtlas)
 OVERLAY_CASE(WindAtlas40, Overlay::WindAtlas40)
 OVERLAY_CASE(Cyclones, Overlay::Cyclones)
+OVERLAY_CASE(CyclonesMoving, Overlay::CyclonesMoving)
 OVERLAY_CASE(Cyclones40, Overlay::Cyclones40)
 
 // --- references ---------------------------------------------------------------
@@ -507,7 +530,8 @@ std::string Cell(const std::string& name) {
 void PrintSummary() {
   const char* rows[] = {"Empty",      "ColourMap",   "ColourMapNoLegend", "Isobars",
                         "Isobars025", "Numbers",     "CurrentArrows",     "WindBarbs",
-                        "WindAtlas",  "WindAtlas40", "Cyclones",          "Cyclones40"};
+                        "WindAtlas",  "WindAtlas40", "Cyclones",          "CyclonesMoving",
+                        "Cyclones40"};
   std::printf("\nRender alone, 1920 x 1080, ms per frame: median (range); ! at 16 ms or more\n");
   std::printf("%-14s %-28s %-28s\n", "overlay", "drawing context", "OpenGL");
   for (const char* row : rows)
@@ -525,21 +549,17 @@ void PrintSummary() {
   ratio("isobars 1 deg, context / one stroke", "Isobars_DC", "IsobarsReferenceOneStroke_DC",
         "Empty_DC", 1.3);
   // The legend's share of the frame with one colour map (aim under 2 %):
-  // the legend drawn alone over the frame that draws it, in OpenGL; and the
-  // frame with it less the frame without it, which is within the frames'
-  // spread on a loaded machine. A drawing context shows the maps' notice
-  // instead of maps, so no legend; its cost there is given for when it is.
-  // Then its bar alone: from its pictures, and as column strips (before).
+  // the legend drawn alone over the frame that draws it, in OpenGL. (The
+  // frame with it less the frame without it, the ColourMapNoLegend row, is
+  // within the frames' spread on a loaded machine.) A drawing context shows
+  // the maps' notice instead of maps, so no legend; its cost there is given
+  // for when it is. Then its bar alone: from its pictures, and as column
+  // strips (before).
   {
     const Spread legend = SpreadOf("Legend_GL"), frame = SpreadOf("ColourMap_GL");
-    const Spread without = SpreadOf("ColourMapNoLegend_GL");
     if (legend.ok && frame.ok && frame.median > 0)
       std::printf("legend alone / frame with one colour map, OpenGL  %.2f %% (aim < 2 %%)\n",
                   100 * legend.median / frame.median);
-    if (frame.ok && without.ok && frame.median > 0)
-      std::printf(
-          "(frame with legend - without) / with, OpenGL   %.2f %% (frames spread %.2f..%.2f)\n",
-          100 * (frame.median - without.median) / frame.median, frame.low, frame.high);
   }
   for (const char* m : {"_DC", "_GL"}) {
     const Spread legend = SpreadOf(std::string("Legend") + m);
@@ -557,7 +577,10 @@ void PrintSummary() {
 
 }  // namespace
 
+}  // namespace zonalis
+
 int main(int argc, char** argv) {
+  using namespace zonalis;
   benchmark::Initialize(&argc, argv);
   if (!StartToolkit(argc, argv)) return 1;
   wxLog::EnableLogging(false);  // load messages

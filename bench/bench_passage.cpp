@@ -28,6 +28,8 @@
 #include "route.h"
 #include "storm_proximity.h"
 
+namespace zonalis {
+
 namespace {
 
 using namespace zonalis;
@@ -207,7 +209,10 @@ BENCHMARK(BM_BareLookups)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
+}  // namespace zonalis
+
 int main(int argc, char** argv) {
+  using namespace zonalis;
   wxInitializer initializer;  // track times are wxDateTime
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -27,6 +27,8 @@
 #include "support/toolkit_start.h"
 #include "support/zonalis_rig.h"
 
+namespace zonalis {
+
 namespace {
 
 double Seconds(std::chrono::steady_clock::time_point since) {
@@ -238,7 +240,10 @@ BENCHMARK_CAPTURE(OverlaysOnly, barbs, false, true)->Unit(benchmark::kMillisecon
 
 }  // namespace
 
+}  // namespace zonalis
+
 int main(int argc, char** argv) {
+  using namespace zonalis;
   benchmark::Initialize(&argc, argv);
   if (!StartToolkit(argc, argv)) return 1;
   wxLog::EnableLogging(false);  // the empty data folder's load messages

@@ -6,6 +6,7 @@
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace zonalis;
   ZonalisDataStore& store = FuzzStore();
   CompressedReader* reader = OpenMemoryReader(data, size);
   std::unique_ptr<CurrentRecord> record = ReadCurrentRecord(reader);

@@ -7,6 +7,7 @@
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace zonalis;
   if (size == 0) return 0;
   FuzzStore();
   std::vector<char> text(data, data + size);

@@ -9,6 +9,8 @@
 #include "data/loaders.h"
 #include "fuzz_support.h"
 
+namespace zonalis {
+
 namespace {
 
 // The selector byte and a whole file of the largest grid. Without it the
@@ -22,7 +24,10 @@ size_t LargestInput() {
 
 }  // namespace
 
+}  // namespace zonalis
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  using namespace zonalis;
   for (int i = 1; i < *argc; ++i)
     if (std::strncmp((*argv)[i], "-max_len=", 9) == 0) return 0;  // the caller's choice
   // A longer argument list that outlives the run, as libFuzzer keeps argv.
@@ -37,6 +42,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace zonalis;
   if (size == 0) return 0;
   ZonalisDataStore& store = FuzzStore();
   const ScalarGridSpec& spec = SCALAR_GRID_SPECS[data[0] % SCALAR_GRID_COUNT];

@@ -9,6 +9,8 @@
 
 #include "data/data_store.h"
 
+namespace zonalis {
+
 inline ZonalisDataStore& FuzzStore() {
   static wxInitializer initializer;
   static ZonalisDataStore* store = [] {
@@ -17,5 +19,7 @@ inline ZonalisDataStore& FuzzStore() {
   }();
   return *store;
 }
+
+}  // namespace zonalis
 
 #endif  // ZONALIS_FUZZ_FUZZ_SUPPORT_H

@@ -9,6 +9,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
+namespace zonalis {
+
 static int RunFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
@@ -21,7 +23,10 @@ static int RunFile(const std::filesystem::path& path) {
   return 0;
 }
 
+}  // namespace zonalis
+
 int main(int argc, char** argv) {
+  using namespace zonalis;
   int failures = 0, runs = 0;
   for (int i = 1; i < argc; ++i) {
     std::filesystem::path arg(argv[i]);

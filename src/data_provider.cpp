@@ -10,6 +10,8 @@
 #include "engine/overlay_engine.h"
 #include "zonalis_pi.h"
 
+namespace zonalis {
+
 ZonalisOverlayEngine* g_engine = nullptr;
 
 bool DataProviderLookup(int type, wxDateTime* date, double lat, double lon, double* direction,
@@ -40,3 +42,5 @@ void zonalis_pi::AnnounceDataProvider(ZonalisLookupFunction function) {
 void zonalis_pi::SetPluginMessage(wxString& id, wxString& /*body*/) {
   if (id == "ZONALIS_REQUEST") AnnounceDataProvider(DataProviderLookup);
 }
+
+}  // namespace zonalis

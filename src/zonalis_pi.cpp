@@ -14,6 +14,8 @@
 extern const unsigned char zonalis_icon_png[];
 extern const std::size_t zonalis_icon_png_size;
 
+namespace zonalis {
+
 namespace {
 
 const char* const kLongDescription = wxTRANSLATE(
@@ -42,9 +44,13 @@ wxBitmap* LoadToolbarBitmap() {
 
 }  // namespace
 
-extern "C" plotara_plugin* create_pi(void* pmgr) { return new zonalis_pi(pmgr); }
+}  // namespace zonalis
+
+extern "C" plotara_plugin* create_pi(void* pmgr) { return new zonalis::zonalis_pi(pmgr); }
 
 extern "C" void destroy_pi(plotara_plugin* p) { delete p; }
+
+namespace zonalis {
 
 zonalis_pi::zonalis_pi(void* pmgr) : plotara_plugin_19(pmgr), m_pluginBitmap(LoadToolbarBitmap()) {}
 
@@ -135,6 +141,7 @@ void zonalis_pi::OnToolbarToolCallback(int /*id*/) {
     ZonalisOverlayEngine* engine = new ZonalisOverlayEngine(m_dialog);
     m_engine = engine;
     g_engine = engine;
+    m_dialog->SetEngineValues(engine);
     AnnounceDataProvider(DataProviderLookup);
     RequestRefresh(m_parentWindow);
   }
@@ -160,3 +167,5 @@ bool zonalis_pi::SaveConfig() {
   m_stored.WriteLong(m_config, "DialogPosY", m_dialogPosY);
   return true;
 }
+
+}  // namespace zonalis

@@ -9,6 +9,8 @@
 #include "plotara/plugin.h"
 #include "settings/stored_values.h"
 
+namespace zonalis {
+
 class ZonalisDialog;
 class ZonalisOverlayEngine;
 
@@ -81,6 +83,8 @@ extern ZonalisOverlayEngine* g_engine;
 // month selected in the main dialog.
 bool DataProviderLookup(int type, wxDateTime* date, double lat, double lon, double* direction,
                         double* speed);
+
+}  // namespace zonalis
 
 // The exported factory pair, under plain names.
 extern "C" {

@@ -2,6 +2,8 @@
 #ifndef ZONALIS_TYPES_H
 #define ZONALIS_TYPES_H
 
+namespace zonalis {
+
 // Data type index: settings records, engine arrays, overlay caches and dialog
 // rows are all indexed by it. Cyclones are not a data type.
 enum ZonalisDataType : int {
@@ -33,5 +35,7 @@ enum class ValueKind : int {
 
 inline bool IsValidDataType(int type) { return type >= 0 && type < DATA_TYPE_COUNT; }
 inline bool IsValidMonth(int month) { return month >= 0 && month < MONTH_SLOTS; }
+
+}  // namespace zonalis
 
 #endif  // ZONALIS_TYPES_H

@@ -5,6 +5,8 @@
 #include "mercator.h"
 #include "plotara_host.h"
 
+namespace zonalis {
+
 namespace {
 
 class PlotaraGLView : public wxGLCanvas {
@@ -162,3 +164,5 @@ void PlotaraChartCanvas::OnKey(wxKeyEvent& event) {
       event.Skip();
   }
 }
+
+}  // namespace zonalis

@@ -9,6 +9,8 @@
 
 #include <memory>
 
+namespace zonalis {
+
 class PlotaraHost;
 
 class PlotaraChartCanvas : public wxWindow {
@@ -37,5 +39,7 @@ class PlotaraChartCanvas : public wxWindow {
   bool m_dragging = false;
   wxPoint m_dragLast;
 };
+
+}  // namespace zonalis
 
 #endif  // PLOTARA_CHART_CANVAS_H

@@ -15,6 +15,8 @@
 #include "plotara_host.h"
 #include "query/position_text.h"
 
+namespace zonalis {
+
 namespace {
 
 // What a person can see: the window and every parent up to its top-level
@@ -307,3 +309,5 @@ int PlotaraHost::AnswerDialog(wxDialog* dialog) {
   if (m_answerListener) m_answerListener(answered);
   return answered.answer;
 }
+
+}  // namespace zonalis

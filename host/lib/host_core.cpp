@@ -37,6 +37,8 @@ extern "C" void* gtk_settings_get_default();
 extern "C" void g_object_set(void* object, const char* firstProperty, ...);
 #endif
 
+namespace zonalis {
+
 namespace {
 
 PlotaraHost* g_currentHost = nullptr;
@@ -569,3 +571,5 @@ PlotaraLoadedPlugin* PlotaraHost::FindPlugin(const plotara_plugin* plugin) const
     if (p->plugin == plugin) return p.get();
   return nullptr;
 }
+
+}  // namespace zonalis

@@ -9,6 +9,8 @@
 
 #include "plotara_host.h"
 
+namespace zonalis {
+
 namespace {
 
 std::unique_ptr<wxLocale>& TheLocale() {
@@ -61,3 +63,5 @@ wxString PlotaraStartLocale(const wxArrayString& catalogDirs) {
 }
 
 void PlotaraStopLocale() { TheLocale().reset(); }
+
+}  // namespace zonalis

@@ -22,6 +22,8 @@
 #include "mercator.h"
 #include "plotara_host.h"
 
+namespace zonalis {
+
 namespace {
 
 // Graticule steps in degrees, finest first; the first one at least
@@ -853,3 +855,5 @@ bool PlotaraHost::DrawGL(bool readBack, wxImage* out) {
   m_canvas->GetGLCanvas()->SwapBuffers();
   return true;
 }
+
+}  // namespace zonalis

@@ -3,6 +3,8 @@
 #include "mercator.h"
 #include "plotara_host.h"
 
+namespace zonalis {
+
 namespace {
 
 PlotaraHost* Host() { return PlotaraHost::Current(); }
@@ -15,52 +17,60 @@ PlugIn_ViewPort ViewPortOrCurrent(const PlugIn_ViewPort* vp) {
 
 }  // namespace
 
+}  // namespace zonalis
+
 extern "C" {
 
-wxWindow* GetPlotaraCanvasWindow() { return Host() ? Host()->GetCanvas() : nullptr; }
+wxWindow* GetPlotaraCanvasWindow() {
+  return zonalis::Host() ? zonalis::Host()->GetCanvas() : nullptr;
+}
 
-wxConfigBase* GetPlotaraConfigObject() { return Host() ? Host()->GetConfig() : nullptr; }
+wxConfigBase* GetPlotaraConfigObject() {
+  return zonalis::Host() ? zonalis::Host()->GetConfig() : nullptr;
+}
 
 wxString* GetpSharedDataLocation() {
   static wxString location;
-  location = Host() ? Host()->GetSharedDataLocation() : wxString("./");
+  location = zonalis::Host() ? zonalis::Host()->GetSharedDataLocation() : wxString("./");
   return &location;
 }
 
-bool AddLocaleCatalog(wxString catalog) { return Host() && Host()->AddLocaleCatalog(catalog); }
+bool AddLocaleCatalog(wxString catalog) {
+  return zonalis::Host() && zonalis::Host()->AddLocaleCatalog(catalog);
+}
 
 int InsertPlugInTool(wxString label, wxBitmap* bitmap, wxBitmap* /*bmpRollover*/, wxItemKind kind,
                      wxString shortHelp, wxString longHelp, wxObject* /*clientData*/, int position,
                      int /*toolSel*/, plotara_plugin* plugin) {
-  if (!Host()) return -1;
-  return Host()->InsertTool(plugin, label, bitmap, kind, shortHelp, longHelp, position);
+  if (!zonalis::Host()) return -1;
+  return zonalis::Host()->InsertTool(plugin, label, bitmap, kind, shortHelp, longHelp, position);
 }
 
 void RequestRefresh(wxWindow* window) {
-  if (Host()) Host()->RequestRefresh(window);
+  if (zonalis::Host()) zonalis::Host()->RequestRefresh(window);
 }
 
 void DimeWindow(wxWindow* window) {
-  if (Host()) Host()->DimeWindow(window);
+  if (zonalis::Host()) zonalis::Host()->DimeWindow(window);
 }
 
 void GetCanvasPixLL(PlugIn_ViewPort* vp, wxPoint* pp, double lat, double lon) {
   if (!pp) return;
-  *pp = plotara::PixelFromLatLon(ViewPortOrCurrent(vp), lat, lon);
+  *pp = zonalis::plotara::PixelFromLatLon(zonalis::ViewPortOrCurrent(vp), lat, lon);
 }
 
 void GetCanvasLLPix(PlugIn_ViewPort* vp, wxPoint p, double* plat, double* plon) {
-  plotara::LatLonFromPixel(ViewPortOrCurrent(vp), p.x, p.y, plat, plon);
+  zonalis::plotara::LatLonFromPixel(zonalis::ViewPortOrCurrent(vp), p.x, p.y, plat, plon);
 }
 
 bool GetGlobalColor(wxString name, wxColour* colour) {
-  return Host() && Host()->GetGlobalColor(name, colour);
+  return zonalis::Host() && zonalis::Host()->GetGlobalColor(name, colour);
 }
 
-int GetChartbarHeight() { return Host() ? Host()->GetChartbarHeight() : 0; }
+int GetChartbarHeight() { return zonalis::Host() ? zonalis::Host()->GetChartbarHeight() : 0; }
 
 void SendPluginMessage(wxString messageId, wxString messageBody) {
-  if (Host()) Host()->SendMessage(messageId, messageBody);
+  if (zonalis::Host()) zonalis::Host()->SendMessage(messageId, messageBody);
 }
 
 }  // extern "C"

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+namespace zonalis {
+
 namespace {
 
 constexpr int kHaloReach = 2;
@@ -88,3 +90,5 @@ const PlotaraLabelSprite& PlotaraLabelSprites::Get(const wxString& text, const w
   if (found != m_sprites.end()) return found->second;
   return m_sprites.emplace(text, MakeSprite(text, font, ink, halo)).first->second;
 }
+
+}  // namespace zonalis

@@ -11,6 +11,8 @@
 #include <map>
 #include <vector>
 
+namespace zonalis {
+
 struct PlotaraLabelSprite {
   int width = 0, height = 0;
   int inset = 0;                    // the halo's reach: the text starts this far inside
@@ -27,5 +29,7 @@ struct PlotaraLabelSprites {
   std::map<wxString, PlotaraLabelSprite> m_sprites;
   wxColour m_ink, m_halo;
 };
+
+}  // namespace zonalis
 
 #endif  // PLOTARA_LABEL_SPRITES_H

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace zonalis {
+
 namespace plotara {
 namespace {
 
@@ -84,3 +86,5 @@ void LatLonFromPixel(const PlugIn_ViewPort& vp, double x, double y, double* lat,
 }
 
 }  // namespace plotara
+
+}  // namespace zonalis

@@ -6,6 +6,8 @@
 
 #include "plotara/plugin.h"
 
+namespace zonalis {
+
 namespace plotara {
 
 constexpr double kEarthRadiusMetres = 6378137.0;
@@ -40,5 +42,7 @@ wxPoint PixelFromLatLon(const PlugIn_ViewPort& vp, double lat, double lon);
 void LatLonFromPixel(const PlugIn_ViewPort& vp, double x, double y, double* lat, double* lon);
 
 }  // namespace plotara
+
+}  // namespace zonalis
 
 #endif  // PLOTARA_MERCATOR_H

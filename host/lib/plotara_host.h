@@ -42,12 +42,13 @@
 class wxFileConfig;
 class wxMemoryDC;
 class wxModalDialogHook;
+
+namespace zonalis {
+
 class PlotaraChartCanvas;
 struct PlotaraLabelSprites;
-namespace zonalis {
 class LandOutlines;
 class LandPainter;
-}  // namespace zonalis
 
 enum class PlotaraRenderMode { DrawingContext, OpenGL };
 
@@ -481,5 +482,7 @@ class PlotaraHost {
 
   PlotaraHost* m_previous = nullptr;  // restored as current when this one goes
 };
+
+}  // namespace zonalis
 
 #endif  // PLOTARA_HOST_H

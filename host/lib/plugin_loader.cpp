@@ -6,6 +6,8 @@
 #include "chart_canvas.h"
 #include "plotara_host.h"
 
+namespace zonalis {
+
 namespace {
 
 void SetError(wxString* error, const wxString& text) {
@@ -103,3 +105,5 @@ bool PlotaraHost::UnloadPlugin(PlotaraLoadedPlugin* plugin) {
 void PlotaraHost::UnloadAllPlugins() {
   while (!m_plugins.empty()) UnloadPlugin(m_plugins.back().get());
 }
+
+}  // namespace zonalis

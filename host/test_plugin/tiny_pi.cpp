@@ -14,6 +14,8 @@
 
 #include "plotara/plugin.h"
 
+namespace zonalis {
+
 namespace {
 
 constexpr double kSquareLat = 10, kSquareLon = 20;
@@ -99,7 +101,10 @@ class TinyPlugin : public plotara_plugin_19 {
 
 }  // namespace
 
+}  // namespace zonalis
+
 extern "C" __attribute__((visibility("default"))) plotara_plugin* create_pi(void* pmgr) {
+  using namespace zonalis;
   return new TinyPlugin(pmgr);
 }
 

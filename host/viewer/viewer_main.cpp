@@ -18,6 +18,8 @@
 #include "viewer_options.h"
 #include "window_capture.h"
 
+namespace zonalis {
+
 namespace {
 
 constexpr int kChartbarHeight = 18;
@@ -390,11 +392,14 @@ wxArrayString Arguments(int argc, char** argv) {
 
 }  // namespace
 
-wxIMPLEMENT_APP_NO_MAIN(ViewerApp);
+}  // namespace zonalis
+
+wxIMPLEMENT_APP_NO_MAIN(zonalis::ViewerApp);
 
 // Usage, version and bad options are answered before the toolkit starts, so
 // they need no display (help2man reads --help at build time).
 int main(int argc, char** argv) {
+  using namespace zonalis;
   wxString error;
   if (!ParseViewerOptions(Arguments(argc, argv), &g_options, &error) ||
       (!g_options.help && !CheckViewerPaths(g_options, &error))) {

@@ -10,6 +10,8 @@
 
 #include "query/position_text.h"
 
+namespace zonalis {
+
 namespace {
 
 // The smallest canvas the viewer's window can take with its menus and
@@ -244,3 +246,5 @@ bool ParseViewerOptions(const wxArrayString& args, ViewerOptions* o, wxString* e
   }
   return true;
 }
+
+}  // namespace zonalis

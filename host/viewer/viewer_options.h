@@ -10,6 +10,8 @@
 
 #include "plotara_host.h"
 
+namespace zonalis {
+
 struct ViewerOptions {
   wxString config;    // empty: no configuration store
   wxString dataRoot;  // empty: the installed shared data location
@@ -43,5 +45,7 @@ SnapshotType SnapshotFormat(const wxString& path);
 // configuration file must not be a folder and must be writable (or
 // creatable). False with `*error` otherwise.
 bool CheckViewerPaths(const ViewerOptions& options, wxString* error);
+
+}  // namespace zonalis
 
 #endif  // ZONALIS_VIEWER_OPTIONS_H

@@ -5,6 +5,8 @@
 
 #include "plotara_host.h"
 
+namespace zonalis {
+
 wxImage CaptureWindow(wxWindow* window) {
   if (!window || !window->IsShownOnScreen()) return wxImage();
   window->Raise();
@@ -22,3 +24,5 @@ wxImage CaptureWindow(wxWindow* window) {
   }
   return bitmap.ConvertToImage();
 }
+
+}  // namespace zonalis

@@ -10,6 +10,8 @@
 
 #include "data/compressed_reader.h"
 
+namespace zonalis {
+
 class ByteReader {
  public:
   explicit ByteReader(CompressedReader* source) : m_source(source) {}
@@ -111,5 +113,7 @@ class ByteReader {
   bool m_error = false;
   uint8_t m_buffer[64 * 1024];
 };
+
+}  // namespace zonalis
 
 #endif  // ZONALIS_DATA_BYTE_READER_H

@@ -9,11 +9,9 @@
 #include <cstring>
 #include <string>
 
-namespace {
-// Memory readers are not a file format, so they get a source kind of their
-// own outside CompressedFormat.
-constexpr CompressedFormat kMemorySource = static_cast<CompressedFormat>(-2);
+namespace zonalis {
 
+namespace {
 // A grid file may carry bytes after its grid, and a compressed one can only
 // be checked at its end; this many decoded bytes past what a loader needed
 // are read looking for that end, and a stream that goes on beyond is not
@@ -28,6 +26,8 @@ struct CompressedReader {
   bool notGzip = false;  // read as gzip, but without the gzip magic
   BZFILE* bz = nullptr;
   int bzStatus = BZ_OK;  // last status of BZ2_bzRead: BZ_STREAM_END, or an error
+  // A memory reader is not a file format: it reads memory, whatever format says.
+  bool inMemory = false;
   const unsigned char* memory = nullptr;
   size_t memorySize = 0;
   size_t memoryOffset = 0;
@@ -96,7 +96,7 @@ CompressedReader* OpenCompressed(const char* path, const char* mode, int format)
 
 CompressedReader* OpenMemoryReader(const void* data, size_t size) {
   auto* reader = new CompressedReader;
-  reader->format = kMemorySource;
+  reader->inMemory = true;
   reader->memory = static_cast<const unsigned char*>(data);
   reader->memorySize = data ? size : 0;
   return reader;
@@ -112,6 +112,16 @@ CompressedReader* OpenFaultyMemoryReader(const void* data, size_t size, int maxC
 
 int ReadCompressed(CompressedReader* reader, unsigned char* buffer, int count) {
   if (!reader || !buffer || count <= 0) return 0;
+  if (reader->inMemory) {
+    ++reader->reads;
+    if (reader->failOnRead && reader->reads >= reader->failOnRead) return -1;
+    size_t left = reader->memorySize - reader->memoryOffset;
+    size_t n = std::min(left, static_cast<size_t>(count));
+    if (reader->maxChunk) n = std::min(n, static_cast<size_t>(reader->maxChunk));
+    if (n) std::memcpy(buffer, reader->memory + reader->memoryOffset, n);
+    reader->memoryOffset += n;
+    return static_cast<int>(n);
+  }
   switch (reader->format) {
     case CompressedFormat::Plain:
       return static_cast<int>(std::fread(buffer, 1, static_cast<size_t>(count), reader->file));
@@ -128,16 +138,6 @@ int ReadCompressed(CompressedReader* reader, unsigned char* buffer, int count) {
       reader->bzStatus = error;
       return got < 0 ? 0 : got;
     }
-    case kMemorySource: {
-      ++reader->reads;
-      if (reader->failOnRead && reader->reads >= reader->failOnRead) return -1;
-      size_t left = reader->memorySize - reader->memoryOffset;
-      size_t n = std::min(left, static_cast<size_t>(count));
-      if (reader->maxChunk) n = std::min(n, static_cast<size_t>(reader->maxChunk));
-      if (n) std::memcpy(buffer, reader->memory + reader->memoryOffset, n);
-      reader->memoryOffset += n;
-      return static_cast<int>(n);
-    }
     default:
       return 0;
   }
@@ -145,12 +145,11 @@ int ReadCompressed(CompressedReader* reader, unsigned char* buffer, int count) {
 
 bool FinishCompressed(CompressedReader* reader, bool extraBytesAllowed) {
   if (!reader) return false;
+  if (reader->inMemory) return extraBytesAllowed || reader->memoryOffset == reader->memorySize;
   switch (reader->format) {
     case CompressedFormat::Plain:
       if (std::ferror(reader->file)) return false;
       return extraBytesAllowed || std::fgetc(reader->file) == EOF;
-    case kMemorySource:
-      return extraBytesAllowed || reader->memoryOffset == reader->memorySize;
     case CompressedFormat::Gzip:
     case CompressedFormat::Bzip2: {
       unsigned char sink[16 * 1024];
@@ -175,6 +174,10 @@ bool FinishCompressed(CompressedReader* reader, bool extraBytesAllowed) {
 
 int CloseCompressed(CompressedReader* reader) {
   if (!reader) return 0;
+  if (reader->inMemory) {
+    delete reader;
+    return 0;
+  }
   switch (reader->format) {
     case CompressedFormat::Plain:
       std::fclose(reader->file);
@@ -194,3 +197,5 @@ int CloseCompressed(CompressedReader* reader) {
   delete reader;
   return 0;
 }
+
+}  // namespace zonalis

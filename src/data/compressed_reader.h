@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+namespace zonalis {
+
 enum class CompressedFormat : int {
   Plain = 0,
   Gzip = 1,
@@ -47,5 +49,7 @@ CompressedReader* OpenFaultyMemoryReader(const void* data, size_t size, int maxC
 // most four characters compared without case; ".gz" is Gzip, ".bz2" and ".bz"
 // are Bzip2, anything else Plain.
 CompressedFormat FormatFromName(const char* path);
+
+}  // namespace zonalis
 
 #endif  // ZONALIS_DATA_COMPRESSED_READER_H

@@ -13,6 +13,9 @@
 #include "data/data_store.h"
 #include "data/loaders.h"
 #include "data/month_file.h"
+#include "data/parallel_parts.h"
+
+namespace zonalis {
 
 namespace {
 // Beyond this many values a plane grows as its bytes arrive (see the wind
@@ -238,19 +241,25 @@ void ZonalisDataStore::AverageCurrent() {
   std::vector<float> u(count), v(count);
   const float divisor = static_cast<float>(n);
   constexpr size_t kBlock = 4096;
-  for (size_t begin = 0; begin < count; begin += kBlock) {
-    const size_t end = std::min(count, begin + kBlock);
-    for (size_t m = 0; m < months.size(); ++m) {
-      AddPlane(months[m]->u, m == 0, begin, end, u.data());
-      AddPlane(months[m]->v, m == 0, begin, end, v.data());
+  // Points are independent, so a few threads can share the blocks out.
+  const int threads = zonalis::LoadWorkerThreads(m_loadWorkers) + 1;
+  zonalis::ForEachPart(count, kBlock, threads, [&](int, size_t partBegin, size_t partEnd) {
+    for (size_t begin = partBegin; begin < partEnd; begin += kBlock) {
+      const size_t end = std::min(partEnd, begin + kBlock);
+      for (size_t m = 0; m < months.size(); ++m) {
+        AddPlane(months[m]->u, m == 0, begin, end, u.data());
+        AddPlane(months[m]->v, m == 0, begin, end, v.data());
+      }
+      for (size_t i = begin; i < end; ++i) {
+        u[i] /= divisor;
+        v[i] /= divisor;
+      }
     }
-    for (size_t i = begin; i < end; ++i) {
-      u[i] /= divisor;
-      v[i] /= divisor;
-    }
-  }
-  average->u.SetValues(u);
-  average->v.SetValues(v);
+  });
+  zonalis::ForEachPart(2, 1, threads > 1 ? 2 : 1, [&](int, size_t begin, size_t end) {
+    for (size_t plane = begin; plane < end; ++plane)
+      (plane == 0 ? average->u : average->v).SetValues(plane == 0 ? u : v);
+  });
   if (n < MONTH_COUNT && !g_averageCurrentNoticeLogged) {
     g_averageCurrentNoticeLogged = true;
     wxLogMessage(
@@ -260,3 +269,5 @@ void ZonalisDataStore::AverageCurrent() {
   }
   m_currentRecords[WHOLE_YEAR] = std::move(average);
 }
+
+}  // namespace zonalis

@@ -3,10 +3,13 @@
 #include <wx/log.h>
 
 #include <ctime>
+#include <mutex>
 
 #include "data/byte_reader.h"
 #include "data/data_store.h"
 #include "data/loaders.h"
+
+namespace zonalis {
 
 namespace {
 constexpr uint8_t kEndOfStorm = 0x80;
@@ -92,7 +95,14 @@ bool ReadCyclones(CompressedReader* reader, std::vector<Cyclone>& storms, bool n
   ByteReader in(reader);
   size_t skipped = 0;
   size_t misplaced = 0;
-  tzset();  // once per file: LocalTime relies on the zone data being current
+  {
+    // Once per file: LocalTime relies on the zone data being current. Files
+    // may be read on several threads at once, and tzset replaces the C
+    // library's zone strings.
+    static std::mutex zoneMutex;
+    std::lock_guard<std::mutex> lock(zoneMutex);
+    tzset();
+  }
   long offset = 0;
   for (;;) {
     uint16_t fileYear;
@@ -153,19 +163,19 @@ bool ReadCyclones(CompressedReader* reader, std::vector<Cyclone>& storms, bool n
 }
 
 bool ZonalisDataStore::LoadCyclones(const wxString& path, CycloneBasin basin, bool negateLatitude) {
-  if (basin < 0 || basin >= CYCLONE_BASIN_COUNT) return false;
+  const int index = static_cast<int>(basin);
+  if (index < 0 || index >= CYCLONE_BASIN_COUNT) return false;
   CompressedReader* reader = OpenDataFile(path);
-  m_cyclonesLoaded[basin] = reader != nullptr;
+  m_cyclonesLoaded[index] = reader != nullptr;
   if (!reader) return false;
   size_t skipped = 0;
   size_t misplaced = 0;
-  const bool intact =
-      ReadCyclones(reader, m_cyclones[basin], negateLatitude, &skipped, &misplaced);
+  const bool intact = ReadCyclones(reader, m_cyclones[index], negateLatitude, &skipped, &misplaced);
   CloseCompressed(reader);
   if (!intact) {
     // Opened but damaged: like a corrupt file of the other loaders, the
     // basin is left without tracks rather than offered with wrong ones.
-    m_cyclonesLoaded[basin] = false;
+    m_cyclonesLoaded[index] = false;
     wxLogMessage("%s", wxString("zonalis_pi: ") + _("cyclone data file corrupt: ") + path);
     return false;
   }
@@ -183,3 +193,5 @@ bool ZonalisDataStore::LoadCyclones(const wxString& path, CycloneBasin basin, bo
                            path);
   return true;
 }
+
+}  // namespace zonalis

@@ -8,7 +8,9 @@
 #include <map>
 #include <vector>
 
-enum CycloneBasin : int {
+namespace zonalis {
+
+enum class CycloneBasin : int {
   EastPacific = 0,
   WestPacific = 1,
   SouthPacific = 2,
@@ -44,5 +46,7 @@ struct Cyclone {
 
 // The El Nino table: the index of each month, by year.
 using ElNinoTable = std::map<int, std::array<double, 12>>;
+
+}  // namespace zonalis
 
 #endif  // ZONALIS_DATA_CYCLONES_H

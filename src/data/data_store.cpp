@@ -5,9 +5,15 @@
 #include <wx/log.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "data/file_names.h"
+#include "data/files_ahead.h"
 #include "data/loaders.h"
+#include "data/month_file.h"
+
+namespace zonalis {
 
 namespace {
 
@@ -116,32 +122,67 @@ wxString ZonalisDataStore::LoadStepMessage(int step) {
 }
 
 void ZonalisDataStore::RunLoadStep(int step, const wxString& dir) {
+  RunLoadStep(step, dir, nullptr);
+}
+
+void ZonalisDataStore::RunLoadStep(int step, const wxString& dir, zonalis::FilesAhead* ahead) {
   if (step < 0 || step >= LOAD_STEP_COUNT) return;
   const LoadStep& s = Step(step);
   switch (s.kind) {
-    case StepKind::WindMonth:
-      LoadWindMonth(s.argument, dir + "wind" + MonthSuffix(s.argument));
+    case StepKind::WindMonth: {
+      const wxString path = dir + "wind" + MonthSuffix(s.argument);
+      std::unique_ptr<WindRecord> record = ahead ? ahead->TakeWind(s.argument) : nullptr;
+      if (!record || !InstallMonthRecord(record, m_windRecords[s.argument], m_windState[s.argument],
+                                         &ZonalisDataStore::OnWindFileOpened))
+        LoadWindMonth(s.argument, path);
       break;
+    }
     case StepKind::AverageWind:
       AverageWind();
       break;
-    case StepKind::CurrentMonth:
-      LoadCurrentMonth(s.argument, dir + "current" + MonthSuffix(s.argument));
+    case StepKind::CurrentMonth: {
+      const wxString path = dir + "current" + MonthSuffix(s.argument);
+      std::unique_ptr<CurrentRecord> record = ahead ? ahead->TakeCurrent(s.argument) : nullptr;
+      if (!record ||
+          !InstallMonthRecord(record, m_currentRecords[s.argument], m_currentState[s.argument],
+                              &ZonalisDataStore::OnCurrentFileOpened))
+        LoadCurrentMonth(s.argument, path);
       break;
+    }
     case StepKind::AverageCurrent:
       AverageCurrent();
       break;
     case StepKind::Grid: {
       const ScalarGridSpec* spec = FindScalarGridSpec(s.argument);
+      // Read ahead cleanly: what LoadScalarGrid does with a clean file.
+      if (std::unique_ptr<int16_t[]> values = ahead ? ahead->TakeGrid(spec->type) : nullptr) {
+        std::copy(values.get(), values.get() + spec->StoredValues(), ScalarGrid(spec->type));
+        m_gridState[spec->type] = LoadState::Loaded;
+        OnScalarGridLoaded(spec->type);
+        break;
+      }
       LoadScalarGrid(*spec, dir + spec->fileName);
       break;
     }
     case StepKind::Cyclones: {
       const auto basin = static_cast<CycloneBasin>(s.argument);
-      const BasinFile& file = kBasinFiles[basin];
-      const bool loaded = LoadCyclones(dir + file.fileName, basin, file.negateLatitude);
+      const BasinFile& file = kBasinFiles[s.argument];
+      std::vector<Cyclone> storms;
+      bool loaded = ahead && ahead->TakeTracks(s.argument, storms);
+      if (loaded) {
+        // As LoadCyclones keeps a clean file: added to what the basin holds.
+        m_cyclonesLoaded[s.argument] = true;
+        std::vector<Cyclone>& held = m_cyclones[s.argument];
+        if (held.empty())
+          held = std::move(storms);
+        else
+          held.insert(held.end(), std::make_move_iterator(storms.begin()),
+                      std::make_move_iterator(storms.end()));
+      } else {
+        loaded = LoadCyclones(dir + file.fileName, basin, file.negateLatitude);
+      }
       OnCyclonesLoaded(basin, loaded);
-      if (basin == CYCLONE_BASIN_COUNT - 1)
+      if (s.argument == CYCLONE_BASIN_COUNT - 1)
         OnAllCyclonesLoaded(std::find(m_cyclonesLoaded.begin(), m_cyclonesLoaded.end(), true) !=
                             m_cyclonesLoaded.end());
       break;
@@ -153,9 +194,25 @@ void ZonalisDataStore::RunLoadStep(int step, const wxString& dir) {
 }
 
 bool ZonalisDataStore::LoadAll(const wxString& dir, const LoadProgress& progress) {
+  // The files are inflated ahead on worker threads while the steps before
+  // them run; the steps themselves still go one by one, in order, and a
+  // cancel stops the reading ahead with them.
+  using Ahead = zonalis::FilesAhead;
+  std::vector<Ahead::Request> files;
+  for (int m = 0; m < MONTH_COUNT; ++m)
+    files.push_back({Ahead::Kind::Wind, m, zonalis::FileSystemName(dir + "wind" + MonthSuffix(m))});
+  for (int m = 0; m < MONTH_COUNT; ++m)
+    files.push_back(
+        {Ahead::Kind::Current, m, zonalis::FileSystemName(dir + "current" + MonthSuffix(m))});
+  for (const ScalarGridSpec& spec : SCALAR_GRID_SPECS)
+    files.push_back({Ahead::Kind::Grid, spec.type, zonalis::FileSystemName(dir + spec.fileName)});
+  for (int b = 0; b < CYCLONE_BASIN_COUNT; ++b)
+    files.push_back({Ahead::Kind::Tracks, b, zonalis::FileSystemName(dir + kBasinFiles[b].fileName),
+                     kBasinFiles[b].negateLatitude});
+  Ahead ahead(std::move(files), MemoryBudgetLeft(), m_loadWorkers);
   for (int step = 0; step < LOAD_STEP_COUNT; ++step) {
     if (progress && !progress(LoadStepValue(step), LoadStepMessage(step))) return false;
-    RunLoadStep(step, dir);
+    RunLoadStep(step, dir, &ahead);
   }
   return true;
 }
@@ -196,3 +253,5 @@ void ZonalisDataStore::LogAverageOverMemoryBudget(const wxString& what) const {
   wxLogMessage("%s", wxString("zonalis_pi: ") +
                          _("whole-year average left out for the memory budget: ") + what);
 }
+
+}  // namespace zonalis

@@ -20,7 +20,10 @@
 #include "data/scalar_grids.h"
 #include "zonalis_types.h"
 
+namespace zonalis {
+
 class ZonalisDisplaySettings;
+class FilesAhead;
 
 // What became of one data file during loading.
 enum class LoadState : int {
@@ -93,6 +96,11 @@ class ZonalisDataStore {
   static size_t DefaultMemoryBudgetBytes();  // a quarter of physical memory
   size_t MemoryBudgetLeft() const;
   size_t m_memoryBudgetBytes = DefaultMemoryBudgetBytes();
+
+  // Threads the loading may use beside the caller's (LoadAll reads the
+  // files ahead with them, the whole-year averages share their work
+  // out): 0 chooses from the machine, a negative number uses none.
+  int m_loadWorkers = 0;
 
   // --- look-ups ----------------------------------------------------------
   // Value in base units, NaN when missing. Without a date the selected
@@ -192,6 +200,12 @@ class ZonalisDataStore {
   template <typename Record, typename Read>
   void LoadMonthFile(const wxString& path, std::unique_ptr<Record>& record, LoadState& state,
                      void (ZonalisDataStore::*opened)(), Read read, const wxString& corrupt);
+  // A step's record read ahead: kept, as LoadMonthFile would keep it, when
+  // the budget takes it (true); false leaves the step to read the file.
+  template <typename Record>
+  bool InstallMonthRecord(std::unique_ptr<Record>& read, std::unique_ptr<Record>& record,
+                          LoadState& state, void (ZonalisDataStore::*opened)());
+  void RunLoadStep(int step, const wxString& dir, FilesAhead* ahead);
 };
 
 // The store's one list of its grid arrays; the table says what each holds.
@@ -228,6 +242,8 @@ ZONALIS_CHECK_GRID(CLOUDCOVER_DATA, m_cloudCover);
 ZONALIS_CHECK_GRID(PRECIPITATION_DATA, m_precipitation);
 ZONALIS_CHECK_GRID(RELATIVEHUMIDITY_DATA, m_relativeHumidity);
 ZONALIS_CHECK_GRID(SEADEPTH_DATA, m_seaDepth);
+
+}  // namespace zonalis
 #undef ZONALIS_CHECK_GRID
 
 #endif  // ZONALIS_DATA_DATA_STORE_H

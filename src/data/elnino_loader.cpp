@@ -14,6 +14,8 @@
 #include "data/file_names.h"
 #include "data/loaders.h"
 
+namespace zonalis {
+
 namespace {
 // Lines are taken in pieces of at most this many characters, each piece
 // parsed on its own, as the table has always been read.
@@ -76,3 +78,5 @@ bool ZonalisDataStore::LoadElNinoYears(const wxString& path) {
   std::fclose(file);
   return true;
 }
+
+}  // namespace zonalis

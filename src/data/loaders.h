@@ -17,6 +17,8 @@
 #include "data/records.h"
 #include "data/scalar_grids.h"
 
+namespace zonalis {
+
 // A monthly wind file; null when it is corrupt (short, bytes after the last
 // cell, a stream that fails its check, or a header out of bounds: no rows, no
 // columns, no sectors, or more than the maxima).
@@ -56,5 +58,7 @@ bool ReadCyclones(CompressedReader* reader, std::vector<Cyclone>& storms, bool n
 
 // Reads the El Nino table from an open text stream (header line first).
 void ReadElNinoYears(std::FILE* file, ElNinoTable& table);
+
+}  // namespace zonalis
 
 #endif  // ZONALIS_DATA_LOADERS_H

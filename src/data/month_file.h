@@ -8,6 +8,8 @@
 
 #include "data/data_store.h"
 
+namespace zonalis {
+
 template <typename Record, typename Read>
 void ZonalisDataStore::LoadMonthFile(const wxString& path, std::unique_ptr<Record>& record,
                                      LoadState& state, void (ZonalisDataStore::*opened)(),
@@ -27,5 +29,20 @@ void ZonalisDataStore::LoadMonthFile(const wxString& path, std::unique_ptr<Recor
   else if (!record)
     wxLogMessage("%s", wxString("zonalis_pi: ") + corrupt + path);
 }
+
+template <typename Record>
+bool ZonalisDataStore::InstallMonthRecord(std::unique_ptr<Record>& read,
+                                          std::unique_ptr<Record>& record, LoadState& state,
+                                          void (ZonalisDataStore::*opened)()) {
+  // The budget as the step sees it; a record it would refuse goes back to
+  // the step's own reading, which refuses it with its usual message.
+  if (RecordBytesAtMost(*read) > MemoryBudgetLeft()) return false;
+  (this->*opened)();
+  record = std::move(read);
+  state = LoadState::Loaded;
+  return true;
+}
+
+}  // namespace zonalis
 
 #endif  // ZONALIS_DATA_MONTH_FILE_H

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+namespace zonalis {
+
 // Upper bounds of a monthly file's header (wind and current alike).
 constexpr int WIND_MAX_ROWS = 2880;
 constexpr int WIND_MAX_COLS = 5760;
@@ -263,10 +265,21 @@ struct CurrentRecord {
 // The most a record of these dimensions can hold (every cell with data).
 size_t WindRecordBytesAtMost(size_t rows, size_t cols, size_t directionCount);
 size_t CurrentRecordBytesAtMost(size_t rows, size_t cols);
+// The same for the dimensions of a record read.
+inline size_t RecordBytesAtMost(const WindRecord& record) {
+  return WindRecordBytesAtMost(static_cast<size_t>(record.rows), static_cast<size_t>(record.cols),
+                               static_cast<size_t>(record.directionCount));
+}
+inline size_t RecordBytesAtMost(const CurrentRecord& record) {
+  return CurrentRecordBytesAtMost(static_cast<size_t>(record.rows),
+                                  static_cast<size_t>(record.cols));
+}
 
 // Bytes a record holds of its own (cells, weights, planes), for memory
 // accounting.
 size_t RecordBytes(const WindRecord& record);
 size_t RecordBytes(const CurrentRecord& record);
+
+}  // namespace zonalis
 
 #endif  // ZONALIS_DATA_RECORDS_H

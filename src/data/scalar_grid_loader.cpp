@@ -8,6 +8,8 @@
 #include "data/data_store.h"
 #include "data/loaders.h"
 
+namespace zonalis {
+
 bool ReadScalarGrid(const ScalarGridSpec& spec, CompressedReader* reader, int16_t* grid,
                     bool* corrupt, bool* longer) {
   if (corrupt) *corrupt = false;
@@ -107,3 +109,5 @@ bool ZonalisDataStore::LoadScalarGrid(int type, const wxString& path) {
   const ScalarGridSpec* spec = FindScalarGridSpec(type);
   return spec && LoadScalarGrid(*spec, path);
 }
+
+}  // namespace zonalis

@@ -9,6 +9,8 @@
 
 #include "zonalis_types.h"
 
+namespace zonalis {
+
 // How a scalar grid file stores one value.
 enum class ScalarFileValue { Int16LE, Int8, UInt8 };
 
@@ -108,5 +110,7 @@ constexpr bool ScalarGridsInTypeOrder() {
 }
 static_assert(ScalarGridsInTypeOrder(), "scalar grids must be listed in data-type order");
 }  // namespace zonalis_check
+
+}  // namespace zonalis
 
 #endif  // ZONALIS_DATA_SCALAR_GRIDS_H

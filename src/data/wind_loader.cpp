@@ -13,6 +13,9 @@
 #include "data/data_store.h"
 #include "data/loaders.h"
 #include "data/month_file.h"
+#include "data/parallel_parts.h"
+
+namespace zonalis {
 
 namespace {
 // Up-front reservation caps: beyond these a record grows as its cells
@@ -268,6 +271,19 @@ int AccumulateWindMonths(std::vector<WindYearMonth>& months, int j, int k, int c
   return n;
 }
 
+// Cells with data before cell i of a record.
+size_t DataCellsBefore(const WindRecord& record, size_t i) {
+  const size_t run = i >> 6;
+  if (run >= record.dataBefore.size()) {
+    size_t all = 0;
+    for (size_t c = 0; c < record.CellCount(); ++c)
+      all += record.percents[2 * c] != WIND_NO_DATA ? 1 : 0;
+    return all;
+  }
+  return record.dataBefore[run] +
+         CountBits(record.dataMask[run] & ((uint64_t{1} << (i & 63)) - 1));
+}
+
 // The d sector sums as the year's byte weights in weights (direction
 // weights, then speed weights), using a and s (d floats each) as scratch;
 // false when they cannot be brought into byte range (no sector has
@@ -325,11 +341,6 @@ void ZonalisDataStore::AverageWind() {
     LogAverageOverMemoryBudget(_("wind"));
     return;
   }
-  WindRecordBuilder builder(rows, cols, d);
-  std::vector<float> a(d), s(d);
-  std::vector<int32_t> sumA(d), sumS(d);
-  std::vector<uint8_t> weights(2 * static_cast<size_t>(d));
-
   std::vector<WindYearMonth> months;
   for (int m = 0; m < MONTH_COUNT; ++m) {
     const WindRecord* record = m_windRecords[m].get();
@@ -342,21 +353,80 @@ void ZonalisDataStore::AverageWind() {
     months.push_back(std::move(month));
   }
 
-  for (int j = 0; j < rows; ++j) {
-    const double lat = (static_cast<double>(j) / rows - 0.5) * 180;
-    for (int k = 0; k < cols; ++k) {
-      const double lon = static_cast<double>(k) * 360 / cols;
-      double galeSum, calmSum;
-      const int n = AccumulateWindMonths(months, j, k, cols, lat, lon, d, sumA.data(), sumS.data(),
-                                         &galeSum, &calmSum);
-      if (n == 0 ||
-          !HalveIntoBytes(d, sumA.data(), sumS.data(), a.data(), s.data(), weights.data())) {
-        builder.AddEmptyCell();
-        continue;
-      }
-      builder.AddCell(static_cast<uint8_t>(galeSum / n), static_cast<uint8_t>(calmSum / n),
-                      weights.data(), weights.data() + d);
-    }
+  // Cells are independent, so rows are shared out between a few threads,
+  // each with its own copy of the months whose weight cursors start at its
+  // first cell; the parts are then put together in order.
+  struct Part {
+    std::vector<uint8_t> percents;  // gale, calm per cell; gale 255 without data
+    std::vector<uint8_t> weights;   // 2 d per cell with data
+  };
+  const int threads = zonalis::LoadWorkerThreads(m_loadWorkers) + 1;
+  std::vector<Part> parts(static_cast<size_t>(threads));
+  zonalis::ForEachPart(
+      static_cast<size_t>(rows), 1, threads, [&](int index, size_t firstRow, size_t endRow) {
+        Part& part = parts[static_cast<size_t>(index)];
+        std::vector<WindYearMonth> own = months;
+        const size_t firstCell = firstRow * static_cast<size_t>(cols);
+        for (WindYearMonth& month : own)
+          if (month.sameGrid)
+            month.nextWeights += DataCellsBefore(*month.record, firstCell) * 2 *
+                                 static_cast<size_t>(month.record->directionCount);
+        std::vector<float> a(d), s(d);
+        std::vector<int32_t> sumA(d), sumS(d);
+        std::vector<uint8_t> weights(2 * static_cast<size_t>(d));
+        part.percents.resize((endRow - firstRow) * static_cast<size_t>(cols) * 2);
+        uint8_t* percents = part.percents.data();
+        for (int j = static_cast<int>(firstRow); j < static_cast<int>(endRow); ++j) {
+          const double lat = (static_cast<double>(j) / rows - 0.5) * 180;
+          for (int k = 0; k < cols; ++k, percents += 2) {
+            const double lon = static_cast<double>(k) * 360 / cols;
+            double galeSum, calmSum;
+            const int n = AccumulateWindMonths(own, j, k, cols, lat, lon, d, sumA.data(),
+                                               sumS.data(), &galeSum, &calmSum);
+            if (n == 0 ||
+                !HalveIntoBytes(d, sumA.data(), sumS.data(), a.data(), s.data(), weights.data())) {
+              percents[0] = WIND_NO_DATA;
+              percents[1] = 0;
+              continue;
+            }
+            percents[0] = static_cast<uint8_t>(galeSum / n);
+            percents[1] = static_cast<uint8_t>(calmSum / n);
+            part.weights.insert(part.weights.end(), weights.begin(), weights.end());
+          }
+        }
+      });
+
+  // The parts side by side are the record's cells and weights; the masks
+  // follow from the cells.
+  WindRecord year;
+  year.rows = rows;
+  year.cols = cols;
+  year.directionCount = d;
+  const size_t cells = static_cast<size_t>(rows) * static_cast<size_t>(cols);
+  size_t weightBytes = 0;
+  for (const Part& part : parts) weightBytes += part.weights.size();
+  year.percents.reserve(2 * cells);
+  year.weightBlock.reserve(weightBytes);
+  for (Part& part : parts) {
+    year.percents.insert(year.percents.end(), part.percents.begin(), part.percents.end());
+    year.weightBlock.insert(year.weightBlock.end(), part.weights.begin(), part.weights.end());
+    std::vector<uint8_t>().swap(part.percents);
+    std::vector<uint8_t>().swap(part.weights);
   }
-  m_windRecords[WHOLE_YEAR] = std::make_unique<WindRecord>(builder.Finish());
+  const size_t runs = (cells + 63) / 64;
+  year.dataMask.assign(runs, 0);
+  year.dataBefore.assign(runs, 0);
+  uint32_t before = 0;
+  for (size_t run = 0; run < runs; ++run) {
+    year.dataBefore[run] = before;
+    uint64_t mask = 0;
+    const size_t end = std::min(cells, (run + 1) * 64);
+    for (size_t i = run * 64; i < end; ++i)
+      mask |= static_cast<uint64_t>(year.percents[2 * i] != WIND_NO_DATA) << (i & 63);
+    year.dataMask[run] = mask;
+    before += CountBits(mask);
+  }
+  m_windRecords[WHOLE_YEAR] = std::make_unique<WindRecord>(std::move(year));
 }
+
+}  // namespace zonalis

@@ -4,14 +4,12 @@
 
 #include <wx/filename.h>
 #include <wx/intl.h>
-#include <wx/msgdlg.h>
 #include <wx/progdlg.h>
-#include <wx/utils.h>
 
-#include "ui/config_dialog.h"
-#include "ui/main_dialog.h"
+#include "settings/display_settings.h"
 #include "settings/stored_values.h"
-#include "ui/web_pages.h"
+
+namespace zonalis {
 
 namespace {
 // Today's day and month in 1985; 29 February, which 1985 lacks, becomes the
@@ -26,17 +24,18 @@ wxDateTime TodayIn1985() {
 }
 }  // namespace
 
-ZonalisOverlayEngine::ZonalisOverlayEngine(ZonalisDialog* dialog) : m_dialog(dialog) {
-  // The dialog of the moment, not the one given here: whoever owns the
-  // engine may point it at another dialog, or at none.
+ZonalisOverlayEngine::ZonalisOverlayEngine(zonalis::EngineUi* dialog) : m_dialog(dialog) {
+  // The dialogs of the moment, not the ones given here: whoever owns the
+  // engine may point it at other dialogs, or at none.
   m_view.SetPublisher([this](zonalis::ViewSettings* view) {
     if (m_dialog) m_dialog->PublishView(view);
   });
-  if (m_dialog && m_dialog->m_configDialog)
-    m_displaySettings = &m_dialog->m_configDialog->m_settings;
+  if (m_dialog)
+    if (ZonalisDisplaySettings* settings = m_dialog->DisplaySettings())
+      m_displaySettings = settings;
 
   ReadMemoryBudget();
-  wxProgressDialog progress(_("Zonalis"), wxEmptyString, LOAD_PROGRESS_MAXIMUM, m_dialog,
+  wxProgressDialog progress(_("Zonalis"), wxEmptyString, LOAD_PROGRESS_MAXIMUM, DialogWindow(),
                             wxPD_CAN_ABORT | wxPD_ELAPSED_TIME);
   const wxString dir = DataDirectory();
   const bool completed = LoadAll(dir, [&progress](int value, const wxString& message) {
@@ -44,8 +43,8 @@ ZonalisOverlayEngine::ZonalisOverlayEngine(ZonalisDialog* dialog) : m_dialog(dia
   });
   if (!completed) return;  // a cancel skips the start date and the prompt
 
-  if (ZonalisConfigDialog* config = ConfigDialog()) config->m_startDate->SetValue(TodayIn1985());
-  if (m_loadFailed) ShowMissingDataPrompt(dir);
+  if (m_dialog) m_dialog->SetStartDate(TodayIn1985());
+  if (m_loadFailed && m_dialog) m_dialog->ShowMissingDataPrompt(dir);
 }
 
 ZonalisOverlayEngine::~ZonalisOverlayEngine() {
@@ -71,61 +70,32 @@ void ZonalisOverlayEngine::ReadMemoryBudget() {
   if (megabytes > 0) m_memoryBudgetBytes = static_cast<size_t>(megabytes) * kMegabyte;
 }
 
-wxWindow* ZonalisOverlayEngine::DialogWindow() const { return m_dialog; }
-
 bool ZonalisOverlayEngine::DisableIsoBarsInDialog(int type) {
-  ZonalisConfigDialog* config = ConfigDialog();
-  if (!config) return false;
-  config->DisableIsoBars(type);
-  return true;
-}
-
-ZonalisConfigDialog* ZonalisOverlayEngine::ConfigDialog() const {
-  return m_dialog ? m_dialog->m_configDialog : nullptr;
-}
-
-void ZonalisOverlayEngine::ShowMissingDataPrompt(const wxString& dir) {
-  wxMessageDialog ask(m_dialog,
-                      _("Some Data Failed to load.  Would you like to try to download it?"),
-                      _("Zonalis"), wxYES_NO | wxICON_EXCLAMATION);
-  if (ask.ShowModal() != wxID_YES) return;
-  wxLaunchDefaultBrowser(DataDownloadPageAddress());
-  wxMessageDialog where(
-      m_dialog, _("You must extract this data, and place in:") + dir + _("\nthen restart plotara"),
-      _("Zonalis"), wxOK);
-  where.ShowModal();
+  return m_dialog && m_dialog->UntickIsoBars(type);
 }
 
 void ZonalisOverlayEngine::OnWindFileOpened() {
-  if (m_dialog) m_dialog->m_showWind->Enable();
+  if (m_dialog) m_dialog->DataTypeLoaded(WIND_DATA);
 }
 
 void ZonalisOverlayEngine::OnCurrentFileOpened() {
-  if (m_dialog) m_dialog->m_showCurrent->Enable();
+  if (m_dialog) m_dialog->DataTypeLoaded(CURRENT_DATA);
 }
 
 void ZonalisOverlayEngine::OnScalarGridLoaded(int type) {
-  if (!m_dialog) return;
-  if (wxCheckBox* box = m_dialog->DataTypeCheckBox(type)) box->Enable();
+  if (m_dialog) m_dialog->DataTypeLoaded(type);
 }
 
 void ZonalisOverlayEngine::OnCyclonesLoaded(CycloneBasin basin, bool loaded) {
-  if (loaded) return;
-  if (ZonalisConfigDialog* config = ConfigDialog())
-    if (wxCheckBox* box = config->BasinCheckBox(basin)) box->Disable();
+  if (!loaded && m_dialog) m_dialog->BasinMissing(basin);
 }
 
 void ZonalisOverlayEngine::OnAllCyclonesLoaded(bool anyLoaded) {
-  if (anyLoaded && m_dialog) m_dialog->m_showCyclones->Enable();
+  if (anyLoaded && m_dialog) m_dialog->CyclonesLoaded();
 }
 
 void ZonalisOverlayEngine::OnElNinoYearsLoaded(bool loaded) {
-  if (loaded) return;
-  if (ZonalisConfigDialog* config = ConfigDialog()) {
-    config->m_elNino->Disable();
-    config->m_laNina->Disable();
-    config->m_neutral->Disable();
-  }
+  if (!loaded && m_dialog) m_dialog->ElNinoYearsMissing();
 }
 
 wxString DataDirectory() {
@@ -133,3 +103,5 @@ wxString DataDirectory() {
   const wxString sep = wxFileName::GetPathSeparator();
   return (shared ? *shared : wxString()) + "plugins" + sep + "zonalis" + sep + "data" + "/";
 }
+
+}  // namespace zonalis

@@ -14,14 +14,16 @@
 #include <vector>
 
 #include "data/data_store.h"
+#include "engine/data_directory.h"
+#include "engine/engine_ui.h"
 #include "plotara/plugin.h"
 #include "render/geometry/arrow_geometry.h"
 #include "render/geometry/isobar_map.h"
 #include "render/render_state.h"
 #include "settings/view_settings.h"
 
-class ZonalisDialog;
-class ZonalisConfigDialog;
+namespace zonalis {
+
 class ZonalisIsoBarMap;
 
 // One circle outline about a screen point, in pixels.
@@ -29,15 +31,20 @@ struct OverlayCircle {
   double x, y, radius;
 };
 
-namespace zonalis {
 struct PolylineSet;
-}
 
-class ZonalisOverlayEngine : public ZonalisDataStore {
+class ZonalisOverlayEngine : public ZonalisDataStore, public zonalis::EngineValues {
  public:
-  // Loads every data file under a cancellable progress dialog.
-  explicit ZonalisOverlayEngine(ZonalisDialog* dialog);
+  // Loads every data file under a cancellable progress dialog over `dialog`,
+  // which may be null (no dialogs: nothing to enable, prompt or untick).
+  explicit ZonalisOverlayEngine(zonalis::EngineUi* dialog);
   ~ZonalisOverlayEngine() override;
+
+  // --- what the main dialog reads -----------------------------------------
+  void SelectMonth(int month) override { m_selectedMonth = month; }
+  double DisplayValueAt(ValueKind kind, int type, double lat, double lon) const override {
+    return LookupDisplayValue(kind, type, lat, lon);
+  }
 
   // --- render dispatch and primitives ----------------------------------
   bool Render(wxDC* dc, PlugIn_ViewPort* vp);
@@ -93,10 +100,27 @@ class ZonalisOverlayEngine : public ZonalisDataStore {
   void DrawDirectionArrows(int type, PlugIn_ViewPort* vp);
   void DrawWindAtlas(PlugIn_ViewPort* vp);
   void DrawCyclones(PlugIn_ViewPort* vp);
+  // One basin's tracks, as DrawCyclones draws each basin when no layer
+  // stands in for them.
   void DrawCycloneBasin(CycloneBasin basin, PlugIn_ViewPort* vp);
+  // Brings the basin's kept tracks up to the view, the filter and the
+  // storms and adds its track starts; true when its polylines were made
+  // anew.
+  bool PrepareCycloneBasin(CycloneBasin basin, PlugIn_ViewPort* vp);
+  void StrokeCycloneBasin(CycloneBasin basin);
+  // Strokes the basins and draws the track start dots into a new track
+  // layer; false when the context cannot give one.
+  bool MakeTrackLayer(unsigned basins, PlugIn_ViewPort* vp);
+  // The same in OpenGL, for the current viewport; false when framebuffers
+  // are not available or incomplete.
+  bool MakeGLTrackLayer(unsigned basins, const int viewport[4], PlugIn_ViewPort* vp);
+  void DrawGLTrackLayer();
+  void ReleaseGLTrackLayer();
   // Over the tracks DrawCyclones drew: a dot where each begins, the years
   // when few are in view, and the key to their colours.
   void DrawCycloneMarkers(PlugIn_ViewPort* vp);
+  zonalis::TrackMarkers PlaceCycloneMarkers(PlugIn_ViewPort* vp, zonalis::TrackMarkerStyle* style);
+  void DrawTrackDots(const zonalis::TrackMarkers& markers);
   // The legends of the colour maps of these types, drawn this frame.
   void DrawColourLegends(const std::vector<int>& types, PlugIn_ViewPort* vp);
   // A legend's whole box as one picture: what a frame draws of it.
@@ -108,7 +132,8 @@ class ZonalisOverlayEngine : public ZonalisDataStore {
   void DrawFilledDot(double x, double y, double radius, const wxColour& colour);
   void DrawFilledRect(double x, double y, double w, double h, const wxColour& colour, int opacity);
 
-  ZonalisDialog* m_dialog = nullptr;  // not owned
+  // The main dialog, as what the engine needs of the dialogs; not owned.
+  EngineUi* m_dialog = nullptr;
   // What the dialogs show, published by the main dialog when a frame reads it.
   zonalis::ViewSettingsModel m_view;
   // The drawing context of the frame and what drawing keeps between frames.
@@ -121,7 +146,7 @@ class ZonalisOverlayEngine : public ZonalisDataStore {
   // Ticked in the main dialog and enabled in the type's settings.
   bool IsDataTypeShown(int type) const;
   // The main dialog as the parent of progress dialogs (null without one).
-  wxWindow* DialogWindow() const;
+  wxWindow* DialogWindow() const { return m_dialog ? m_dialog->ProgressParent() : nullptr; }
   // A cancelled isobar build unticks the type's isobars on the Standard
   // Displays page; false when there is no such page.
   bool DisableIsoBarsInDialog(int type);
@@ -134,18 +159,14 @@ class ZonalisOverlayEngine : public ZonalisDataStore {
   void OnElNinoYearsLoaded(bool loaded) override;
 
  private:
-  ZonalisConfigDialog* ConfigDialog() const;
   // "MemoryBudgetMB" under the dialog group, when the store has one.
   void ReadMemoryBudget();
-  // Offers the download page when a file was missing.
-  void ShowMissingDataPrompt(const wxString& dir);
 };
 
 // OpenGL line and circle outline in the current colour and width.
 void DrawGLLine(double x1, double y1, double x2, double y2);
 void DrawGLCircle(double x, double y, double radius);
 
-// The data directory under the host's shared data location, ending in "/".
-wxString DataDirectory();
+}  // namespace zonalis
 
 #endif  // ZONALIS_ENGINE_OVERLAY_ENGINE_H

@@ -11,6 +11,8 @@
 #include "data/scalar_grids.h"
 #include "query/angles.h"
 
+namespace zonalis {
+
 const double DepthLevels[DEPTH_LEVEL_COUNT] = {
     0,    10,   20,   30,   50,   75,   100,  125,  150,  200,  250,  300,  400,  500,
     600,  700,  800,  900,  1000, 1100, 1200, 1300, 1400, 1500, 1750, 2000, 2500, 3000,
@@ -487,3 +489,5 @@ void ZonalisDataStore::LookupRowInMonth(ValueKind kind, int type, int month, dou
   }
   for (int i = 0; i < count; ++i) out[i] = LookupValueInMonth(kind, type, lat, lons[i], month);
 }
+
+}  // namespace zonalis

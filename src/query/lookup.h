@@ -11,6 +11,8 @@
 #include "data/records.h"
 #include "zonalis_types.h"
 
+namespace zonalis {
+
 constexpr int DEPTH_LEVEL_COUNT = 40;
 // Depth in metres of each level index stored in the sea-depth grid.
 extern const double DepthLevels[DEPTH_LEVEL_COUNT];
@@ -57,6 +59,8 @@ inline double InterpolateAngle(double x, double x0, double y0, double y1) {
   return InterpolateUnit(x, x0, y0, y1);
 }
 
+}  // namespace zonalis
+
 // Always inlined: the callers pass constant sizes and flags, and the hot
 // loops of the renderers depend on those folding away.
 #if defined(__GNUC__)
@@ -64,6 +68,8 @@ inline double InterpolateAngle(double x, double x0, double y0, double y1) {
 #else
 #define ZONALIS_ALWAYS_INLINE inline
 #endif
+
+namespace zonalis {
 
 // The four neighbours of a fractional (row, column) in a grid of `rows` rows
 // and `width` columns. Columns wrap: the column after the last is column 0,
@@ -171,5 +177,7 @@ double CurrentValueAt(const CurrentRecord& record, ValueKind kind, double lat, d
 // CurrentValueAt's speeds at count longitudes of one latitude.
 void CurrentSpeedRow(const CurrentRecord& record, double lat, const double* lons, int count,
                      double* out);
+
+}  // namespace zonalis
 
 #endif  // ZONALIS_QUERY_LOOKUP_H

@@ -3,6 +3,8 @@
 
 #include <wx/intl.h>
 
+namespace zonalis {
+
 namespace {
 
 // wxTRANSLATE marks the names for the catalogue; they are translated when
@@ -48,12 +50,20 @@ const UnitDefinition kUnknownUnits[] = {
 };
 
 const UnitFamily kDataTypeFamilies[DATA_TYPE_COUNT] = {
-    Speed, Speed, Pressure, Temperature, Temperature, Percent, PrecipitationRate, Percent, Length,
+    UnitFamily::Speed,
+    UnitFamily::Speed,
+    UnitFamily::Pressure,
+    UnitFamily::Temperature,
+    UnitFamily::Temperature,
+    UnitFamily::Percent,
+    UnitFamily::PrecipitationRate,
+    UnitFamily::Percent,
+    UnitFamily::Length,
 };
 
 const UnitDefinition* FindUnit(UnitFamily family, int unit) {
   if (unit < 0 || unit >= UnitCount(family)) return nullptr;
-  return &UnitNames[family][unit];
+  return &UnitNames[static_cast<int>(family)][unit];
 }
 
 }  // namespace
@@ -87,20 +97,21 @@ wxString DataTypeDisplayName(int type) {
 }
 
 UnitFamily DataTypeUnitFamily(int type) {
-  return IsValidDataType(type) ? kDataTypeFamilies[type] : Unknown;
+  return IsValidDataType(type) ? kDataTypeFamilies[type] : UnitFamily::Unknown;
 }
 
 int UnitCount(UnitFamily family) {
-  if (family < 0 || family >= UNIT_FAMILY_COUNT) return 0;
+  const int index = static_cast<int>(family);
+  if (index < 0 || index >= UNIT_FAMILY_COUNT) return 0;
   int count = 0;
-  while (UnitNames[family][count].name[0] != '\0') ++count;
+  while (UnitNames[static_cast<int>(family)][count].name[0] != '\0') ++count;
   return count;
 }
 
 wxArrayString UnitChoiceNames(UnitFamily family) {
   wxArrayString names;
   for (int unit = 0; unit < UnitCount(family); ++unit)
-    names.Add(wxGetTranslation(UnitNames[family][unit].name));
+    names.Add(wxGetTranslation(UnitNames[static_cast<int>(family)][unit].name));
   return names;
 }
 
@@ -113,3 +124,5 @@ double UnitOffset(UnitFamily family, int unit) {
   const UnitDefinition* definition = FindUnit(family, unit);
   return definition ? definition->offset : 0.0;
 }
+
+}  // namespace zonalis

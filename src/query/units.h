@@ -11,7 +11,9 @@
 
 #include "zonalis_types.h"
 
-enum UnitFamily : int {
+namespace zonalis {
+
+enum class UnitFamily : int {
   Speed = 0,
   Pressure = 1,
   Length = 2,
@@ -53,5 +55,7 @@ wxArrayString UnitChoiceNames(UnitFamily family);
 // factor 1 and offset 0.
 double UnitFactor(UnitFamily family, int unit);
 double UnitOffset(UnitFamily family, int unit);
+
+}  // namespace zonalis
 
 #endif  // ZONALIS_QUERY_UNITS_H

@@ -12,6 +12,8 @@
 #include "settings/display_settings.h"
 #include "settings/view_settings.h"
 
+namespace zonalis {
+
 namespace {
 
 constexpr int kLegendPointSize = 8;
@@ -203,3 +205,5 @@ wxImage ZonalisOverlayEngine::MakeLegendPicture(const zonalis::ColourLegend& leg
   text(legend.unitName, layout.unitX, layout.unitY);
   return box;
 }
+
+}  // namespace zonalis

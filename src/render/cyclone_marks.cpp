@@ -1,10 +1,13 @@
 // What tells the drawn storms apart: a dot where each track begins, its year
 // when few are in view, and a key to the track colours.
+#define GL_GLEXT_PROTOTYPES 1
 #include <wx/brush.h>
 #include <wx/pen.h>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "engine/overlay_engine.h"
 #include "query/units.h"
@@ -12,6 +15,8 @@
 #include "render/gl_headers.h"
 #include "settings/display_settings.h"
 #include "settings/view_settings.h"
+
+namespace zonalis {
 
 namespace {
 
@@ -22,6 +27,20 @@ constexpr double kKeyMargin = 8;
 constexpr double kKeyPadding = 4;
 constexpr double kSwatchWidth = 26;
 constexpr double kSwatchHeight = 8;
+
+// Cosine and sine around a dot's rim, the first point repeated at the end.
+const std::vector<std::pair<double, double>>& DotRim() {
+  static const std::vector<std::pair<double, double>> rim = [] {
+    constexpr int kSides = 16;
+    std::vector<std::pair<double, double>> r;
+    for (int i = 0; i <= kSides; ++i) {
+      const double a = 2 * M_PI * i / kSides;
+      r.emplace_back(std::cos(a), std::sin(a));
+    }
+    return r;
+  }();
+  return rim;
+}
 
 }  // namespace
 
@@ -41,11 +60,7 @@ void ZonalisOverlayEngine::DrawFilledDot(double x, double y, double radius,
   glColor4ub(colour.Red(), colour.Green(), colour.Blue(), 255);
   glBegin(GL_TRIANGLE_FAN);
   glVertex2d(x, y);
-  constexpr int kSides = 16;
-  for (int i = 0; i <= kSides; ++i) {
-    const double a = 2 * M_PI * i / kSides;
-    glVertex2d(x + radius * std::cos(a), y + radius * std::sin(a));
-  }
+  for (const auto& [cosine, sine] : DotRim()) glVertex2d(x + radius * cosine, y + radius * sine);
   glEnd();
 }
 
@@ -74,20 +89,53 @@ void ZonalisOverlayEngine::DrawFilledRect(double x, double y, double w, double h
   glEnd();
 }
 
+zonalis::TrackMarkers ZonalisOverlayEngine::PlaceCycloneMarkers(PlugIn_ViewPort* vp,
+                                                                zonalis::TrackMarkerStyle* style) {
+  style->dotRadius = kDotRadius;
+  const wxSize yearSize = TextMarkSize("0000", kYearPointSize);
+  style->labelWidth = yearSize.x;
+  style->labelHeight = yearSize.y;
+  return zonalis::PlaceTrackMarkers(m_render.m_trackStarts, vp->viewRectWidth, vp->viewRectHeight,
+                                    *style);
+}
+
+void ZonalisOverlayEngine::DrawTrackDots(const zonalis::TrackMarkers& markers) {
+  if (m_render.m_dc) {
+    for (const zonalis::TrackDot& dot : markers.dots) {
+      const zonalis::TrackStart& s = m_render.m_trackStarts[dot.track];
+      DrawFilledDot(dot.x, dot.y, kDotRadius, wxColour(s.red, s.green, s.blue));
+    }
+    return;
+  }
+  if (markers.dots.empty()) return;
+  // DrawFilledDot's fans as the triangles they are made of, all in one
+  // primitive: a primitive per dot cost more than the dots.
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  if (m_render.m_glLayerTarget)
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  const std::vector<std::pair<double, double>>& rim = DotRim();
+  glBegin(GL_TRIANGLES);
+  for (const zonalis::TrackDot& dot : markers.dots) {
+    if (!std::isfinite(dot.x) || !std::isfinite(dot.y)) continue;
+    const zonalis::TrackStart& s = m_render.m_trackStarts[dot.track];
+    glColor4ub(s.red, s.green, s.blue, 255);
+    for (size_t i = 0; i + 1 < rim.size(); ++i) {
+      glVertex2d(dot.x, dot.y);
+      glVertex2d(dot.x + kDotRadius * rim[i].first, dot.y + kDotRadius * rim[i].second);
+      glVertex2d(dot.x + kDotRadius * rim[i + 1].first, dot.y + kDotRadius * rim[i + 1].second);
+    }
+  }
+  glEnd();
+}
+
 void ZonalisOverlayEngine::DrawCycloneMarkers(PlugIn_ViewPort* vp) {
   if (!vp || !m_view.Current().configuration) return;
 
   zonalis::TrackMarkerStyle style;
-  style.dotRadius = kDotRadius;
-  const wxSize yearSize = TextMarkSize("0000", kYearPointSize);
-  style.labelWidth = yearSize.x;
-  style.labelHeight = yearSize.y;
-  const zonalis::TrackMarkers markers = zonalis::PlaceTrackMarkers(
-      m_render.m_trackStarts, vp->viewRectWidth, vp->viewRectHeight, style);
-  for (const zonalis::TrackDot& dot : markers.dots) {
-    const zonalis::TrackStart& s = m_render.m_trackStarts[dot.track];
-    DrawFilledDot(dot.x, dot.y, kDotRadius, wxColour(s.red, s.green, s.blue));
-  }
+  const zonalis::TrackMarkers markers = PlaceCycloneMarkers(vp, &style);
+  // A track layer laid over this frame holds the dots already.
+  if (!m_render.m_dotsInLayer) DrawTrackDots(markers);
   for (const zonalis::TrackYearLabel& label : markers.labels)
     DrawTextMark(label.x + style.labelWidth / 2, label.y + style.labelHeight / 2, label.text,
                  *wxBLACK, kYearPointSize);
@@ -95,11 +143,11 @@ void ZonalisOverlayEngine::DrawCycloneMarkers(PlugIn_ViewPort* vp) {
   // The key, in the lower right corner above the chart bar, in the user's
   // wind unit.
   const int units = m_displaySettings ? (*m_displaySettings)[WIND_DATA].Units : 0;
-  const wxArrayString unitNames = UnitChoiceNames(Speed);
+  const wxArrayString unitNames = UnitChoiceNames(UnitFamily::Speed);
   const wxString unitName =
       units >= 0 && units < static_cast<int>(unitNames.size()) ? unitNames[units] : wxString();
   const zonalis::CycloneKey key =
-      zonalis::BuildCycloneKey(m_view.Current().cycloneFilter, UnitFactor(Speed, units), unitName);
+      zonalis::BuildCycloneKey(m_view.Current().cycloneFilter, UnitFactor(UnitFamily::Speed, units), unitName);
   if (key.rows.empty()) return;
 
   const wxSize titleSize = TextMarkSize(key.title + " (" + key.unitName + ")", kKeyPointSize);
@@ -141,3 +189,5 @@ void ZonalisOverlayEngine::DrawCycloneMarkers(PlugIn_ViewPort* vp) {
     y += rowHeight;
   }
 }
+
+}  // namespace zonalis

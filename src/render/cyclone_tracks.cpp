@@ -1,14 +1,23 @@
 // Historical cyclone tracks, filtered by the Cyclones page and the month.
+#define GL_GLEXT_PROTOTYPES 1
 #include <wx/colour.h>
+#include <wx/dcmemory.h>
+#include <wx/graphics.h>
+#include <wx/image.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "engine/overlay_engine.h"
 #include "render/geometry/cyclone_filter.h"
 #include "render/geometry/cyclone_markers.h"
 #include "render/geometry/track_polylines.h"
+#include "render/gl_headers.h"
 #include "settings/view_settings.h"
+
+namespace zonalis {
 
 namespace {
 
@@ -21,45 +30,46 @@ constexpr double kOffCanvasMargin = 4;
 // screen (pixels).
 constexpr double kMergeDistance = 1;
 
-}  // namespace
-
-void ZonalisOverlayEngine::DrawCyclones(PlugIn_ViewPort* vp) {
-  if (!vp || !m_view.Current().configuration) return;
-  m_render.m_trackStarts.clear();
-  // Later basins lie on top.
-  for (int basin = 0; basin < CYCLONE_BASIN_COUNT; ++basin)
-    if (m_view.Current().basins[basin]) DrawCycloneBasin(CycloneBasin(basin), vp);
+// Every field the projection may read.
+bool SameView(const PlugIn_ViewPort& a, const PlugIn_ViewPort& b) {
+  return a.centreLat == b.centreLat && a.centreLon == b.centreLon &&
+         a.viewScalePpm == b.viewScalePpm && a.skew == b.skew && a.rotation == b.rotation &&
+         a.chartScale == b.chartScale && a.canvasWidth == b.canvasWidth &&
+         a.canvasHeight == b.canvasHeight && a.viewRectWidth == b.viewRectWidth &&
+         a.viewRectHeight == b.viewRectHeight && a.latMin == b.latMin && a.latMax == b.latMax &&
+         a.lonMin == b.lonMin && a.lonMax == b.lonMax && a.bValid == b.bValid &&
+         a.projection == b.projection;
 }
 
-void ZonalisOverlayEngine::DrawCycloneBasin(CycloneBasin basin, PlugIn_ViewPort* vp) {
-  if (!vp) return;
-  const zonalis::ViewSettings& view = m_view.Current();
-  if (!view.configuration) return;
-  if (basin < 0 || basin >= CYCLONE_BASIN_COUNT) return;
-  // The filter as the dialogs show it at this redraw.
-  const CycloneFilter filter = view.cycloneFilter;
+// The polylines by colour and the track starts of one basin in a view.
+void ProjectTracks(const std::vector<Cyclone>& storms, const zonalis::ShownTracks& shown,
+                   PlugIn_ViewPort* vp, zonalis::TrackPolylines* lines,
+                   std::vector<zonalis::TrackStart>* starts) {
   auto project = [vp](double lat, double lon, double* x, double* y) {
     wxPoint p;
     GetCanvasPixLL(vp, &p, lat, lon);
     *x = p.x;
     *y = p.y;
   };
-  CycloneMonthCache cache;
   std::vector<TrackPiece> pieces;
   // Pieces are joined into polylines by colour and each colour is stroked
   // once, with points closer than a pixel merged: a stroke per piece made a
   // world view of every storm cost ten frames. Colours come from a few
   // hundred (type, intensity) pairs, so the groups stay few.
-  zonalis::TrackPolylines tracks(kMergeDistance);
+  *lines = zonalis::TrackPolylines(kMergeDistance);
+  starts->clear();
   // Storms wholly north or south of the view are passed over before their
-  // points are filtered and projected; the margin is several pixels.
+  // points are projected; the margin is several pixels.
   const double lonSpan = vp->lonMax - vp->lonMin;
   const double margin =
       vp->canvasWidth > 0 && lonSpan > 0 ? std::max(1.0, 8 * lonSpan / vp->canvasWidth) : 1e9;
-  for (const Cyclone& storm : m_cyclones[basin]) {
-    if (zonalis::TrackBeyondLatitudes(storm, vp->latMin - margin, vp->latMax + margin)) continue;
+  for (const zonalis::ShownTracks::Storm& storm : shown.storms) {
+    if (zonalis::TrackBeyondLatitudes(storms[storm.index], vp->latMin - margin,
+                                      vp->latMax + margin))
+      continue;
     pieces.clear();
-    BuildCycloneTrack(storm, filter, m_elNinoYears, vp->centreLon, project, &cache, &pieces);
+    zonalis::BuildShownTrack(shown.points.data() + storm.begin, storm.end - storm.begin,
+                             vp->centreLon, project, &pieces);
     if (pieces.empty()) continue;
     const TrackPiece firstPiece = pieces.front();
     pieces.erase(std::remove_if(pieces.begin(), pieces.end(),
@@ -68,18 +78,265 @@ void ZonalisOverlayEngine::DrawCycloneBasin(CycloneBasin basin, PlugIn_ViewPort*
                                                         kOffCanvasMargin);
                                 }),
                  pieces.end());
-    const CycloneState* first = nullptr;
-    int year = 0;
     // The first piece begins at the first point shown, already projected
     // on the side of the view the track is drawn on.
-    if (zonalis::FirstShownPoint(storm, filter, m_elNinoYears, &cache, &first, &year))
-      m_render.m_trackStarts.push_back(zonalis::TrackStart{firstPiece.x1, firstPiece.y1, year,
-                                                           !pieces.empty(), firstPiece.red,
-                                                           firstPiece.green, firstPiece.blue});
-    tracks.AddStorm(pieces);
-  }
-  for (uint32_t key : tracks.ColourOrder()) {
-    const wxColour colour((key >> 16) & 0xFF, (key >> 8) & 0xFF, key & 0xFF);
-    DrawOverlayPolylines(tracks.Lines(key), colour, kTrackOpacity, kTrackWidth);
+    starts->push_back(zonalis::TrackStart{firstPiece.x1, firstPiece.y1, storm.year, !pieces.empty(),
+                                          firstPiece.red, firstPiece.green, firstPiece.blue});
+    lines->AddStorm(pieces);
   }
 }
+
+// A layer the size of the view can stand in for strokes on this context only
+// when the context draws in plain pixels of that view.
+bool LayerFits(wxDC* dc, int width, int height) {
+  if (!dc || !dc->GetGraphicsContext() || width <= 0 || height <= 0) return false;
+  if (dc->GetSize() != wxSize(width, height)) return false;
+  double sx = 0, sy = 0;
+  dc->GetUserScale(&sx, &sy);
+  if (sx != 1 || sy != 1 || dc->GetContentScaleFactor() != 1) return false;
+  if (dc->GetDeviceOrigin() != wxPoint(0, 0) || dc->GetLogicalOrigin() != wxPoint(0, 0))
+    return false;
+  return dc->GetGraphicsContext()->GetTransform().IsIdentity();
+}
+
+// Framebuffer objects came with OpenGL 3.0 and, before it, an extension.
+bool FramebuffersAvailable() {
+  const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  if (!version) return false;
+  if (std::atoi(version) >= 3) return true;
+  const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+  return extensions && std::strstr(extensions, "GL_ARB_framebuffer_object");
+}
+
+}  // namespace
+
+void ZonalisOverlayEngine::DrawCyclones(PlugIn_ViewPort* vp) {
+  if (!vp || !m_view.Current().configuration) return;
+  m_render.m_trackStarts.clear();
+  bool remade = false;
+  unsigned basins = 0;
+  for (int basin = 0; basin < CYCLONE_BASIN_COUNT; ++basin)
+    if (m_view.Current().basins[basin]) {
+      basins |= 1u << basin;
+      remade = PrepareCycloneBasin(CycloneBasin(basin), vp) || remade;
+    }
+  zonalis::TrackLayer& layer = m_render.m_trackLayer;
+  wxDC* const dc = m_render.m_dc;
+  m_render.m_dotsInLayer = false;
+  // A still chart redrawn (a cursor, another overlay, the host's own
+  // refresh) lays the layer over instead of stroking tens of thousands of
+  // pieces again. It is made on the second frame of a view, so a moving
+  // chart pays nothing for it.
+  if (!remade && basins && LayerFits(dc, vp->canvasWidth, vp->canvasHeight)) {
+    if (!layer.valid || layer.basins != basins || layer.width != vp->canvasWidth ||
+        layer.height != vp->canvasHeight)
+      layer.valid = MakeTrackLayer(basins, vp);
+    if (layer.valid) {
+      dc->GetGraphicsContext()->DrawBitmap(layer.bitmap, 0, 0, layer.width, layer.height);
+      m_render.m_dotsInLayer = true;
+      return;
+    }
+  } else if (layer.valid) {
+    layer = zonalis::TrackLayer();
+  }
+  zonalis::GLTrackLayer& glLayer = m_render.m_glTrackLayer;
+  if (!dc && !remade && basins) {
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    if (!glLayer.valid || glLayer.basins != basins ||
+        !std::equal(viewport, viewport + 4, glLayer.viewport))
+      glLayer.valid = MakeGLTrackLayer(basins, viewport, vp);
+    if (glLayer.valid) {
+      DrawGLTrackLayer();
+      m_render.m_dotsInLayer = true;
+      return;
+    }
+  } else {
+    glLayer.valid = false;
+  }
+  // Later basins lie on top.
+  for (int basin = 0; basin < CYCLONE_BASIN_COUNT; ++basin)
+    if (basins & (1u << basin)) StrokeCycloneBasin(CycloneBasin(basin));
+}
+
+bool ZonalisOverlayEngine::MakeTrackLayer(unsigned basins, PlugIn_ViewPort* vp) {
+  const int width = vp->canvasWidth, height = vp->canvasHeight;
+  wxDC* const dc = m_render.m_dc;
+  if (!dc || !dc->GetGraphicsContext() || width <= 0 || height <= 0) return false;
+  wxImage clear(width, height);
+  // Transparent everywhere; the image takes the block over.
+  auto* alpha = static_cast<unsigned char*>(std::calloc(size_t(width) * size_t(height), 1));
+  if (!alpha) return false;
+  clear.SetAlpha(alpha);
+  wxBitmap bitmap(clear, 32);
+  if (!bitmap.IsOk()) return false;
+  {
+    wxMemoryDC layerContext(bitmap);
+    if (!layerContext.IsOk() || !layerContext.GetGraphicsContext()) return false;
+    m_render.m_dc = &layerContext;
+    for (int basin = 0; basin < CYCLONE_BASIN_COUNT; ++basin)
+      if (basins & (1u << basin)) StrokeCycloneBasin(CycloneBasin(basin));
+    zonalis::TrackMarkerStyle style;
+    DrawTrackDots(PlaceCycloneMarkers(vp, &style));
+    m_render.m_dc = dc;
+  }
+  zonalis::TrackLayer& layer = m_render.m_trackLayer;
+  layer.bitmap = dc->GetGraphicsContext()->CreateBitmap(bitmap);
+  layer.basins = basins;
+  layer.width = width;
+  layer.height = height;
+  return !layer.bitmap.IsNull();
+}
+
+bool ZonalisOverlayEngine::MakeGLTrackLayer(unsigned basins, const int viewport[4],
+                                            PlugIn_ViewPort* vp) {
+  const int width = viewport[2], height = viewport[3];
+  if (width <= 0 || height <= 0 || !FramebuffersAvailable()) return false;
+  zonalis::GLTrackLayer& layer = m_render.m_glTrackLayer;
+  GLint drawBinding = 0, readBinding = 0, texture2d = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawBinding);
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readBinding);
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture2d);
+  if (!layer.texture || layer.width != width || layer.height != height) {
+    if (!layer.texture) {
+      GLuint name = 0;
+      glGenTextures(1, &name);
+      layer.texture = name;
+    }
+    glBindTexture(GL_TEXTURE_2D, layer.texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    layer.width = width;
+    layer.height = height;
+  }
+  if (!layer.framebuffer) {
+    GLuint name = 0;
+    glGenFramebuffers(1, &name);
+    layer.framebuffer = name;
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, layer.framebuffer);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, layer.texture, 0);
+  const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  if (complete) {
+    // The host's matrices map the chart onto its viewport; the same
+    // viewport at the layer's corner puts every pixel where it will be
+    // laid back.
+    glPushAttrib(GL_VIEWPORT_BIT | GL_SCISSOR_BIT | GL_COLOR_BUFFER_BIT | GL_ENABLE_BIT |
+                 GL_CURRENT_BIT | GL_LINE_BIT | GL_HINT_BIT);
+    glViewport(0, 0, width, height);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    m_render.m_glLayerTarget = true;
+    for (int basin = 0; basin < CYCLONE_BASIN_COUNT; ++basin)
+      if (basins & (1u << basin)) StrokeCycloneBasin(CycloneBasin(basin));
+    zonalis::TrackMarkerStyle style;
+    DrawTrackDots(PlaceCycloneMarkers(vp, &style));
+    m_render.m_glLayerTarget = false;
+    glPopAttrib();
+  }
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawBinding);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, readBinding);
+  glBindTexture(GL_TEXTURE_2D, texture2d);
+  if (!complete) return false;
+  layer.basins = basins;
+  std::copy(viewport, viewport + 4, layer.viewport);
+  return true;
+}
+
+void ZonalisOverlayEngine::DrawGLTrackLayer() {
+  const zonalis::GLTrackLayer& layer = m_render.m_glTrackLayer;
+  glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_TEXTURE_BIT | GL_CURRENT_BIT);
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  glDisable(GL_TEXTURE_RECTANGLE_ARB);
+  glEnable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, layer.texture);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  // The whole viewport, texel for pixel.
+  glBegin(GL_QUADS);
+  glTexCoord2i(0, 0);
+  glVertex2i(-1, -1);
+  glTexCoord2i(1, 0);
+  glVertex2i(1, -1);
+  glTexCoord2i(1, 1);
+  glVertex2i(1, 1);
+  glTexCoord2i(0, 1);
+  glVertex2i(-1, 1);
+  glEnd();
+  glPopMatrix();
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  glPopAttrib();
+}
+
+void ZonalisOverlayEngine::ReleaseGLTrackLayer() {
+  zonalis::GLTrackLayer& layer = m_render.m_glTrackLayer;
+  if (layer.framebuffer) {
+    GLuint name = layer.framebuffer;
+    glDeleteFramebuffers(1, &name);
+  }
+  if (layer.texture) {
+    GLuint name = layer.texture;
+    glDeleteTextures(1, &name);
+  }
+  layer = zonalis::GLTrackLayer();
+}
+
+bool ZonalisOverlayEngine::PrepareCycloneBasin(CycloneBasin basin, PlugIn_ViewPort* vp) {
+  if (!vp) return false;
+  const zonalis::ViewSettings& view = m_view.Current();
+  if (!view.configuration) return false;
+  const int index = static_cast<int>(basin);
+  if (index < 0 || index >= CYCLONE_BASIN_COUNT) return false;
+  zonalis::BasinTrackCache& cache = m_render.m_trackCache[index];
+  // The filter as the dialogs show it at this redraw.
+  const CycloneFilter& filter = view.cycloneFilter;
+  const std::vector<Cyclone>& storms = m_cyclones[index];
+  const uint64_t dataKey = zonalis::CycloneDataFingerprint(storms);
+  const uint64_t filterKey = zonalis::CycloneFilterFingerprint(filter, m_elNinoYears);
+  if (!cache.shownValid || cache.dataFingerprint != dataKey ||
+      cache.filterFingerprint != filterKey) {
+    zonalis::CollectShownTracks(storms, filter, m_elNinoYears, &cache.shown);
+    cache.dataFingerprint = dataKey;
+    cache.filterFingerprint = filterKey;
+    cache.shownValid = true;
+    cache.linesValid = false;
+  }
+  const bool remake = !cache.linesValid || !SameView(cache.view, *vp);
+  if (remake) {
+    ProjectTracks(storms, cache.shown, vp, &cache.lines, &cache.starts);
+    cache.view = *vp;
+    cache.linesValid = true;
+  }
+  m_render.m_trackStarts.insert(m_render.m_trackStarts.end(), cache.starts.begin(),
+                                cache.starts.end());
+  return remake;
+}
+
+void ZonalisOverlayEngine::DrawCycloneBasin(CycloneBasin basin, PlugIn_ViewPort* vp) {
+  PrepareCycloneBasin(basin, vp);
+  StrokeCycloneBasin(basin);
+}
+
+void ZonalisOverlayEngine::StrokeCycloneBasin(CycloneBasin basin) {
+  const int index = static_cast<int>(basin);
+  if (index < 0 || index >= CYCLONE_BASIN_COUNT) return;
+  const zonalis::TrackPolylines& lines = m_render.m_trackCache[index].lines;
+  for (uint32_t key : lines.ColourOrder()) {
+    const wxColour colour((key >> 16) & 0xFF, (key >> 8) & 0xFF, key & 0xFF);
+    DrawOverlayPolylines(lines.Lines(key), colour, kTrackOpacity, kTrackWidth);
+  }
+}
+
+}  // namespace zonalis

@@ -6,7 +6,10 @@
 #include "engine/overlay_engine.h"
 #include "render/geometry/arrow_geometry.h"
 #include "render/geometry/symbol_grid.h"
+#include "render/toolkit_colour.h"
 #include "settings/display_settings.h"
+
+namespace zonalis {
 
 void ZonalisOverlayEngine::DrawDirectionArrows(int type, PlugIn_ViewPort* vp) {
   if (!vp || !m_displaySettings || (type != WIND_DATA && type != CURRENT_DATA)) return;
@@ -39,6 +42,8 @@ void ZonalisOverlayEngine::DrawDirectionArrows(int type, PlugIn_ViewPort* vp) {
                           GetCanvasPixLL(vp, &p, lat, lon);
                           AppendArrowSegments(type, style, u, v, size, p.x, p.y, &segments);
                         });
-  DrawOverlayLines(segments, settings.DirectionArrowsColor, settings.DirectionArrowsOpacity,
-                   settings.DirectionArrowsWidth);
+  DrawOverlayLines(segments, zonalis::ToWxColour(settings.DirectionArrowsColor),
+                   settings.DirectionArrowsOpacity, settings.DirectionArrowsWidth);
 }
+
+}  // namespace zonalis

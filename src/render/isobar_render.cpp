@@ -10,6 +10,8 @@
 #include "render/zonalis_isobar_map.h"
 #include "settings/display_settings.h"
 
+namespace zonalis {
+
 namespace {
 constexpr int kProgressMaximum = 177;
 
@@ -81,6 +83,7 @@ void ZonalisOverlayEngine::RenderIsoBars(int type, PlugIn_ViewPort* vp) {
                                                    ? m_isoBarProgressFactory(parent)
                                                    : std::make_unique<IsoBarProgressDialog>(parent);
     const bool finished = map->Build(progress.get());
+    map->ReleaseEstimate();
     progress.reset();
     m_render.m_dc = dc;
 
@@ -94,3 +97,5 @@ void ZonalisOverlayEngine::RenderIsoBars(int type, PlugIn_ViewPort* vp) {
     // because the settings or the month moved: the next pass replaces it.
   }
 }
+
+}  // namespace zonalis

@@ -14,6 +14,8 @@
 #include "render/gl_headers.h"
 #include "settings/display_settings.h"
 
+namespace zonalis {
+
 namespace {
 
 wxString NumberLabelText(double value) {
@@ -173,3 +175,5 @@ void ZonalisOverlayEngine::ReleaseNumberLabelTextures() {
   }
   m_render.m_numberLabelTextures.clear();
 }
+
+}  // namespace zonalis

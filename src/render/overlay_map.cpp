@@ -15,6 +15,8 @@
 #include "render/gl_headers.h"
 #include "settings/display_settings.h"
 
+namespace zonalis {
+
 namespace {
 
 // Builds faster than this never show a progress dialog.
@@ -194,4 +196,7 @@ void ZonalisOverlayEngine::ReleaseOverlayTextures() {
   for (auto& month : m_render.m_overlayTextures)
     for (OverlayTexture& record : month) ReleaseOverlayTexture(record);
   ReleaseNumberLabelTextures();
+  ReleaseGLTrackLayer();
 }
+
+}  // namespace zonalis

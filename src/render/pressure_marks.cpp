@@ -15,6 +15,8 @@
 #include "render/gl_headers.h"
 #include "render/zonalis_isobar_map.h"
 
+namespace zonalis {
+
 namespace {
 
 // Weather-chart colours: highs blue, lows red.
@@ -183,3 +185,5 @@ void ZonalisOverlayEngine::DrawPressureCentres(ZonalisIsoBarMap& map, PlugIn_Vie
   for (int i : kept)
     DrawTextMark(xs[i], ys[i], texts[i], map.m_centres[i].high ? kHighColour : kLowColour);
 }
+
+}  // namespace zonalis

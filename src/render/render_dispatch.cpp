@@ -1,5 +1,6 @@
 // One redraw: colour maps first, then per data type its isobars, numbers and
 // arrows, then the wind atlas and the cyclone tracks on top.
+#define GL_GLEXT_PROTOTYPES 1
 #include <wx/brush.h>
 #include <wx/graphics.h>
 #include <wx/pen.h>
@@ -9,10 +10,13 @@
 #include <vector>
 
 #include "engine/overlay_engine.h"
+#include "query/angles.h"
 #include "render/geometry/track_polylines.h"
 #include "render/gl_headers.h"
 #include "settings/display_settings.h"
 #include "settings/view_settings.h"
+
+namespace zonalis {
 
 namespace {
 
@@ -183,6 +187,10 @@ void ZonalisOverlayEngine::DrawOverlayPolylines(const zonalis::PolylineSet& line
     // would blend its joints once instead of twice.
     SetGLColour(colour, opacity, width);
     SetGLLineState();
+    // Into a transparent layer: coverage gathers in alpha as it would over
+    // the chart, so that laying the layer over gives the same blend.
+    if (m_render.m_glLayerTarget)
+      glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glBegin(GL_LINES);
     for (size_t i = 0; i < lines.Count(); ++i)
       for (size_t k = lines.Begin(i) + 1; k < lines.End(i); ++k) {
@@ -270,7 +278,6 @@ void DrawGLLine(double x1, double y1, double x2, double y2) {
 }
 
 void DrawGLCircle(double x, double y, double radius) {
-  constexpr double kPi = 3.14159265358979323846;
   constexpr double kStep = kPi / 30;
   SetGLLineState();
   glBegin(GL_LINE_LOOP);
@@ -283,3 +290,5 @@ void DrawGLCircle(double x, double y, double radius) {
   } while (a < 2 * kPi);
   glEnd();
 }
+
+}  // namespace zonalis

@@ -7,6 +7,7 @@
 #include <wx/bitmap.h>
 #include <wx/dc.h>
 #include <wx/gdicmn.h>
+#include <wx/graphics.h>
 #include <wx/image.h>
 #include <wx/string.h>
 
@@ -14,9 +15,14 @@
 #include <tuple>
 #include <vector>
 
+#include "plotara/plugin.h"
 #include "render/geometry/colour_legend.h"
 #include "render/geometry/cyclone_markers.h"
+#include "render/geometry/track_polylines.h"
+
 #include "zonalis_types.h"
+
+namespace zonalis {
 
 // One cached colour-overlay texture (0 = not built yet).
 struct OverlayTexture {
@@ -38,6 +44,48 @@ struct NumberLabelTexture {
 // Uploads a label image (its alpha, or opaque) into a rectangle texture of
 // its own; false, with texture untouched, when OpenGL gives no texture name.
 bool UploadLabelTexture(const wxImage& image, NumberLabelTexture* texture);
+
+
+// One basin's tracks as the last frame drew them. The shown points hold as
+// long as the storms and the filter do; the polylines and track starts as
+// long as the view does too, so a redraw of an unchanged chart skips the
+// filtering and the projection of every point.
+struct BasinTrackCache {
+  bool shownValid = false;
+  uint64_t dataFingerprint = 0;
+  uint64_t filterFingerprint = 0;
+  ShownTracks shown;
+
+  bool linesValid = false;
+  PlugIn_ViewPort view;
+  TrackPolylines lines{1};
+  std::vector<TrackStart> starts;
+};
+
+// The tracks of every shown basin and the dots where they begin, drawn once
+// onto a transparent bitmap for a drawing context to lay over the chart
+// while neither the view nor the tracks change. The lines have hard edges
+// and give the pixels of stroking them again; the dots' smoothed rims may
+// differ by the rounding of one blend step.
+struct TrackLayer {
+  bool valid = false;
+  unsigned basins = 0;  // bit per basin drawn into it
+  int width = 0, height = 0;
+  wxGraphicsBitmap bitmap;
+};
+
+// The same for OpenGL: the tracks and dots drawn into a texture through a
+// framebuffer of the viewport's size, laid over with premultiplied blending.
+// Smoothed lines leave partial alpha, so a pixel laid over may differ from
+// stroking again by the rounding of one blend step.
+struct GLTrackLayer {
+  bool valid = false;
+  unsigned basins = 0;
+  int viewport[4] = {0, 0, 0, 0};
+  unsigned int framebuffer = 0, texture = 0;
+  int width = 0, height = 0;  // of the texture
+};
+
 
 struct ZonalisRenderState {
   wxDC* m_dc = nullptr;  // context of the redraw in progress; null with OpenGL
@@ -70,6 +118,15 @@ struct ZonalisRenderState {
   // Where each storm drawn this frame begins, gathered over every basin so
   // that its dot and year are placed against all the others.
   std::vector<zonalis::TrackStart> m_trackStarts;
+  zonalis::BasinTrackCache m_trackCache[CYCLONE_BASIN_COUNT];
+  zonalis::TrackLayer m_trackLayer;
+  zonalis::GLTrackLayer m_glTrackLayer;
+  // Set while OpenGL lines are drawn into a transparent layer.
+  bool m_glLayerTarget = false;
+  // The track layer laid over this frame holds the track start dots.
+  bool m_dotsInLayer = false;
 };
+
+}  // namespace zonalis
 
 #endif  // ZONALIS_RENDER_RENDER_STATE_H

@@ -8,6 +8,8 @@
 #include "render/geometry/wind_rose.h"
 #include "settings/view_settings.h"
 
+namespace zonalis {
+
 namespace {
 
 const wxColour kCalmFigure(0, 0, 180);
@@ -64,3 +66,5 @@ void ZonalisOverlayEngine::DrawWindAtlas(PlugIn_ViewPort* vp) {
       if (petal.cutOpen) DrawNumberLabel(petal.labelX, petal.labelY, black, petal.labelValue);
   }
 }
+
+}  // namespace zonalis

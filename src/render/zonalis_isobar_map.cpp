@@ -14,6 +14,8 @@
 #include "data/data_store.h"
 #include "settings/display_settings.h"
 
+namespace zonalis {
+
 namespace {
 constexpr int kLabelMaxWidth = 120;
 constexpr int kLabelMaxHeight = 25;
@@ -47,6 +49,38 @@ double ZonalisIsoBarMap::ValueAt(double lat, double lon) {
   return (v + m_unitOffset) * m_unitFactor;
 }
 
+void ZonalisIsoBarMap::SampleRow(double lat, size_t count, double* out) {
+  if (!m_engine) return IsoBarMap::SampleRow(lat, count, out);
+  // The lookup reads the selected month; see ValueAt.
+  if (m_type != SEADEPTH_DATA && m_engine->m_selectedMonth != m_month) RequestAbort();
+  // A row of the estimate's grid has its values already, from the same
+  // look-up and conversion. Whole-degree steps accumulate exactly, so the
+  // build's longitudes are the estimate's.
+  const double row = m_estimate.empty() ? -1 : (lat - SOUTH_LIMIT) / m_estimateStep;
+  if (row >= 0 && row < m_estimateRows && row == std::floor(row) &&
+      SOUTH_LIMIT + row * m_estimateStep == lat && m_estimateStep == std::floor(m_estimateStep) &&
+      count <= static_cast<size_t>(m_estimateCols)) {
+    const double* from = &m_estimate[static_cast<size_t>(row) * m_estimateCols];
+    std::copy(from, from + count, out);
+    return;
+  }
+  // Otherwise the row at once: LookupValue's values at the longitudes the
+  // cell loop accumulates.
+  if (m_rowLons.size() != count) {
+    m_rowLons.resize(count);
+    double lon = -180;
+    for (size_t i = 0; i < count; ++i, lon += Step()) m_rowLons[i] = lon;
+  }
+  m_engine->LookupRow(ValueKind::Magnitude, m_type, lat, m_rowLons.data(), static_cast<int>(count),
+                      out);
+  for (size_t i = 0; i < count; ++i) out[i] = (out[i] + m_unitOffset) * m_unitFactor;
+}
+
+void ZonalisIsoBarMap::ReleaseEstimate() {
+  std::vector<double>().swap(m_estimate);
+  m_estimateRows = m_estimateCols = 0;
+}
+
 void ZonalisIsoBarMap::EstimateRange(double* low, double* high) {
   *low = NAN;
   *high = NAN;
@@ -54,19 +88,68 @@ void ZonalisIsoBarMap::EstimateRange(double* low, double* high) {
   const double step = Step() > 1 ? Step() : 1;
   const long rows = static_cast<long>((NORTH_LIMIT - SOUTH_LIMIT) / step);
   const long cols = static_cast<long>(360 / step);
+  ReleaseEstimate();
+  m_estimate.resize(static_cast<size_t>(rows + 1) * static_cast<size_t>(cols));
+  std::vector<double> lons(static_cast<size_t>(cols));
+  for (long j = 0; j < cols; ++j) lons[j] = -180 + static_cast<double>(j) * step;
   for (long i = 0; i <= rows; ++i) {
     const double lat = SOUTH_LIMIT + static_cast<double>(i) * step;
+    double* values = &m_estimate[static_cast<size_t>(i) * static_cast<size_t>(cols)];
+    m_engine->LookupRow(ValueKind::Magnitude, m_type, lat, lons.data(), static_cast<int>(cols),
+                        values);
     for (long j = 0; j < cols; ++j) {
-      const double lon = -180 + static_cast<double>(j) * step;
-      const double v =
-          (m_engine->LookupValue(ValueKind::Magnitude, m_type, lat, lon) + m_unitOffset) *
-          m_unitFactor;
+      const double v = (values[j] + m_unitOffset) * m_unitFactor;
+      values[j] = v;
       if (std::isnan(v)) continue;
       if (!(*low <= v)) *low = v;
       if (!(*high >= v)) *high = v;
     }
   }
+  // On a finer grid than the estimate's, few corners are the estimate's and
+  // finding them costs more than looking them up.
+  if (step != Step()) return ReleaseEstimate();
+  m_estimateStep = step;
+  m_estimateRows = rows + 1;
+  m_estimateCols = cols;
 }
+
+
+void StrokeJoinedSegments(wxGraphicsContext* gc, const std::vector<PixelSegment>& pieces) {
+  if (!gc || pieces.empty()) return;
+  // The pieces of an isobar meet end to end; chained into polylines they are
+  // stroked with a join at each corner instead of two caps, which covers the
+  // same pixels for a fraction of the stroker's work.
+  PolylineSet lines;
+  JoinSegments(pieces, &lines);
+  // In paths of a bounded size: a single path of a hundred thousand wide
+  // lines costs the context's stroker more time and memory than the pieces
+  // do.
+  size_t inPath = 0;
+  wxGraphicsPath path = gc->CreatePath();
+  for (size_t i = 0; i < lines.Count(); ++i) {
+    for (size_t k = lines.Begin(i); k < lines.End(i); ++k) {
+      const PolylinePoint& p = lines.points[k];
+      if (inPath >= kStrokeChunk) {
+        gc->StrokePath(path);
+        path = gc->CreatePath();
+        inPath = 0;
+        if (k > lines.Begin(i)) {
+          // A polyline cut here goes on from the point it had reached.
+          const PolylinePoint& q = lines.points[k - 1];
+          path.MoveToPoint(q.x, q.y);
+          ++inPath;
+        }
+      }
+      if (inPath == 0 || k == lines.Begin(i))
+        path.MoveToPoint(p.x, p.y);
+      else
+        path.AddLineToPoint(p.x, p.y);
+      ++inPath;
+    }
+  }
+  if (inPath > 0) gc->StrokePath(path);
+}
+
 
 void ZonalisIsoBarMap::Plot(wxDC* dc, PlugIn_ViewPort* vp) {
   if (!vp) return;
@@ -104,12 +187,12 @@ void ZonalisIsoBarMap::Plot(wxDC* dc, PlugIn_ViewPort* vp) {
   if (dc && dc->GetGraphicsContext() && !begins.empty()) {
     wxGraphicsContext* gc = dc->GetGraphicsContext();
     gc->SetPen(wxPen(m_colour, kLineWidth, wxPENSTYLE_SOLID));
-    // In pieces: a single path of a hundred thousand wide lines costs the
-    // context's stroker more time and memory than the pieces do.
-    for (size_t i = 0; i < begins.size(); i += kStrokeChunk) {
-      const size_t n = std::min(kStrokeChunk, begins.size() - i);
-      gc->StrokeLines(n, begins.data() + i, ends.data() + i);
-    }
+    std::vector<zonalis::PixelSegment> pieces;
+    pieces.reserve(begins.size());
+    for (size_t i = 0; i < begins.size(); ++i)
+      pieces.push_back(zonalis::PixelSegment{int(begins[i].m_x), int(begins[i].m_y),
+                                             int(ends[i].m_x), int(ends[i].m_y)});
+    zonalis::StrokeJoinedSegments(gc, pieces);
   } else if (dc) {
     for (size_t i = 0; i < begins.size(); ++i)
       dc->DrawLine(wxPoint(begins[i].m_x, begins[i].m_y), wxPoint(ends[i].m_x, ends[i].m_y));
@@ -232,3 +315,5 @@ IsoBarLabel ZonalisIsoBarMap::MakeLabel(double value) {
   }
   return label;
 }
+
+}  // namespace zonalis

@@ -5,13 +5,17 @@
 
 #include <wx/colour.h>
 #include <wx/dc.h>
+#include <wx/graphics.h>
 #include <wx/image.h>
 
 #include <vector>
 
 #include "plotara/plugin.h"
 #include "render/geometry/isobar_map.h"
+#include "render/geometry/polyline_join.h"
 #include "render/geometry/pressure_centres.h"
+
+namespace zonalis {
 
 class ZonalisDataStore;
 
@@ -22,6 +26,11 @@ struct IsoBarLabel {
   std::vector<unsigned char> rgba;
 };
 
+
+// Strokes screen segments with the context's pen, chained where they meet.
+void StrokeJoinedSegments(wxGraphicsContext* gc, const std::vector<PixelSegment>& pieces);
+
+
 class ZonalisIsoBarMap : public IsoBarMap {
  public:
   // The map samples the month selected at construction (sea depth has none)
@@ -31,8 +40,12 @@ class ZonalisIsoBarMap : public IsoBarMap {
 
   // Magnitude of the type at the position, in the type's display unit.
   double ValueAt(double lat, double lon) override;
-  // The values on a one-degree grid (the map's own when coarser).
+  // The values on a one-degree grid (the map's own when coarser). They are
+  // kept: the build asks for the same points again, and at one degree they
+  // are every corner of its grid.
   void EstimateRange(double* low, double* high) override;
+  // Frees the values kept from the estimate once the build is done.
+  void ReleaseEstimate();
 
   int Type() const { return m_type; }
   int Units() const { return m_units; }
@@ -53,6 +66,7 @@ class ZonalisIsoBarMap : public IsoBarMap {
   std::vector<zonalis::PressureCentre> m_centres;
 
  private:
+  void SampleRow(double lat, size_t count, double* out) override;
   const IsoBarLabel& Label(int index);
 
   const ZonalisDataStore* m_engine;  // not owned
@@ -68,6 +82,15 @@ class ZonalisIsoBarMap : public IsoBarMap {
   std::vector<IsoBarLabel> m_labelImages;
   std::vector<bool> m_labelMade;
   std::vector<double> m_labelValues;
+  // ValueAt on the estimate's grid: row i at SOUTH_LIMIT + i * step,
+  // column j at -180 + j * step.
+  std::vector<double> m_estimate;
+  double m_estimateStep = 0;
+  long m_estimateRows = 0, m_estimateCols = 0;
+  // The longitudes of a row of the map's own grid.
+  std::vector<double> m_rowLons;
 };
+
+}  // namespace zonalis
 
 #endif  // ZONALIS_RENDER_ZONALIS_ISOBAR_MAP_H

@@ -5,6 +5,8 @@
 
 #include "query/units.h"
 
+namespace zonalis {
+
 const char* const DISPLAY_SETTINGS_GROUP = "/PlugIns/Zonalis";
 const char* const DIALOG_SETTINGS_GROUP = "/Settings/Zonalis";
 
@@ -37,10 +39,11 @@ const TypeDefaults kDefaults[DATA_TYPE_COUNT] = {
 
 const double kIsoBarSteps[ISOBAR_STEP_COUNT] = {4.0, 2.0, 1.0, 0.5, 0.25};
 
-wxColour ColourFromText(const wxString& text, int type) {
-  wxColour colour;
-  if (colour.Set(text)) return colour;
-  return wxColour(DefaultArrowColourText(type));
+zonalis::ColourValue ColourFromText(const wxString& text, int type) {
+  zonalis::ColourValue colour;
+  if (zonalis::ColourValue::FromText(text, &colour)) return colour;
+  zonalis::ColourValue::FromText(DefaultArrowColourText(type), &colour);
+  return colour;
 }
 
 }  // namespace
@@ -71,7 +74,7 @@ ZonalisTypeSettings DefaultTypeSettings(int type) {
   r.DirectionArrows = d.directionArrows;
   r.DirectionArrowsLengthType = 1;
   r.DirectionArrowsWidth = 2;
-  r.DirectionArrowsColor = wxColour(d.arrowColour);
+  zonalis::ColourValue::FromText(d.arrowColour, &r.DirectionArrowsColor);
   r.DirectionArrowsOpacity = 205;
   r.DirectionArrowsSize = d.arrowSize;
   r.DirectionArrowsSpacing = d.arrowSpacing;
@@ -184,13 +187,9 @@ void ZonalisDisplaySettings::SaveDisplaySettings(wxConfigBase* config) const {
         case KeyKind::Double:
           out.WriteDouble(config, name, r.*key.doubleMember);
           break;
-        case KeyKind::Colour: {
-          const wxColour colour = r.DirectionArrowsColor.IsOk()
-                                      ? r.DirectionArrowsColor
-                                      : wxColour(DefaultArrowColourText(type));
-          config->Write(name, colour.GetAsString(wxC2S_NAME | wxC2S_CSS_SYNTAX));
+        case KeyKind::Colour:
+          config->Write(name, r.DirectionArrowsColor.ToText());
           break;
-        }
       }
     }
   }
@@ -198,10 +197,12 @@ void ZonalisDisplaySettings::SaveDisplaySettings(wxConfigBase* config) const {
 
 double ZonalisDisplaySettings::UnitOffset(int type) const {
   if (!IsValidDataType(type)) return 0.0;
-  return ::UnitOffset(DataTypeUnitFamily(type), m_types[type].Units);
+  return zonalis::UnitOffset(DataTypeUnitFamily(type), m_types[type].Units);
 }
 
 double ZonalisDisplaySettings::UnitFactor(int type) const {
   if (!IsValidDataType(type)) return 1.0;
-  return ::UnitFactor(DataTypeUnitFamily(type), m_types[type].Units);
+  return zonalis::UnitFactor(DataTypeUnitFamily(type), m_types[type].Units);
 }
+
+}  // namespace zonalis

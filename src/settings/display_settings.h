@@ -2,13 +2,15 @@
 #ifndef ZONALIS_SETTINGS_DISPLAY_SETTINGS_H
 #define ZONALIS_SETTINGS_DISPLAY_SETTINGS_H
 
-#include <wx/colour.h>
 #include <wx/config.h>
 
 #include <memory>
 
+#include "settings/colour_value.h"
 #include "settings/stored_values.h"
 #include "zonalis_types.h"
+
+namespace zonalis {
 
 class ZonalisIsoBarMap;
 
@@ -28,7 +30,7 @@ struct ZonalisTypeSettings {
   bool DirectionArrows = false;
   int DirectionArrowsLengthType = 1;
   int DirectionArrowsWidth = 2;
-  wxColour DirectionArrowsColor;
+  zonalis::ColourValue DirectionArrowsColor;
   int DirectionArrowsOpacity = 205;
   int DirectionArrowsSize = 10;
   int DirectionArrowsSpacing = 24;
@@ -62,7 +64,7 @@ class ZonalisDisplaySettings {
 
   // Null store: nothing is read or written. Values are taken as stored;
   // whoever uses one as an index or a step brings it into range there. An
-  // arrow colour the toolkit cannot parse falls back to the type's default,
+  // arrow colour that cannot be read falls back to the type's default,
   // since an invalid colour cannot be drawn or shown.
   void LoadDisplaySettings(wxConfigBase* config);
   void SaveDisplaySettings(wxConfigBase* config) const;
@@ -79,5 +81,7 @@ class ZonalisDisplaySettings {
   // What the store held, so that what was never edited is saved as read.
   zonalis::StoredValues m_stored;
 };
+
+}  // namespace zonalis
 
 #endif  // ZONALIS_SETTINGS_DISPLAY_SETTINGS_H

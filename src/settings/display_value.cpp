@@ -6,6 +6,8 @@
 #include "data/data_store.h"
 #include "settings/display_settings.h"
 
+namespace zonalis {
+
 double ZonalisDataStore::LookupDisplayValue(ValueKind kind, int type, double lat,
                                             double lon) const {
   if (!IsValidDataType(type)) return NAN;
@@ -15,3 +17,5 @@ double ZonalisDataStore::LookupDisplayValue(ValueKind kind, int type, double lat
   if (!m_displaySettings) return value;
   return (value + m_displaySettings->UnitOffset(type)) * m_displaySettings->UnitFactor(type);
 }
+
+}  // namespace zonalis

@@ -8,11 +8,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/overlay_engine.h"
+#include "engine/data_directory.h"
 #include "query/units.h"
+#include "render/toolkit_colour.h"
 #include "ui/main_dialog.h"
 #include "ui/web_pages.h"
 #include "zonalis_pi.h"
+
+namespace zonalis {
 
 namespace {
 
@@ -128,7 +131,8 @@ void ZonalisConfigDialog::StoreTypeSettings(int type) {
   r.DirectionArrows = m_directionArrows->GetValue();
   r.DirectionArrowsLengthType = m_arrowsLength->GetValue() ? 1 : 0;
   r.DirectionArrowsWidth = m_arrowsWidth->GetValue();
-  r.DirectionArrowsColor = m_arrowsColor->GetColour();
+  r.DirectionArrowsColor =
+      zonalis::FromWxColour(m_arrowsColor->GetColour(), r.DirectionArrowsColor);
   r.DirectionArrowsOpacity = m_arrowsOpacity->GetValue();
   r.DirectionArrowsSize = m_arrowsSize->GetValue();
   r.DirectionArrowsSpacing = m_arrowsSpacing->GetValue();
@@ -158,8 +162,7 @@ void ZonalisConfigDialog::LoadTypeSettings(int type) {
   else if (r.DirectionArrowsLengthType == 1)
     m_arrowsLength->SetValue(true);
   m_arrowsWidth->SetValue(r.DirectionArrowsWidth);
-  m_arrowsColor->SetColour(r.DirectionArrowsColor.IsOk() ? r.DirectionArrowsColor
-                                                         : wxColour(DefaultArrowColourText(type)));
+  m_arrowsColor->SetColour(zonalis::ToWxColour(r.DirectionArrowsColor));
   m_arrowsOpacity->SetValue(r.DirectionArrowsOpacity);
   m_arrowsSize->SetValue(r.DirectionArrowsSize);
   m_arrowsSpacing->SetValue(r.DirectionArrowsSpacing);
@@ -218,3 +221,5 @@ void ZonalisConfigDialog::OnEnabled(wxCommandEvent&) {
 void ZonalisConfigDialog::OnDonate(wxCommandEvent&) {
   wxLaunchDefaultBrowser(DonationPageAddress());
 }
+
+}  // namespace zonalis

@@ -5,6 +5,8 @@
 #include "ui/config_dialog_base.h"
 #include "settings/display_settings.h"
 
+namespace zonalis {
+
 class ZonalisDialog;
 
 class ZonalisConfigDialog : public ZonalisConfigDialogBase {
@@ -48,5 +50,7 @@ class ZonalisConfigDialog : public ZonalisConfigDialogBase {
   void ApplyPage();
   void SetArrowControlsEnabled(bool enabled);
 };
+
+}  // namespace zonalis
 
 #endif  // ZONALIS_UI_CONFIG_DIALOG_H

@@ -10,6 +10,8 @@
 #include "data/cyclones.h"
 #include "render/geometry/isobar_map.h"
 
+namespace zonalis {
+
 namespace {
 
 constexpr int kBorder = 5;
@@ -354,20 +356,22 @@ void ZonalisConfigDialogBase::BindEvents(bool bind) {
 }
 
 wxCheckBox* ZonalisConfigDialogBase::BasinCheckBox(int basin) const {
-  switch (basin) {
-    case EastPacific:
+  switch (static_cast<CycloneBasin>(basin)) {
+    case CycloneBasin::EastPacific:
       return m_eastPacific;
-    case WestPacific:
+    case CycloneBasin::WestPacific:
       return m_westPacific;
-    case SouthPacific:
+    case CycloneBasin::SouthPacific:
       return m_southPacific;
-    case Atlantic:
+    case CycloneBasin::Atlantic:
       return m_atlantic;
-    case NorthIndian:
+    case CycloneBasin::NorthIndian:
       return m_northIndian;
-    case SouthIndian:
+    case CycloneBasin::SouthIndian:
       return m_southIndian;
     default:
       return nullptr;
   }
 }
+
+}  // namespace zonalis

@@ -18,6 +18,8 @@
 
 class wxHtmlWindow;
 
+namespace zonalis {
+
 class ZonalisConfigDialogBase : public wxDialog {
  public:
   ZonalisConfigDialogBase(wxWindow* parent, wxWindowID id = wxID_ANY,
@@ -107,5 +109,7 @@ class ZonalisConfigDialogBase : public wxDialog {
   void BuildAboutPage();
   void BindEvents(bool bind);
 };
+
+}  // namespace zonalis
 
 #endif  // ZONALIS_UI_CONFIG_DIALOG_BASE_H

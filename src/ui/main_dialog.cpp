@@ -3,15 +3,19 @@
 #include "ui/main_dialog.h"
 
 #include <wx/intl.h>
+#include <wx/msgdlg.h>
+#include <wx/utils.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "engine/overlay_engine.h"
 #include "query/units.h"
 #include "settings/view_settings.h"
 #include "ui/config_dialog.h"
+#include "ui/web_pages.h"
 #include "zonalis_pi.h"
+
+namespace zonalis {
 
 namespace {
 
@@ -70,9 +74,9 @@ void ZonalisDialog::SetCursorLatLon(double lat, double lon) {
 }
 
 void ZonalisDialog::UpdateCursorValues() {
-  ZonalisOverlayEngine* engine = m_plugin ? m_plugin->m_engine : nullptr;
+  zonalis::EngineValues* engine = m_engineValues;
   if (!engine) return;
-  engine->m_selectedMonth = ClampMonth(m_monthSlider->GetValue());
+  engine->SelectMonth(ClampMonth(m_monthSlider->GetValue()));
   UpdateValueToolTips();
   for (int type = 0; type < DATA_TYPE_COUNT; ++type) {
     const std::vector<wxTextCtrl*> fields = ValueFields(type);
@@ -82,9 +86,8 @@ void ZonalisDialog::UpdateCursorValues() {
 }
 
 wxString ZonalisDialog::FormatValue(int type, ValueKind kind) {
-  ZonalisOverlayEngine* engine = m_plugin ? m_plugin->m_engine : nullptr;
-  const double value =
-      engine ? engine->LookupDisplayValue(kind, type, m_cursorLat, m_cursorLon) : NAN;
+  const zonalis::EngineValues* engine = m_engineValues;
+  const double value = engine ? engine->DisplayValueAt(kind, type, m_cursorLat, m_cursorLon) : NAN;
   return wxString::Format("%.2f", value);
 }
 
@@ -172,3 +175,48 @@ void ZonalisDialog::PublishView(zonalis::ViewSettings* view) const {
   atlas.opacity = config->m_windAtlasOpacity->GetValue();
   view->showLegend = config->m_showLegend->GetValue();
 }
+
+ZonalisDisplaySettings* ZonalisDialog::DisplaySettings() {
+  return m_configDialog ? &m_configDialog->m_settings : nullptr;
+}
+
+bool ZonalisDialog::UntickIsoBars(int type) {
+  if (!m_configDialog) return false;
+  m_configDialog->DisableIsoBars(type);
+  return true;
+}
+
+void ZonalisDialog::ShowMissingDataPrompt(const wxString& dir) {
+  wxMessageDialog ask(this, _("Some Data Failed to load.  Would you like to try to download it?"),
+                      _("Zonalis"), wxYES_NO | wxICON_EXCLAMATION);
+  if (ask.ShowModal() != wxID_YES) return;
+  wxLaunchDefaultBrowser(DataDownloadPageAddress());
+  wxMessageDialog where(
+      this, _("You must extract this data, and place in:") + dir + _("\nthen restart plotara"),
+      _("Zonalis"), wxOK);
+  where.ShowModal();
+}
+
+void ZonalisDialog::DataTypeLoaded(int type) {
+  if (wxCheckBox* box = DataTypeCheckBox(type)) box->Enable();
+}
+
+void ZonalisDialog::CyclonesLoaded() { m_showCyclones->Enable(); }
+
+void ZonalisDialog::BasinMissing(CycloneBasin basin) {
+  if (!m_configDialog) return;
+  if (wxCheckBox* box = m_configDialog->BasinCheckBox(static_cast<int>(basin))) box->Disable();
+}
+
+void ZonalisDialog::ElNinoYearsMissing() {
+  if (!m_configDialog) return;
+  m_configDialog->m_elNino->Disable();
+  m_configDialog->m_laNina->Disable();
+  m_configDialog->m_neutral->Disable();
+}
+
+void ZonalisDialog::SetStartDate(const wxDateTime& date) {
+  if (m_configDialog) m_configDialog->m_startDate->SetValue(date);
+}
+
+}  // namespace zonalis

@@ -7,6 +7,8 @@
 
 #include "zonalis_types.h"
 
+namespace zonalis {
+
 namespace {
 
 const wxEventTypeTag<wxScrollEvent> kSliderEvents[] = {
@@ -161,3 +163,5 @@ std::vector<wxTextCtrl*> ZonalisDialogBase::ValueFields(int type) const {
       return {};
   }
 }
+
+}  // namespace zonalis

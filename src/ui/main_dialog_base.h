@@ -12,6 +12,8 @@
 
 #include <vector>
 
+namespace zonalis {
+
 class ZonalisDialogBase : public wxDialog {
  public:
   ZonalisDialogBase(wxWindow* parent, wxWindowID id, const wxString& title,
@@ -58,5 +60,7 @@ class ZonalisDialogBase : public wxDialog {
   virtual void OnDataTypeCheck(wxCommandEvent& event) { event.Skip(); }
   virtual void OnConfig(wxCommandEvent& event) { event.Skip(); }
 };
+
+}  // namespace zonalis
 
 #endif  // ZONALIS_UI_MAIN_DIALOG_BASE_H

@@ -6,6 +6,8 @@
 #include "plotara/plugin.h"
 #include "settings/display_settings.h"
 
+namespace zonalis {
+
 const char* const DONATION_PAGE_KEY = "DonationPage";
 const char* const DATA_DOWNLOAD_PAGE_KEY = "DataDownloadPage";
 
@@ -32,3 +34,5 @@ wxString DonationPageAddress() { return StoredAddress(DONATION_PAGE_KEY, DEFAULT
 wxString DataDownloadPageAddress() {
   return StoredAddress(DATA_DOWNLOAD_PAGE_KEY, DEFAULT_DATA_DOWNLOAD_PAGE);
 }
+
+}  // namespace zonalis

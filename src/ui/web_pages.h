@@ -7,6 +7,8 @@
 
 #include <wx/string.h>
 
+namespace zonalis {
+
 // Store keys, in "/Settings/Zonalis".
 extern const char* const DONATION_PAGE_KEY;       // "DonationPage"
 extern const char* const DATA_DOWNLOAD_PAGE_KEY;  // "DataDownloadPage"
@@ -19,5 +21,7 @@ extern const char* const DEFAULT_DATA_DOWNLOAD_PAGE;
 // otherwise the default. The store's current path is left as it was.
 wxString DonationPageAddress();
 wxString DataDownloadPageAddress();
+
+}  // namespace zonalis
 
 #endif  // ZONALIS_UI_WEB_PAGES_H

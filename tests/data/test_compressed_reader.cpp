@@ -7,6 +7,8 @@
 #include "support/data_files.h"
 #include "support/recording_store.h"
 
+namespace zonalis {
+
 namespace {
 
 Bytes ReadAll(CompressedReader* reader, int chunk = 7) {
@@ -265,3 +267,5 @@ TEST(OpenDataFile, OpensABzip2FileOnlyByItsFullName) {
 }
 
 }  // namespace
+
+}  // namespace zonalis

@@ -13,6 +13,8 @@
 #include "support/data_files.h"
 #include "support/recording_store.h"
 
+namespace zonalis {
+
 namespace {
 
 std::vector<Cyclone> StormsFrom(const Bytes& bytes, bool negate = false,
@@ -160,8 +162,9 @@ TEST(CycloneFile, LeftOutPointsKeepTheYearOfThePointsAfterThem) {
     ASSERT_TRUE(WriteFile(dir / "cyclone-atl", file));
     auto store = std::make_unique<ZonalisDataStore>();
     LogCatcher log;
-    ASSERT_TRUE(store->LoadCyclones(dir.wxPath() + "cyclone-atl", Atlantic, false));
-    const std::vector<CycloneState>& points = store->m_cyclones[Atlantic].at(0).states;
+    ASSERT_TRUE(store->LoadCyclones(dir.wxPath() + "cyclone-atl", CycloneBasin::Atlantic, false));
+    const std::vector<CycloneState>& points =
+        store->m_cyclones[static_cast<int>(CycloneBasin::Atlantic)].at(0).states;
     ASSERT_EQ(points.size(), 2u) << c.what;
     EXPECT_EQ(points[0].time, Local(1999, 12, 31, 0)) << c.what;
     EXPECT_EQ(points[1].time, c.expected)
@@ -185,8 +188,9 @@ TEST(CycloneFile, PointsAtImpossiblePositionsAreLeftOutWithOneLine) {
   ASSERT_TRUE(WriteFile(dir / "cyclone-she", file));
   auto store = std::make_unique<ZonalisDataStore>();
   LogCatcher log;
-  ASSERT_TRUE(store->LoadCyclones(dir.wxPath() + "cyclone-she", SouthIndian, true));
-  const std::vector<Cyclone>& storms = store->m_cyclones[SouthIndian];
+  ASSERT_TRUE(store->LoadCyclones(dir.wxPath() + "cyclone-she", CycloneBasin::SouthIndian, true));
+  const std::vector<Cyclone>& storms =
+      store->m_cyclones[static_cast<int>(CycloneBasin::SouthIndian)];
   ASSERT_EQ(storms.size(), 2u);
   ASSERT_EQ(storms[0].states.size(), 2u);
   EXPECT_DOUBLE_EQ(storms[0].states[0].lat, -90.0);
@@ -254,13 +258,13 @@ TEST(CycloneFile, LoadCyclonesAppendsOrReportsMissing) {
   auto storeOwner = MakeStore<ZonalisDataStore>();
   ZonalisDataStore& store = *storeOwner;
   LogCatcher log;
-  EXPECT_TRUE(store.LoadCyclones(dir.wxPath() + "cyclone-atl", Atlantic, false));
-  EXPECT_EQ(store.m_cyclones[Atlantic].size(), 1u);
-  EXPECT_TRUE(store.m_cyclonesLoaded[Atlantic]);
+  EXPECT_TRUE(store.LoadCyclones(dir.wxPath() + "cyclone-atl", CycloneBasin::Atlantic, false));
+  EXPECT_EQ(store.m_cyclones[static_cast<int>(CycloneBasin::Atlantic)].size(), 1u);
+  EXPECT_TRUE(store.m_cyclonesLoaded[static_cast<int>(CycloneBasin::Atlantic)]);
   EXPECT_TRUE(log.lines().empty());
-  EXPECT_FALSE(store.LoadCyclones(dir.wxPath() + "cyclone-nio", NorthIndian, false));
+  EXPECT_FALSE(store.LoadCyclones(dir.wxPath() + "cyclone-nio", CycloneBasin::NorthIndian, false));
   EXPECT_TRUE(store.m_loadFailed);
-  EXPECT_FALSE(store.m_cyclonesLoaded[NorthIndian]);
+  EXPECT_FALSE(store.m_cyclonesLoaded[static_cast<int>(CycloneBasin::NorthIndian)]);
   EXPECT_EQ(log.Count("zonalis_pi: failed to read file: "), 1u);
 }
 
@@ -349,3 +353,5 @@ TEST(ElNinoFile, MissingTableIsLoggedButNotAFailedLoad) {
 }
 
 }  // namespace
+
+}  // namespace zonalis

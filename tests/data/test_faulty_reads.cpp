@@ -14,6 +14,8 @@
 #include "support/data_files.h"
 #include "zonalis_types.h"
 
+namespace zonalis {
+
 namespace {
 
 // What a loader made of the bytes, in a form that compares; empty for a
@@ -122,7 +124,9 @@ TEST(FaultyReads, EveryLoaderFailsCleanlyWhereverTheSourceFails) {
     for (int chunk : {0, 5}) {
       for (int fail = 1; fail <= 400; ++fail) {
         const Outcome got = Load(l, chunk, fail);
-        if (!got.empty()) EXPECT_EQ(got, clean) << l.name << ", read " << fail << " failed";
+        if (!got.empty()) {
+          EXPECT_EQ(got, clean) << l.name << ", read " << fail << " failed";
+        }
       }
     }
   }
@@ -133,9 +137,13 @@ TEST(FaultyReads, ShortReadsLoadWhatWholeReadsLoad) {
     const Outcome clean = Load(l, 0, 0);
     for (int chunk : {1, 3, 7}) {
       const Outcome got = Load(l, chunk, 0);
-      if (l.readsInPieces || !got.empty()) EXPECT_EQ(got, clean) << l.name << ", " << chunk;
+      if (l.readsInPieces || !got.empty()) {
+        EXPECT_EQ(got, clean) << l.name << ", " << chunk;
+      }
     }
   }
 }
 
 }  // namespace
+
+}  // namespace zonalis

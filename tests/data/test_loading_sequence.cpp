@@ -8,6 +8,8 @@
 #include "support/data_files.h"
 #include "support/recording_store.h"
 
+namespace zonalis {
+
 namespace {
 
 // Records every notification in order, as the engine would see them.
@@ -60,8 +62,10 @@ TEST(LoadingSequence, FullDirectoryLoadsEverything) {
       EXPECT_EQ(store.m_cyclones[b].size(), 1u);
     }
     // Only the south Indian file stores latitudes south-positive.
-    EXPECT_DOUBLE_EQ(store.m_cyclones[SouthIndian][0].states[0].lat, -15.0);
-    EXPECT_DOUBLE_EQ(store.m_cyclones[SouthPacific][0].states[0].lat, 15.0);
+    EXPECT_DOUBLE_EQ(store.m_cyclones[static_cast<int>(CycloneBasin::SouthIndian)][0].states[0].lat,
+                     -15.0);
+    EXPECT_DOUBLE_EQ(
+        store.m_cyclones[static_cast<int>(CycloneBasin::SouthPacific)][0].states[0].lat, 15.0);
     EXPECT_EQ(store.allCyclones, std::vector<bool>{true});
     EXPECT_EQ(store.elNino, std::vector<bool>{true});
     EXPECT_EQ(store.m_elNinoYears.size(), 2u);
@@ -158,3 +162,5 @@ TEST(LoadingSequence, SomeBasinsMissingStillCountAsCyclones) {
 }
 
 }  // namespace
+
+}  // namespace zonalis

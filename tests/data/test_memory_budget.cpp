@@ -6,6 +6,8 @@
 #include "data/loaders.h"
 #include "support/data_files.h"
 
+namespace zonalis {
+
 namespace {
 
 const wxString kTooLarge = "zonalis_pi: data file too large for the memory budget: ";
@@ -74,3 +76,5 @@ TEST(MemoryBudget, DefaultIsAQuarterOfPhysicalMemory) {
 }
 
 }  // namespace
+
+}  // namespace zonalis

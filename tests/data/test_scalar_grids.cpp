@@ -7,6 +7,8 @@
 #include "support/data_files.h"
 #include "support/recording_store.h"
 
+namespace zonalis {
+
 namespace {
 
 constexpr int16_t kMissing = 0x7FFF;
@@ -228,3 +230,5 @@ TEST(ScalarGrids, LongerFileIsLoggedWithItsPath) {
 }
 
 }  // namespace
+
+}  // namespace zonalis

@@ -9,6 +9,8 @@
 #include "support/data_files.h"
 #include "support/recording_store.h"
 
+namespace zonalis {
+
 namespace {
 
 std::unique_ptr<WindRecord> WindFromBytes(const Bytes& bytes) {
@@ -397,3 +399,5 @@ TEST(CurrentYear, TwelveMonthsSayNothingAndNoneBuildNothing) {
 }
 
 }  // namespace
+
+}  // namespace zonalis

@@ -6,6 +6,8 @@
 
 #include "render/geometry/wind_rose.h"
 
+namespace zonalis {
+
 namespace {
 
 // A cell over caller-owned weights.
@@ -194,3 +196,5 @@ TEST(WindAtlas, SpacingBelowOneKeepsTheDataStepAndEnds) {
     EXPECT_EQ(roses.size(), 9u) << spacing;  // -1, 9, 19 on each axis
   }
 }
+
+}  // namespace zonalis

@@ -18,6 +18,8 @@
 extern "C" plotara_plugin* create_pi(void* pmgr);
 extern "C" void destroy_pi(plotara_plugin* p);
 
+namespace zonalis {
+
 namespace {
 
 constexpr double kUntouched = -12345;
@@ -334,3 +336,5 @@ TEST_F(DataProviderTest, RequestsAfterDeInitAreAnsweredWithoutAnEngine) {
   EXPECT_TRUE(last.parsed);
   EXPECT_EQ(last.function, nullptr);
 }
+
+}  // namespace zonalis

@@ -17,6 +17,8 @@
 #include "ui/main_dialog.h"
 #include "zonalis_pi.h"
 
+namespace zonalis {
+
 namespace {
 
 plotara_plugin* CreateZonalis(void* manager) { return new zonalis_pi(manager); }
@@ -112,7 +114,7 @@ TEST_F(EngineLoading, FullDirectoryEnablesEverythingWithoutPrompt) {
   const bool leapDay = today.GetMonth() == wxDateTime::Feb && today.GetDay() == 29;
   EXPECT_EQ(start.GetDay(), leapDay ? 28 : today.GetDay());
   ASSERT_NE(plugin->m_engine->m_windRecords[WHOLE_YEAR], nullptr);
-  EXPECT_EQ(plugin->m_engine->m_cyclones[Atlantic].size(), 1u);
+  EXPECT_EQ(plugin->m_engine->m_cyclones[static_cast<int>(CycloneBasin::Atlantic)].size(), 1u);
 }
 
 // A data folder whose name is not ASCII loads while the C library's locale
@@ -159,7 +161,7 @@ TEST_F(EngineLoading, MissingPiecesDisableOnlyTheirBoxes) {
   EXPECT_TRUE(d->m_showCyclones->IsEnabled());
   const std::vector<wxCheckBox*> basins = BasinBoxes();
   for (int b = 0; b < CYCLONE_BASIN_COUNT; ++b)
-    EXPECT_EQ(basins[b]->IsEnabled(), b != WestPacific) << b;
+    EXPECT_EQ(basins[b]->IsEnabled(), b != static_cast<int>(CycloneBasin::WestPacific)) << b;
   for (wxCheckBox* box : ElNinoBoxes()) EXPECT_FALSE(box->IsEnabled());
   EXPECT_EQ(Prompts(), 1u);
 }
@@ -234,7 +236,8 @@ const DamagedFile kDamagedFiles[] = {
        gz[gz.size() - 8] ^= 0x80;
        ReplaceWithGzip(path, gz);
      }},
-    {"gzip checksum of a track file", "cyclone-atl", "cyclone data file corrupt: ", -1, Atlantic,
+    {"gzip checksum of a track file", "cyclone-atl", "cyclone data file corrupt: ", -1,
+     static_cast<int>(CycloneBasin::Atlantic),
      [](const std::string& path) {
        Bytes gz = Gzipped(ReadFileBytes(path));
        gz[gz.size() - 7] ^= 0x04;
@@ -385,3 +388,5 @@ TEST_F(EngineLoading, UnloadReleasesTheEngine) {
 }
 
 }  // namespace
+
+}  // namespace zonalis

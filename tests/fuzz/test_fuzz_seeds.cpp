@@ -7,6 +7,8 @@
 
 #include "data/loaders.h"
 
+namespace zonalis {
+
 namespace {
 
 TEST(FuzzSeeds, EveryScalarGridHasAFullSizeSeed) {
@@ -28,3 +30,5 @@ TEST(FuzzSeeds, EveryScalarGridHasAFullSizeSeed) {
 }
 
 }  // namespace
+
+}  // namespace zonalis

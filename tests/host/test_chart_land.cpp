@@ -21,6 +21,8 @@
 #include "mercator.h"
 #include "plotara_host.h"
 
+namespace zonalis {
+
 namespace {
 
 constexpr unsigned char kCoverRgb[3] = {200, 0, 200};
@@ -543,3 +545,5 @@ TEST(ChartLand, LandCopiedFromTheLayerIsTheLandDrawnStraightOnTheView) {
 }
 
 }  // namespace
+
+}  // namespace zonalis

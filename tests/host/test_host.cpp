@@ -23,6 +23,8 @@
 #include "mercator.h"
 #include "plotara_host.h"
 
+namespace zonalis {
+
 namespace {
 
 constexpr int kAllServices = 0xC01F;
@@ -635,3 +637,5 @@ TEST_F(HostFixture, ConfigFileThatCannotBeWrittenLeavesNothingBehind) {
   EXPECT_TRUE(left.empty()) << left[0];
   ASSERT_TRUE(host.SetNoConfig());
 }
+
+}  // namespace zonalis

@@ -14,6 +14,8 @@
 #include "mercator.h"
 #include "plotara_host.h"
 
+namespace zonalis {
+
 namespace {
 
 const std::string kViewer = ZONALIS_BINARY_DIR "/host/zonalis-viewer";
@@ -364,3 +366,5 @@ TEST(Viewer, SaveImageFromTheFileMenuIsTheSnapshotsPicture) {
   EXPECT_NE(run.status, 0);
   EXPECT_NE(run.out.find("no-such-folder"), std::string::npos) << run.out;
 }
+
+}  // namespace zonalis

@@ -10,6 +10,8 @@
 
 #include "support/data_files.h"
 
+namespace zonalis {
+
 namespace {
 
 struct Output {
@@ -120,3 +122,5 @@ TEST(DebianPackage, BuildsListsUnpacksAndItsProgramsRun) {
   EXPECT_EQ(lintian.status, 0) << lintian.out;
   EXPECT_FALSE(Contains(lintian.out, "\nE: ")) << lintian.out;
 }
+
+}  // namespace zonalis

@@ -33,6 +33,8 @@
 #include "ui/main_dialog.h"
 #include "zonalis_pi.h"
 
+namespace zonalis {
+
 namespace {
 
 // The whole program runs as a French user's would, whatever the shell that
@@ -316,3 +318,5 @@ TEST(FrenchLocale, DataFilesAndTheElNinoTableReadTheSameWithADecimalComma) {
     EXPECT_FALSE(french->m_cyclones[basin].empty());
   }
 }
+
+}  // namespace zonalis

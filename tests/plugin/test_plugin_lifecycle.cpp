@@ -13,6 +13,8 @@
 #include "ui/main_dialog.h"
 #include "zonalis_pi.h"
 
+namespace zonalis {
+
 namespace {
 
 using PluginLifecycle = PluginHostTest;
@@ -212,3 +214,5 @@ TEST_F(PluginLifecycle, ColourSchemeDimsTheDialog) {
 }
 
 }  // namespace
+
+}  // namespace zonalis

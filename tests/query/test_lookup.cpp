@@ -13,6 +13,8 @@
 #include "support/data_files.h"
 #include "support/record_fixtures.h"
 
+namespace zonalis {
+
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -549,3 +551,5 @@ TEST(LookupFastPaths, GiveTheGeneralValuesBitForBit) {
     }
   }
 }
+
+}  // namespace zonalis

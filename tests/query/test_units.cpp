@@ -6,6 +6,8 @@
 #include "query/units.h"
 #include "settings/display_settings.h"
 
+namespace zonalis {
+
 namespace {
 
 double Convert(int type, int units, double value) {
@@ -102,3 +104,5 @@ TEST(Units, DataTypeNames) {
 }
 
 }  // namespace
+
+}  // namespace zonalis

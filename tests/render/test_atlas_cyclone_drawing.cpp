@@ -11,6 +11,8 @@
 #include "support/plugin_host_fixture.h"
 #include "support/zonalis_rig.h"
 
+namespace zonalis {
+
 using zonalis_rig::ColourDistance;
 using zonalis_rig::Rig;
 
@@ -129,8 +131,9 @@ TEST(CycloneDrawing, FiltersAndColoursReachTheChart) {
   storm.states = {TrackPoint(CycloneStateType::Tropical, 1, 22.5, -30.5, 80),
                   TrackPoint(CycloneStateType::Tropical, 2, 22.5, -40.5, 100),
                   TrackPoint(CycloneStateType::SubTropical, 3, 22.5, -50.5, 45 + 40)};
-  rig.Engine()->m_cyclones[Atlantic] = {storm};
-  rig.Engine()->m_cyclones[EastPacific] = {storm};  // unticked basin: not drawn twice
+  rig.Engine()->m_cyclones[static_cast<int>(CycloneBasin::Atlantic)] = {storm};
+  rig.Engine()->m_cyclones[static_cast<int>(CycloneBasin::EastPacific)] = {
+      storm};  // unticked basin: not drawn twice
 
   rig.Dialog()->m_showCyclones->Enable();
   rig.Dialog()->m_showCyclones->SetValue(true);
@@ -183,7 +186,7 @@ TEST(CycloneDrawing, ATrackStartsWithADotAndItsYearInBothModes) {
     storm.states = {TrackPoint(CycloneStateType::Tropical, 1, 22.5, -30.5, 80),
                     TrackPoint(CycloneStateType::Tropical, 2, 22.5, -40.5, 100),
                     TrackPoint(CycloneStateType::Tropical, 3, 22.5, -50.5, 100)};
-    rig.Engine()->m_cyclones[Atlantic] = {storm};
+    rig.Engine()->m_cyclones[static_cast<int>(CycloneBasin::Atlantic)] = {storm};
     rig.Dialog()->m_showCyclones->Enable();
     rig.Dialog()->m_showCyclones->SetValue(true);
     const wxImage frame = rig.Frame();
@@ -226,13 +229,12 @@ TEST_F(WindAtlasStored, NegativeStoredSpacingStillDrawsAndReturns) {
   EXPECT_LT(Darkest(frame, c.x + d, c.y - d, 1), 150) << "the rose is drawn";
 }
 
-// Polylines of one colour stroked as one path give exactly the pixels of
-// their pieces stroked one by one: random storms of every type, with steps
-// from under a pixel to many, colour changes along the track and storms
-// crossing the opposite meridian, over a white and a black context.
-TEST(CycloneDrawing, JoinedTracksGiveThePixelsOfTheirPieces) {
-  Rig rig(wxSize(640, 400), PlotaraRenderMode::DrawingContext);
-  ASSERT_TRUE(rig.Ok()) << rig.Error();
+namespace {
+
+// Random storms of every type in every basin, with steps from under a pixel
+// to many, colour changes along the track and storms crossing the opposite
+// meridian; every filter of the dialogs open over 1990..2010.
+void ShowRandomStorms(Rig& rig) {
   ZonalisOverlayEngine& engine = *rig.Engine();
   std::mt19937 random(5);
   const CycloneStateType types[] = {CycloneStateType::Tropical, CycloneStateType::SubTropical,
@@ -269,6 +271,121 @@ TEST(CycloneDrawing, JoinedTracksGiveThePixelsOfTheirPieces) {
     c->BasinCheckBox(b)->Enable();
     c->BasinCheckBox(b)->SetValue(true);
   }
+}
+
+// The tracks alone over a ground of stripes, so that a layer laid over the
+// chart would show any pixel it covers wrongly.
+wxImage TrackFrame(ZonalisOverlayEngine& engine, PlugIn_ViewPort& vp, bool tracks = true) {
+  wxBitmap bitmap(vp.canvasWidth, vp.canvasHeight, 24);
+  {
+    wxMemoryDC dc(bitmap);
+    dc.SetBackground(*wxWHITE_BRUSH);
+    dc.Clear();
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    for (int x = 0; x < vp.canvasWidth; x += 16) {
+      dc.SetBrush(wxBrush(wxColour(x % 256, 255 - x % 256, (7 * x) % 256)));
+      dc.DrawRectangle(x, 0, 8, vp.canvasHeight);
+    }
+    engine.m_render.m_dc = &dc;
+    if (tracks) {
+      engine.DrawCyclones(&vp);
+      engine.DrawCycloneMarkers(&vp);
+    }
+    engine.m_render.m_dc = nullptr;
+  }
+  return bitmap.ConvertToImage();
+}
+
+// Pixels that differ by more than `tolerance` in a channel.
+int DifferingPixels(const wxImage& a, const wxImage& b, int tolerance = 0) {
+  int differing = 0;
+  for (int y = 0; y < a.GetHeight(); ++y)
+    for (int x = 0; x < a.GetWidth(); ++x)
+      differing += std::abs(a.GetRed(x, y) - b.GetRed(x, y)) > tolerance ||
+                   std::abs(a.GetGreen(x, y) - b.GetGreen(x, y)) > tolerance ||
+                   std::abs(a.GetBlue(x, y) - b.GetBlue(x, y)) > tolerance;
+  return differing;
+}
+
+// The rounding of one blend step, where a smoothed dot rim is laid over
+// from a layer instead of drawn.
+constexpr int kLayerRounding = 2;
+
+}  // namespace
+
+// Frames of an unchanged view reuse what the first one made (the polylines,
+// then a layer of the strokes and dots) and must give its pixels, the
+// smoothed rims of the dots to a blend step's rounding; a view that moves
+// and comes back, a basin switched off or storms edited must not be drawn
+// from what was kept for another.
+TEST(CycloneDrawing, AStillViewRedrawnGivesThePixelsOfItsFirstFrame) {
+  Rig rig(wxSize(640, 400), PlotaraRenderMode::DrawingContext);
+  ASSERT_TRUE(rig.Ok()) << rig.Error();
+  ShowRandomStorms(rig);
+  ZonalisOverlayEngine& engine = *rig.Engine();
+  rig.Host().SetView(10, 170, 1.5);
+  PlugIn_ViewPort vp = rig.Host().GetViewPort();
+  const wxImage first = TrackFrame(engine, vp);
+  ASSERT_GT(DifferingPixels(first, TrackFrame(engine, vp, false)), 1000) << "tracks are drawn";
+  for (int frame = 2; frame <= 4; ++frame) {
+    EXPECT_EQ(DifferingPixels(first, TrackFrame(engine, vp), kLayerRounding), 0)
+        << "frame " << frame;
+  }
+  EXPECT_TRUE(engine.m_render.m_trackLayer.valid) << "the frames came from the layer";
+
+  PlugIn_ViewPort moved = vp;
+  moved.centreLon += 3;
+  moved.lonMin += 3;
+  moved.lonMax += 3;
+  const wxImage elsewhere = TrackFrame(engine, moved);
+  EXPECT_GT(DifferingPixels(first, elsewhere, kLayerRounding), 100);
+  EXPECT_EQ(DifferingPixels(elsewhere, TrackFrame(engine, moved), kLayerRounding), 0);
+  EXPECT_EQ(DifferingPixels(first, TrackFrame(engine, vp)), 0) << "back: drawn again";
+  EXPECT_EQ(DifferingPixels(first, TrackFrame(engine, vp), kLayerRounding), 0)
+      << "back: from the layer";
+
+  // One basin fewer: the layer of all six must not stand in for five.
+  rig.Dialog()->m_configDialog->BasinCheckBox(2)->SetValue(false);
+  const wxImage five = TrackFrame(engine, vp);
+  EXPECT_GT(DifferingPixels(first, five, kLayerRounding), 100);
+  EXPECT_EQ(DifferingPixels(five, TrackFrame(engine, vp), kLayerRounding), 0);
+  // And storms edited in place are drawn as they are now.
+  for (Cyclone& storm : engine.m_cyclones[0])
+    for (CycloneState& point : storm.states) point.lat += 5;
+  const wxImage edited = TrackFrame(engine, vp);
+  EXPECT_GT(DifferingPixels(five, edited, kLayerRounding), 10);
+  EXPECT_EQ(DifferingPixels(edited, TrackFrame(engine, vp), kLayerRounding), 0);
+}
+
+// The same in OpenGL, frame by frame through the host: the layer's texture
+// laid over differs from drawing again by blend rounding only.
+TEST(CycloneDrawing, AStillViewRedrawnInOpenGLGivesThePixelsOfItsFirstFrame) {
+  Rig rig(wxSize(640, 400), PlotaraRenderMode::OpenGL);
+  ASSERT_TRUE(rig.Ok()) << rig.Error();
+  ShowRandomStorms(rig);
+  rig.Dialog()->m_showCyclones->Enable();
+  rig.Dialog()->m_showCyclones->SetValue(true);
+  rig.Host().SetView(10, 170, 1.5);
+  const wxImage first = rig.Host().RenderFrame();
+  ASSERT_TRUE(first.IsOk());
+  rig.Dialog()->m_showCyclones->SetValue(false);
+  ASSERT_GT(DifferingPixels(first, rig.Host().RenderFrame()), 1000) << "tracks are drawn";
+  rig.Dialog()->m_showCyclones->SetValue(true);
+  const wxImage drawn = rig.Host().RenderFrame();  // tracks projected again: drawn
+  for (int frame = 0; frame < 3; ++frame) {
+    const wxImage again = rig.Host().RenderFrame();
+    EXPECT_EQ(DifferingPixels(drawn, again, kLayerRounding), 0) << "frame " << frame;
+  }
+  EXPECT_TRUE(rig.Engine()->m_render.m_glTrackLayer.valid) << "the frames came from the layer";
+  EXPECT_EQ(DifferingPixels(first, rig.Host().RenderFrame(), kLayerRounding), 0);
+}
+
+TEST(CycloneDrawing, JoinedTracksGiveThePixelsOfTheirPieces) {
+  Rig rig(wxSize(640, 400), PlotaraRenderMode::DrawingContext);
+  ASSERT_TRUE(rig.Ok()) << rig.Error();
+  ShowRandomStorms(rig);
+  ZonalisOverlayEngine& engine = *rig.Engine();
+  ZonalisConfigDialog* c = rig.Dialog()->m_configDialog;
   CycloneFilter filter;
   filter.month = 12;
   filter.start = c->m_startDate->GetValue();
@@ -289,6 +406,8 @@ TEST(CycloneDrawing, JoinedTracksGiveThePixelsOfTheirPieces) {
         dc.SetBackground(wxBrush(ground));
         dc.Clear();
         engine.m_render.m_dc = &dc;
+        // Stroked afresh, not laid over from what the frame before kept.
+        for (zonalis::BasinTrackCache& kept : engine.m_render.m_trackCache) kept.linesValid = false;
         engine.DrawCyclones(&vp);
         engine.m_render.m_dc = nullptr;
       }
@@ -344,3 +463,5 @@ TEST(CycloneDrawing, JoinedTracksGiveThePixelsOfTheirPieces) {
     }
   }
 }
+
+}  // namespace zonalis

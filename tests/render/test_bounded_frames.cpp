@@ -15,6 +15,8 @@
 #include "render/zonalis_isobar_map.h"
 #include "support/zonalis_rig.h"
 
+namespace zonalis {
+
 using zonalis_rig::Rig;
 
 namespace {
@@ -248,3 +250,5 @@ TEST(WideViews, TheMapCoversThePixelsANarrowerViewCovers) {
 }
 
 }  // namespace
+
+}  // namespace zonalis

@@ -12,6 +12,8 @@
 #include "render/geometry/pressure_centres.h"
 #include "zonalis_types.h"
 
+namespace zonalis {
+
 namespace {
 
 using namespace zonalis;
@@ -515,3 +517,5 @@ TEST(CycloneMarkers, KeyRunsWeakToStrongInTheTracksOwnColours) {
 }
 
 }  // namespace
+
+}  // namespace zonalis

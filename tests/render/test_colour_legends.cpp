@@ -9,6 +9,8 @@
 #include "render/geometry/colour_legend.h"
 #include "support/zonalis_rig.h"
 
+namespace zonalis {
+
 using zonalis_rig::ColourDistance;
 using zonalis_rig::Rig;
 
@@ -145,3 +147,5 @@ TEST_F(ColourLegendChart, KeptLegendFollowsTheUnitAndComesBackTheSame) {
 }
 
 }  // namespace
+
+}  // namespace zonalis

@@ -5,8 +5,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <vector>
 
 #include "render/geometry/cyclone_filter.h"
+#include "render/geometry/cyclone_markers.h"
+#include "render/geometry/track_polylines.h"
+
+namespace zonalis {
 
 namespace {
 
@@ -285,3 +290,139 @@ TEST(CycloneFilter, PiecesBeyondOneEdgeAreOffCanvas) {
     EXPECT_EQ(PieceOffCanvas(c.piece, 100, 100, 4), c.off)
         << c.piece.x1 << "," << c.piece.y1 << " - " << c.piece.x2 << "," << c.piece.y2;
 }
+
+// The shown points kept for a filter rebuild, in any view, exactly the pieces
+// BuildCycloneTrack makes from the storms themselves: random storms over
+// months, years, types, winds, pressures and the date line, with a missing
+// time now and then, under several filters and view centres.
+TEST(ShownTracks, GiveThePiecesOfTheStormsThemselves) {
+  std::srand(11);
+  auto uniform = [](double lo, double hi) {
+    return lo + (hi - lo) * (std::rand() / double(RAND_MAX));
+  };
+  const CycloneStateType types[] = {CycloneStateType::Tropical, CycloneStateType::SubTropical,
+                                    CycloneStateType::ExtraTropical, CycloneStateType::Remanent,
+                                    CycloneStateType::Other};
+  std::vector<Cyclone> storms(80);
+  for (Cyclone& storm : storms) {
+    const int count = std::rand() % 30;  // some with no point or one
+    double lon = uniform(-200, 200);
+    wxDateTime time(1, wxDateTime::Month(std::rand() % 12), 1960 + std::rand() % 50, 0);
+    for (int p = 0; p < count; ++p) {
+      CycloneState s = Point(types[std::rand() % 5], wxDateTime::Jan, 1, 0, lon, uniform(0, 160),
+                             uniform(900, 1030));
+      s.time = std::rand() % 25 ? time : wxDateTime();
+      s.lat = uniform(-60, 60);
+      storm.states.push_back(s);
+      lon += uniform(-9, 3);
+      time += wxTimeSpan::Hours(6 * (1 + std::rand() % 40));
+    }
+  }
+  const ElNinoYears years = {{1970, {1.5, 1.2, 0, -1.1, -1.5, 0.3, 0, 0, 1, 1, -1, NAN}},
+                             {1998, {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2}}};
+  std::vector<CycloneFilter> filters(4, OpenFilter());
+  filters[1].month = 8;
+  filters[2].minWindSpeed = 60;
+  filters[2].maxPressure = 990;
+  filters[2].subTropical = false;
+  filters[3].elNino = false;
+  filters[3].notAvailable = false;
+  filters[3].start = wxDateTime(1, wxDateTime::Jan, 1975);
+  size_t compared = 0;
+  for (const CycloneFilter& filter : filters) {
+    zonalis::ShownTracks shown;
+    zonalis::CollectShownTracks(storms, filter, years, &shown);
+    size_t next = 0;  // the shown storm expected next
+    for (double centre : {0.0, 179.0, -100.0}) {
+      next = 0;
+      for (size_t i = 0; i < storms.size(); ++i) {
+        const std::vector<TrackPiece> expected = Track(storms[i], filter, centre, years);
+        CycloneMonthCache cache;
+        const CycloneState* first = nullptr;
+        int year = 0;
+        const bool any = zonalis::FirstShownPoint(storms[i], filter, years, &cache, &first, &year);
+        if (next == shown.storms.size() || shown.storms[next].index != i) {
+          EXPECT_TRUE(expected.empty()) << "storm " << i;
+          continue;
+        }
+        const zonalis::ShownTracks::Storm& s = shown.storms[next++];
+        ASSERT_TRUE(any);
+        EXPECT_EQ(s.year, year) << "storm " << i;
+        std::vector<TrackPiece> pieces;
+        zonalis::BuildShownTrack(
+            shown.points.data() + s.begin, s.end - s.begin, centre,
+            [](double lat, double lon, double* x, double* y) {
+              *x = lon;
+              *y = lat;
+            },
+            &pieces);
+        ASSERT_EQ(pieces.size(), expected.size()) << "storm " << i;
+        compared += pieces.size();
+        for (size_t k = 0; k < pieces.size(); ++k)
+          EXPECT_TRUE(pieces[k].x1 == expected[k].x1 && pieces[k].y1 == expected[k].y1 &&
+                      pieces[k].x2 == expected[k].x2 && pieces[k].y2 == expected[k].y2 &&
+                      pieces[k].red == expected[k].red && pieces[k].green == expected[k].green &&
+                      pieces[k].blue == expected[k].blue)
+              << "storm " << i << " piece " << k;
+      }
+      EXPECT_EQ(next, shown.storms.size());
+    }
+  }
+  EXPECT_GT(compared, 1000u);
+}
+
+// A kept result is only as good as its key: every field of a point, of the
+// filter and of the El Nino table moves the fingerprint.
+TEST(ShownTracks, FingerprintsFollowEveryField) {
+  Cyclone storm;
+  storm.states = {Point(CycloneStateType::Tropical, wxDateTime::Aug, 3, 6, -60, 80),
+                  Point(CycloneStateType::Tropical, wxDateTime::Aug, 3, 12, -61, 85)};
+  const std::vector<Cyclone> base = {storm};
+  const uint64_t data = zonalis::CycloneDataFingerprint(base);
+  const std::vector<void (*)(CycloneState&)> edits = {
+      [](CycloneState& s) { s.type = CycloneStateType::Remanent; },
+      [](CycloneState& s) { s.time += wxTimeSpan::Hours(1); },
+      [](CycloneState& s) { s.time = wxDateTime(); },
+      [](CycloneState& s) { s.lat += 1e-9; },
+      [](CycloneState& s) { s.lon = -s.lon; },
+      [](CycloneState& s) { s.windSpeed += 1; },
+      [](CycloneState& s) { s.pressure -= 1; }};
+  for (size_t e = 0; e < edits.size(); ++e) {
+    std::vector<Cyclone> edited = base;
+    edits[e](edited[0].states[1]);
+    EXPECT_NE(zonalis::CycloneDataFingerprint(edited), data) << "edit " << e;
+  }
+  std::vector<Cyclone> more = base;
+  more.push_back(Cyclone());
+  EXPECT_NE(zonalis::CycloneDataFingerprint(more), data);
+
+  const ElNinoYears years = {{1990, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}};
+  const uint64_t filter = zonalis::CycloneFilterFingerprint(OpenFilter(), years);
+  const std::vector<void (*)(CycloneFilter&)> filterEdits = {
+      [](CycloneFilter& f) { f.month = 3; },
+      [](CycloneFilter& f) { f.start = wxDateTime(2, wxDateTime::Jan, 1900); },
+      [](CycloneFilter& f) { f.end = wxDateTime(); },
+      [](CycloneFilter& f) { f.elNino = false; },
+      [](CycloneFilter& f) { f.laNina = false; },
+      [](CycloneFilter& f) { f.neutral = false; },
+      [](CycloneFilter& f) { f.notAvailable = false; },
+      [](CycloneFilter& f) { f.tropical = false; },
+      [](CycloneFilter& f) { f.subTropical = false; },
+      [](CycloneFilter& f) { f.extraTropical = false; },
+      [](CycloneFilter& f) { f.remanent = false; },
+      [](CycloneFilter& f) { f.minWindSpeed = 1; },
+      [](CycloneFilter& f) { f.maxPressure = 1199; }};
+  for (size_t e = 0; e < filterEdits.size(); ++e) {
+    CycloneFilter f = OpenFilter();
+    filterEdits[e](f);
+    EXPECT_NE(zonalis::CycloneFilterFingerprint(f, years), filter) << "filter edit " << e;
+  }
+  ElNinoYears otherYears = years;
+  otherYears[1990][4] = 1.5;
+  EXPECT_NE(zonalis::CycloneFilterFingerprint(OpenFilter(), otherYears), filter);
+  otherYears = years;
+  otherYears[1991] = years.at(1990);
+  EXPECT_NE(zonalis::CycloneFilterFingerprint(OpenFilter(), otherYears), filter);
+}
+
+}  // namespace zonalis

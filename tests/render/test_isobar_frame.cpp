@@ -17,6 +17,8 @@
 #include "settings/display_settings.h"
 #include "zonalis_pi.h"
 
+namespace zonalis {
+
 namespace {
 
 constexpr int kJuly = 6;
@@ -119,3 +121,5 @@ TEST_F(IsoBarFrameTest, CancelledBuildUnticksIsoBarsInTheConfigurationDialog) {
 }
 
 }  // namespace
+
+}  // namespace zonalis

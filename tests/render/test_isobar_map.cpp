@@ -15,6 +15,8 @@
 #include "render/geometry/isobar_map.h"
 #include "settings/display_settings.h"
 
+namespace zonalis {
+
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -488,3 +490,5 @@ TEST(IsoBarStep, ChoiceIndexToDegrees) {
 }
 
 }  // namespace
+
+}  // namespace zonalis

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
+#include <wx/graphics.h>
 #include <wx/log.h>
 
 #include <algorithm>
@@ -10,12 +11,15 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "engine/overlay_engine.h"
 #include "plotara_host.h"
 #include "render/zonalis_isobar_map.h"
 #include "settings/display_settings.h"
 #include "support/zonalis_rig.h"
+
+namespace zonalis {
 
 namespace {
 
@@ -277,6 +281,127 @@ TEST_F(IsoBarRenderTest, LinesAreDrawnWhereTheIsobarsRun) {
   }
 }
 
+// The map fills its grid a row at a time (from the values the range estimate
+// looked up, or a row look-up); it must come out bit for bit as the map the
+// value function gives point by point.
+TEST_F(IsoBarRenderTest, RowsLookedUpAtOnceGiveTheSameMap) {
+  class PointByPoint : public IsoBarMap {
+   public:
+    PointByPoint(double spacing, double step, ZonalisIsoBarMap* values)
+        : IsoBarMap("points", spacing, step), m_values(values) {}
+    double ValueAt(double lat, double lon) override { return m_values->ValueAt(lat, lon); }
+
+   private:
+    ZonalisIsoBarMap* m_values;
+  };
+  for (int month = 0; month < MONTH_SLOTS; ++month)
+    for (int r = 0; r < 90; ++r)
+      for (int c = 0; c < 180; ++c)
+        engine->m_seaLevelPressure[month][r][c] = static_cast<int16_t>(
+            (20 * std::sin(r * 0.13) * std::cos(c * 0.11) + 5 * std::sin(c * 0.4)) * 100);
+  for (double step : {1.0, 2.0, 0.5, 0.25, 1.5}) {
+    ZonalisIsoBarMap rows("rows", 2, step, engine.get(), SEALEVELPRESSURE_DATA, 0);
+    ZonalisIsoBarMap values("values", 2, step, engine.get(), SEALEVELPRESSURE_DATA, 0);
+    PointByPoint points(2, step, &values);
+    ASSERT_TRUE(rows.Build(nullptr));
+    ASSERT_TRUE(points.Build(nullptr));
+    ASSERT_GT(rows.SegmentCount(), 500u) << step;
+    EXPECT_EQ(rows.SegmentCount(), points.SegmentCount()) << step;
+    EXPECT_EQ(rows.LabelCount(), points.LabelCount()) << step;
+    EXPECT_EQ(rows.Minimum(), points.Minimum()) << step;
+    EXPECT_EQ(rows.Maximum(), points.Maximum()) << step;
+    EXPECT_EQ(rows.Spacing(), points.Spacing()) << step;
+    int differing = 0;
+    for (int lat = 0; lat < IsoBarMap::LAT_BANDS; ++lat)
+      for (int lon = 0; lon < IsoBarMap::LON_BANDS; ++lon) {
+        const std::vector<IsoBarSegment>&a = rows.Cell(lat, lon), &b = points.Cell(lat, lon);
+        if (a.size() != b.size()) {
+          ++differing;
+          continue;
+        }
+        for (size_t i = 0; i < a.size(); ++i)
+          differing += a[i].lat1 != b[i].lat1 || a[i].lon1 != b[i].lon1 || a[i].lat2 != b[i].lat2 ||
+                       a[i].lon2 != b[i].lon2 || a[i].value != b[i].value;
+      }
+    EXPECT_EQ(differing, 0) << step;
+  }
+}
+
+// The map's pieces chained into polylines cover the pixels the loose pieces
+// covered; only the smoothing of edges may move where corners replace caps
+// and where the strokes are cut into paths: no pixel goes between
+// untouched and fully inked, and few change at all.
+TEST_F(IsoBarRenderTest, JoinedLinesDifferFromLoosePiecesOnlyInTheirSmoothing) {
+  for (int month = 0; month < MONTH_SLOTS; ++month)
+    for (int r = 0; r < 90; ++r)
+      for (int c = 0; c < 180; ++c)
+        engine->m_seaLevelPressure[month][r][c] = static_cast<int16_t>(
+            (20 * std::sin(r * 0.13) * std::cos(c * 0.11) + 5 * std::sin(c * 0.4)) * 100);
+  Render(SEALEVELPRESSURE_DATA, 0);
+  const ZonalisIsoBarMap* map = Slot(SEALEVELPRESSURE_DATA, 0).get();
+  ASSERT_TRUE(map);
+  for (double pixelsPerDegree : {2.0, 6.0}) {
+    PlugIn_ViewPort view = vp;
+    view.viewScalePpm = pixelsPerDegree * 360 / 40075016.686;
+    view.lonMin = -360 / pixelsPerDegree;
+    view.lonMax = 360 / pixelsPerDegree;
+    view.latMin = std::max(-88.0, -180 / pixelsPerDegree);
+    view.latMax = -view.latMin;
+    // The pieces as the map's drawing projects and keeps them.
+    std::vector<zonalis::PixelSegment> pieces;
+    std::vector<wxPoint2DDouble> begins, ends;
+    for (int cell : IsoBarMap::VisibleCells(view.latMin, view.latMax, view.lonMin, view.lonMax))
+      for (const IsoBarSegment& seg :
+           map->Cell(cell / IsoBarMap::LON_BANDS, cell % IsoBarMap::LON_BANDS)) {
+        wxPoint a, b;
+        GetCanvasPixLL(&view, &a, seg.lat1, seg.lon1);
+        GetCanvasPixLL(&view, &b, seg.lat2, seg.lon2);
+        if (a == b || IsoBarMap::StraddlesOppositeMeridian(view.centreLon, seg.lon1, seg.lon2))
+          continue;
+        pieces.push_back(zonalis::PixelSegment{a.x, a.y, b.x, b.y});
+        begins.emplace_back(a.x, a.y);
+        ends.emplace_back(b.x, b.y);
+      }
+    ASSERT_GT(pieces.size(), 2000u);
+    auto stroke = [&](bool joined) {
+      wxBitmap target(720, 360, 24);
+      {
+        wxMemoryDC context(target);
+        context.SetBackground(*wxWHITE_BRUSH);
+        context.Clear();
+        wxGraphicsContext* gc = context.GetGraphicsContext();
+        EXPECT_TRUE(gc);
+        if (!gc) return wxImage();
+        gc->SetPen(wxPen(*wxBLACK, 3, wxPENSTYLE_SOLID));
+        if (joined) {
+          zonalis::StrokeJoinedSegments(gc, pieces);
+        } else {
+          for (size_t i = 0; i < begins.size(); i += 1024)
+            gc->StrokeLines(std::min<size_t>(1024, begins.size() - i), begins.data() + i,
+                            ends.data() + i);
+        }
+      }
+      return target.ConvertToImage();
+    };
+    const wxImage loose = stroke(false), joined = stroke(true);
+    ASSERT_TRUE(loose.IsOk() && joined.IsOk());
+    int inked = 0, differing = 0, worst = 0;
+    for (int y = 0; y < loose.GetHeight(); ++y)
+      for (int x = 0; x < loose.GetWidth(); ++x) {
+        const int a = loose.GetRed(x, y), b = joined.GetRed(x, y);
+        inked += a < 255;
+        if (a == b) continue;
+        ++differing;
+        worst = std::max(worst, std::abs(a - b));
+        EXPECT_FALSE((a == 255 && b == 0) || (a == 0 && b == 255))
+            << "pixel " << x << "," << y << " at " << pixelsPerDegree << " px/degree";
+      }
+    EXPECT_GT(inked, 5000);
+    EXPECT_LT(differing, inked / 10) << pixelsPerDegree << " px/degree, worst " << worst;
+    EXPECT_LT(worst, 128) << pixelsPerDegree << " px/degree";
+  }
+}
+
 // Blue "H" ink and red "L" ink within `radius` pixels of a position.
 int MarkInkNear(const wxImage& image, const PlugIn_ViewPort& view, double lat, double lon,
                 int radius, bool high) {
@@ -401,3 +526,5 @@ TEST(IsoBarLabel, WholeNumberBlackOnTransparentWithinBounds) {
 }
 
 }  // namespace
+
+}  // namespace zonalis

@@ -2,7 +2,10 @@
 // number grids, texture layout.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -10,8 +13,11 @@
 #include "render/geometry/colour_map_tables.h"
 #include "render/geometry/number_grid.h"
 #include "render/geometry/overlay_texture_geometry.h"
+#include "render/geometry/polyline_join.h"
 #include "render/geometry/symbol_grid.h"
 #include "render/geometry/track_polylines.h"
+
+namespace zonalis {
 
 namespace {
 
@@ -433,3 +439,79 @@ TEST(OverlayTextureGeometry, InvertedTexelIsThePackedColour) {
 }
 
 }  // namespace
+
+namespace {
+
+// Undirected segments as sorted (x1, y1, x2, y2) tuples, for comparing sets.
+std::vector<std::array<int, 4>> Undirected(const std::vector<zonalis::PixelSegment>& segments) {
+  std::vector<std::array<int, 4>> out;
+  for (const zonalis::PixelSegment& s : segments) {
+    if (s.x1 == s.x2 && s.y1 == s.y2) continue;
+    std::array<int, 4> a{s.x1, s.y1, s.x2, s.y2}, b{s.x2, s.y2, s.x1, s.y1};
+    out.push_back(std::min(a, b));
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::vector<zonalis::PixelSegment> SegmentsOf(const zonalis::PolylineSet& lines) {
+  std::vector<zonalis::PixelSegment> out;
+  for (size_t i = 0; i < lines.Count(); ++i)
+    for (size_t k = lines.Begin(i) + 1; k < lines.End(i); ++k)
+      out.push_back(zonalis::PixelSegment{int(lines.points[k - 1].x), int(lines.points[k - 1].y),
+                                          int(lines.points[k].x), int(lines.points[k].y)});
+  return out;
+}
+
+}  // namespace
+
+// Every segment comes out once, as a step of one polyline; pieces given out
+// of order and reversed join up; a point where three meet ends a chain.
+TEST(JoinSegments, EverySegmentOnceInAsFewChainsAsTheEndsAllow) {
+  using zonalis::PixelSegment;
+  struct Case {
+    const char* what;
+    std::vector<PixelSegment> in;
+    size_t polylines;
+  };
+  const std::vector<Case> cases = {
+      {"none", {}, 0},
+      {"one", {{0, 0, 5, 0}}, 1},
+      {"no length", {{3, 3, 3, 3}}, 0},
+      {"chain in order", {{0, 0, 1, 0}, {1, 0, 2, 1}, {2, 1, 4, 1}}, 1},
+      {"chain shuffled and reversed", {{2, 1, 4, 1}, {1, 0, 0, 0}, {2, 1, 1, 0}}, 1},
+      {"closed ring", {{0, 0, 4, 0}, {4, 4, 0, 4}, {4, 0, 4, 4}, {0, 4, 0, 0}}, 1},
+      {"a step of no length inside", {{0, 0, 2, 0}, {2, 0, 2, 0}, {2, 0, 2, 2}}, 1},
+      {"apart", {{0, 0, 1, 1}, {5, 5, 6, 6}}, 2},
+      {"three meet", {{0, 0, 5, 0}, {5, 0, 9, 0}, {5, 0, 5, 5}}, 2},
+      {"negative pixels", {{-3, -7, -1, -7}, {-1, -7, 4, 2}}, 1},
+  };
+  for (const Case& c : cases) {
+    zonalis::PolylineSet lines;
+    zonalis::JoinSegments(c.in, &lines);
+    EXPECT_EQ(lines.Count(), c.polylines) << c.what;
+    EXPECT_EQ(Undirected(SegmentsOf(lines)), Undirected(c.in)) << c.what;
+  }
+  // Contour-like pieces: rings cut into steps, shuffled, some reversed, and
+  // a second ring touching the first at one point.
+  std::vector<PixelSegment> rings;
+  for (int ring = 0; ring < 2; ++ring)
+    for (int i = 0; i < 90; ++i) {
+      auto at = [&](int k) {
+        const double a = 2 * M_PI * (k % 90) / 90;
+        return std::pair<int, int>(int(std::lround(ring * 80 + 40 * std::cos(a))),
+                                   int(std::lround(40 * std::sin(a))));
+      };
+      const auto [x1, y1] = at(i);
+      const auto [x2, y2] = at(i + 1);
+      rings.push_back(i % 3 ? PixelSegment{x1, y1, x2, y2} : PixelSegment{x2, y2, x1, y1});
+    }
+  std::mt19937 random(3);
+  std::shuffle(rings.begin(), rings.end(), random);
+  zonalis::PolylineSet lines;
+  zonalis::JoinSegments(rings, &lines);
+  EXPECT_EQ(Undirected(SegmentsOf(lines)), Undirected(rings));
+  EXPECT_LE(lines.Count(), 4u) << "two rings meeting at one point";
+}
+
+}  // namespace zonalis

@@ -7,6 +7,8 @@
 #include "render/gl_headers.h"
 #include "support/zonalis_rig.h"
 
+namespace zonalis {
+
 using zonalis_rig::ColourDistance;
 using zonalis_rig::Rig;
 
@@ -39,7 +41,7 @@ class Overlays : public testing::TestWithParam<PlotaraRenderMode> {
     s.DirectionArrowsLengthType = 1;
     s.DirectionArrowsSize = 10;
     s.DirectionArrowsWidth = 3;
-    s.DirectionArrowsColor = kRed;
+    s.DirectionArrowsColor = zonalis::ColourValue{255, 0, 0};
     s.DirectionArrowsOpacity = 255;
     s.DirectionArrowsSpacing = 24;
     rig->Host().SetView(0, 0, 6);  // ~45 px per degree: one arrow per degree
@@ -327,3 +329,5 @@ TEST(RenderDispatch, LineWidthIsTruncatedOnADrawingContext) {
 }
 
 }  // namespace
+
+}  // namespace zonalis

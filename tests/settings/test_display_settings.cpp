@@ -8,6 +8,8 @@
 #include "query/units.h"
 #include "settings/display_settings.h"
 
+namespace zonalis {
+
 namespace {
 
 std::unique_ptr<wxFileConfig> ConfigFrom(const wxString& text) {
@@ -34,10 +36,10 @@ TEST(DisplaySettings, DefaultsOnAStoreWithoutEntries) {
     EXPECT_EQ(s[type].DirectionArrowsWidth, 2);
     EXPECT_EQ(s[type].DirectionArrowsOpacity, 205);
   }
-  EXPECT_EQ(s[WIND_DATA].DirectionArrowsColor, wxColour(0x00, 0x22, 0xff));
+  EXPECT_EQ(s[WIND_DATA].DirectionArrowsColor, (zonalis::ColourValue{0x00, 0x22, 0xff}));
   EXPECT_EQ(s[WIND_DATA].DirectionArrowsSize, 10);
   EXPECT_EQ(s[WIND_DATA].DirectionArrowsSpacing, 24);
-  EXPECT_EQ(s[CURRENT_DATA].DirectionArrowsColor, wxColour(0xc5, 0x16, 0x12));
+  EXPECT_EQ(s[CURRENT_DATA].DirectionArrowsColor, (zonalis::ColourValue{0xc5, 0x16, 0x12}));
   EXPECT_EQ(s[CURRENT_DATA].DirectionArrowsSize, 7);
   EXPECT_EQ(s[CURRENT_DATA].DirectionArrowsSpacing, 18);
   EXPECT_TRUE(s[SEALEVELPRESSURE_DATA].IsoBars);
@@ -65,7 +67,7 @@ TEST(DisplaySettings, NoStoreKeepsDefaultsAndWritesNothing) {
   EXPECT_TRUE(s[CURRENT_DATA].DirectionArrows);
   EXPECT_TRUE(s[SEADEPTH_DATA].OverlayMap);
   EXPECT_EQ(s[SEADEPTH_DATA].IsoBarSpacing, 1000);
-  EXPECT_TRUE(s[WIND_DATA].DirectionArrowsColor.IsOk());
+  EXPECT_EQ(s[WIND_DATA].DirectionArrowsColor, (zonalis::ColourValue{0x00, 0x22, 0xff}));
 }
 
 TEST(DisplaySettings, SavesEveryKeyFlatInItsGroup) {
@@ -103,7 +105,7 @@ TEST(DisplaySettings, SavesEveryKeyFlatInItsGroup) {
   EXPECT_EQ(Read(*config, "DepthIsoBarSpacing"), "1000");
   EXPECT_EQ(Read(*config, "CurrentDirectionArrowsSpacing"), "18");
   EXPECT_EQ(config->ReadDouble("SeaLevelPressureNumbersSpacing", 0), 50.0);
-  // Colours come back in the toolkit's CSS form, not as the stored hex text.
+  // Colours come back in CSS form, not as the stored hex text.
   EXPECT_EQ(Read(*config, "WindDirectionArrowsColor"), "rgb(0, 34, 255)");
   EXPECT_EQ(Read(*config, "CurrentDirectionArrowsColor"), "rgb(197, 22, 18)");
 }
@@ -120,16 +122,16 @@ TEST(DisplaySettings, ReadsStoredValuesAndNamedColours) {
   EXPECT_FALSE(s[WIND_DATA].Enabled);
   EXPECT_EQ(s[WIND_DATA].OverlayTransparency, 40);
   EXPECT_EQ(s[WIND_DATA].NumbersSpacing, 75.5);
-  EXPECT_EQ(s[WIND_DATA].DirectionArrowsColor, wxColour(0, 0x22, 0xff));
-  EXPECT_EQ(s[CURRENT_DATA].DirectionArrowsColor, wxColour(1, 2, 3));
+  EXPECT_EQ(s[WIND_DATA].DirectionArrowsColor, (zonalis::ColourValue{0, 0x22, 0xff}));
+  EXPECT_EQ(s[CURRENT_DATA].DirectionArrowsColor, (zonalis::ColourValue{1, 2, 3}));
   EXPECT_EQ(s[SEASURFACETEMPERATURE_DATA].Units, 1);
   EXPECT_EQ(s[SEADEPTH_DATA].IsoBarStep, 4);
 
   s.SaveDisplaySettings(config.get());
   EXPECT_EQ(Read(*config, "WindDirectionArrowsColor"), "rgb(0, 34, 255)");
   EXPECT_EQ(Read(*config, "WindNumbersSpacing").ToStdString().substr(0, 4), "75.5");
-  // A colour the toolkit knows by name is written by its name.
-  s[WIND_DATA].DirectionArrowsColor = wxColour(255, 0, 0);
+  // A colour whose name reads back as that colour is written by its name.
+  s[WIND_DATA].DirectionArrowsColor = zonalis::ColourValue{255, 0, 0};
   s.SaveDisplaySettings(config.get());
   EXPECT_EQ(Read(*config, "WindDirectionArrowsColor"), "red");
 }
@@ -160,8 +162,8 @@ TEST(DisplaySettings, StoredNonsenseLoadsAndIsBoundedWhereUsed) {
   EXPECT_EQ(s[SEALEVELPRESSURE_DATA].NumbersSpacing, 50.0);
   EXPECT_EQ(s[AIRTEMPERATURE_DATA].NumbersSpacing, 50.0);
   EXPECT_EQ(s[SEADEPTH_DATA].NumbersSpacing, 50.0);
-  EXPECT_EQ(s[WIND_DATA].DirectionArrowsColor, wxColour(0x00, 0x22, 0xff));
-  EXPECT_EQ(s[CURRENT_DATA].DirectionArrowsColor, wxColour(0xc5, 0x16, 0x12));
+  EXPECT_EQ(s[WIND_DATA].DirectionArrowsColor, (zonalis::ColourValue{0x00, 0x22, 0xff}));
+  EXPECT_EQ(s[CURRENT_DATA].DirectionArrowsColor, (zonalis::ColourValue{0xc5, 0x16, 0x12}));
 }
 
 TEST(DisplaySettings, IsoBarStepTable) {
@@ -171,3 +173,5 @@ TEST(DisplaySettings, IsoBarStepTable) {
 }
 
 }  // namespace
+
+}  // namespace zonalis

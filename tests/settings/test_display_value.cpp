@@ -9,6 +9,8 @@
 #include "support/record_fixtures.h"
 #include "settings/display_settings.h"
 
+namespace zonalis {
+
 namespace {
 
 struct DisplayValueTest : ::testing::Test {
@@ -104,3 +106,5 @@ TEST_F(DisplayValueTest, WithoutSettingsValuesStayInBaseUnits) {
   store->m_displaySettings = nullptr;
   EXPECT_DOUBLE_EQ(Shown(ValueKind::Magnitude, WIND_DATA), 10);
 }
+
+}  // namespace zonalis

@@ -10,6 +10,8 @@
 #include "settings/display_settings.h"
 #include "settings/stored_values.h"
 
+namespace zonalis {
+
 namespace {
 
 std::unique_ptr<wxFileConfig> ConfigFrom(const wxString& text) {
@@ -99,3 +101,5 @@ TEST(StoredValues, TextIsNotExpandedAsEnvironment) {
 }
 
 }  // namespace
+
+}  // namespace zonalis

@@ -10,6 +10,8 @@
 
 #include "data/loaders.h"
 
+namespace zonalis {
+
 ScratchDir::ScratchDir() {
   const char* base = std::getenv("ZONALIS_TEST_TMP");
   std::filesystem::path root = base && *base ? base : std::filesystem::temp_directory_path();
@@ -167,3 +169,5 @@ void WriteSmallDataSet(const std::string& dir, bool gzip) {
   }
   WriteTextFile(dir + "elnino_years.txt", "YEAR DJF JFM\n1995 1.0 0.9\n1996 -1.1 -1.2\n");
 }
+
+}  // namespace zonalis

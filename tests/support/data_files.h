@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace zonalis {
+
 using Bytes = std::vector<uint8_t>;
 
 // A fresh, empty folder removed again with the object. Its path ends in "/".
@@ -87,5 +89,7 @@ class LogCatcher : public wxLog {
   std::vector<wxString> m_lines;
   wxLog* m_previous = nullptr;
 };
+
+}  // namespace zonalis
 
 #endif  // ZONALIS_TESTS_SUPPORT_DATA_FILES_H

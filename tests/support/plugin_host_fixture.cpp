@@ -15,6 +15,8 @@
 #include "ui/main_dialog.h"
 #include "zonalis_pi.h"
 
+namespace zonalis {
+
 namespace {
 
 wxString TestTempRoot() {
@@ -122,3 +124,5 @@ void SendSpinEvent(wxWindow* spin, int value) {
   event.SetPosition(value);
   spin->ProcessWindowEvent(event);
 }
+
+}  // namespace zonalis

@@ -11,10 +11,16 @@
 
 #include "plotara_host.h"
 
+namespace zonalis {
+
 class zonalis_pi;
 class ZonalisDialog;
 class ZonalisConfigDialog;
+
+}  // namespace zonalis
 class wxWindow;
+
+namespace zonalis {
 
 class PluginHostTest : public ::testing::Test {
  protected:
@@ -47,5 +53,7 @@ class PluginHostTest : public ::testing::Test {
 void SendCommandEvent(wxWindow* control, wxEventType type, int selection = -1);
 void SendScrollEvent(wxWindow* slider, int position);
 void SendSpinEvent(wxWindow* spin, int value);
+
+}  // namespace zonalis
 
 #endif  // ZONALIS_TESTS_PLUGIN_HOST_FIXTURE_H

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <iterator>
 
+namespace zonalis {
+
 std::string Quote(const std::string& s) {
   std::string out = "'";
   for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -37,3 +39,5 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   fs::remove(errFile);
   return result;
 }
+
+}  // namespace zonalis

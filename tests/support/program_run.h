@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace zonalis {
+
 // One argument for a POSIX shell, in single quotes.
 std::string Quote(const std::string& s);
 
@@ -18,5 +20,7 @@ struct RunResult {
 // Runs program with args (no shell expansion of either), standard output and
 // standard error kept apart.
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args);
+
+}  // namespace zonalis
 
 #endif  // ZONALIS_TESTS_SUPPORT_PROGRAM_RUN_H

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace zonalis {
+
 WindFixture::WindFixture(int rows, int cols, int sectors) {
   *record = WindRecord(rows, cols, sectors);
 }
@@ -31,3 +33,5 @@ void SetCurrent(CurrentRecord& record, int r, int c, float u, float v) {
   record.u[static_cast<size_t>(r) * record.cols + c] = u;
   record.v[static_cast<size_t>(r) * record.cols + c] = v;
 }
+
+}  // namespace zonalis

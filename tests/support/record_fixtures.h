@@ -8,6 +8,8 @@
 
 #include "data/records.h"
 
+namespace zonalis {
+
 // A wind record of rows x cols cells, every cell without data until set.
 // Cell weights live in the record's one block, as the loader keeps them.
 struct WindFixture {
@@ -23,5 +25,7 @@ struct WindFixture {
 // A current record of `rows` x `cols` points, every point missing (NaN).
 std::unique_ptr<CurrentRecord> MissingCurrents(int rows, int cols);
 void SetCurrent(CurrentRecord& record, int r, int c, float u, float v);
+
+}  // namespace zonalis
 
 #endif  // ZONALIS_TESTS_RECORD_FIXTURES_H

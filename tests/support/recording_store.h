@@ -9,6 +9,8 @@
 
 #include "data/data_store.h"
 
+namespace zonalis {
+
 // A store holds every grid of every month in place: far too large for a
 // test's stack, so tests make theirs here.
 template <typename T = ZonalisDataStore, typename... Args>
@@ -27,10 +29,12 @@ struct RecordingStore : ZonalisDataStore {
   void OnCurrentFileOpened() override { ++currentOpened; }
   void OnScalarGridLoaded(int type) override { gridsLoaded.push_back(type); }
   void OnCyclonesLoaded(CycloneBasin basin, bool loaded) override {
-    basins.emplace_back(basin, loaded);
+    basins.emplace_back(static_cast<int>(basin), loaded);
   }
   void OnAllCyclonesLoaded(bool any) override { allCyclones.push_back(any); }
   void OnElNinoYearsLoaded(bool loaded) override { elNino.push_back(loaded); }
 };
+
+}  // namespace zonalis
 
 #endif  // ZONALIS_TESTS_SUPPORT_RECORDING_STORE_H

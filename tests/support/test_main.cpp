@@ -5,6 +5,7 @@
 #include "support/toolkit_start.h"
 
 int main(int argc, char** argv) {
+  using namespace zonalis;
   ::testing::InitGoogleTest(&argc, argv);
   if (!StartToolkit(argc, argv)) return 1;
   wxLog::SetActiveTarget(new wxLogStderr());

@@ -8,6 +8,8 @@
 
 #include <cstdio>
 
+namespace zonalis {
+
 // False, with a message, when there is no display to start on. Pair with
 // wxEntryCleanup() at the end of main.
 inline bool StartToolkit(int& argc, char** argv) {
@@ -21,5 +23,7 @@ inline bool StartToolkit(int& argc, char** argv) {
   wxInitAllImageHandlers();
   return true;
 }
+
+}  // namespace zonalis
 
 #endif  // ZONALIS_TESTS_SUPPORT_TOOLKIT_START_H

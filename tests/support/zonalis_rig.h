@@ -23,6 +23,8 @@
 #include "ui/main_dialog.h"
 #include "zonalis_pi.h"
 
+namespace zonalis {
+
 namespace zonalis_rig {
 
 inline plotara_plugin* CreateZonalis(void* manager) { return new zonalis_pi(manager); }
@@ -131,5 +133,7 @@ inline int ColourDistance(const wxImage& image, int x, int y, const wxColour& c)
 }
 
 }  // namespace zonalis_rig
+
+}  // namespace zonalis
 
 #endif  // ZONALIS_TESTS_SUPPORT_ZONALIS_RIG_H

@@ -26,6 +26,8 @@
 #include "support/data_files.h"
 #include "support/program_run.h"
 
+namespace zonalis {
+
 namespace {
 
 using zonalis::convert::CfTimeUnits;
@@ -58,7 +60,7 @@ struct Source {
   std::string timeUnits = "days since 1800-1-1 00:00:00";  // "" = no units attribute
   std::vector<double> times;                               // empty: 0, 1, ...
   std::string var = "v";
-  std::string type = "float";    // or "short", "byte", "double"
+  std::string type = "float";    // or "short", "ushort", "byte", "double"
   std::string units;             // "" = no units attribute
   double scale = 1, offset = 0;  // packing, written when not 1 / 0
   std::string fill;              // _FillValue in CDL, "" for none
@@ -90,7 +92,10 @@ std::string Cdl(const Source& s) {
   const std::string space = s.lonFirst ? "lon, lat" : "lat, lon";
   cdl << "  " << s.type << " " << s.var << "(" << (s.hasTime ? "time, " : "") << space << ") ;\n";
   if (!s.units.empty()) cdl << "    " << s.var << ":units = \"" << s.units << "\" ;\n";
-  const std::string suffix = s.type == "short" ? "s" : s.type == "byte" ? "b" : "";
+  const std::string suffix = s.type == "short"    ? "s"
+                             : s.type == "ushort" ? "us"
+                             : s.type == "byte"   ? "b"
+                                                  : "";
   if (s.scale != 1 || s.offset != 0)
     cdl << "    " << s.var << ":scale_factor = " << Number(s.scale) << " ;\n    " << s.var
         << ":add_offset = " << Number(s.offset) << " ;\n";
@@ -346,6 +351,30 @@ TEST_F(ConvertGrids, EveryQuantityComesBackThroughTheLookupInItsBaseUnit) {
          {},
          [](double lat, double lon, int m) { return Field(70, 0.1, 0.02, 1, lat, lon, m); },
          0.26 + 0.25});
+  }
+  {
+    // Unsigned 16-bit values, most of them past what a signed short holds,
+    // with a fill value at the top of the range.
+    Source s;
+    s.lats = Range(89.5, -1, 180);
+    s.lons = Range(0.5, 1, 360);
+    s.times = LongTermMeanTimes();
+    s.type = "ushort";
+    s.units = "%";
+    s.scale = 0.0015;
+    s.offset = 0;
+    s.fill = "65535";
+    s.value = [](double lat, double lon, int t) {
+      return lat < -80 ? NAN : Field(70, 0.1, 0.02, 1, lat, lon, t);
+    };
+    cases.push_back(
+        {"rhum unsigned shorts",
+         "RelativeHumidity",
+         RELATIVEHUMIDITY_DATA,
+         s,
+         {},
+         [](double lat, double lon, int m) { return Field(70, 0.1, 0.02, 1, lat, lon, m); },
+         0.26});
   }
   for (const GridCase& c : cases) {
     SCOPED_TRACE(c.label);
@@ -868,3 +897,5 @@ TEST(ConvertGridsUnits, SpellingsConvertIntoTheFilesUnits) {
 }
 
 }  // namespace
+
+}  // namespace zonalis

@@ -24,6 +24,8 @@
 #include "data/data_store.h"
 #include "data/loaders.h"
 
+namespace zonalis {
+
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 
@@ -31,7 +33,6 @@ namespace {
 
 const std::string kConvert = ZONALIS_BINARY_DIR "/tools/zonalis-convert";
 const std::string kQuery = ZONALIS_BINARY_DIR "/tools/zonalis-query";
-
 
 RunResult Convert(const std::vector<std::string>& args) { return RunProgram(kConvert, args); }
 
@@ -185,8 +186,9 @@ LoadedTracks LoadTracks(const std::string& dir) {
   LoadedTracks tracks;
   for (int b = 0; b < CYCLONE_BASIN_COUNT; ++b)
     if (fs::exists(fs::path(dir) / kBasinFiles[b]))
-      tracks.loaded[b] = tracks.store->LoadCyclones(wxString(dir + "/" + kBasinFiles[b]),
-                                                    static_cast<CycloneBasin>(b), b == SouthIndian);
+      tracks.loaded[b] = tracks.store->LoadCyclones(
+          wxString(dir + "/" + kBasinFiles[b]), static_cast<CycloneBasin>(b),
+          b == static_cast<int>(CycloneBasin::SouthIndian));
   return tracks;
 }
 
@@ -239,11 +241,11 @@ TEST(ConvertIbtracs, WritesEveryBasinAndReadsBackThroughTheLoader) {
   LoadedTracks tracks = LoadTracks(out);
   for (int b = 0; b < CYCLONE_BASIN_COUNT; ++b) EXPECT_TRUE(tracks.loaded[b]) << b;
   const auto& cyclones = tracks.store->m_cyclones;
-  ASSERT_EQ(cyclones[Atlantic].size(), 2u);
+  ASSERT_EQ(cyclones[static_cast<int>(CycloneBasin::Atlantic)].size(), 2u);
   // The December point keeps 1999, the loader carries the rest into 2000;
   // USA values first, then WMO, then 0; the point type from USA_STATUS,
   // else NATURE.
-  ExpectStorm(cyclones[Atlantic][0],
+  ExpectStorm(cyclones[static_cast<int>(CycloneBasin::Atlantic)][0],
               {
                   {1999, 12, 31, 18, CycloneStateType::Tropical, 12.3, -60.0, 35, 1005},
                   {2000, 1, 1, 0, CycloneStateType::Tropical, 12.4, -61.2, 40, 1000},
@@ -251,29 +253,29 @@ TEST(ConvertIbtracs, WritesEveryBasinAndReadsBackThroughTheLoader) {
                   {2000, 1, 1, 12, CycloneStateType::Remanent, 13.5, -64.0, 25, 1009},
               });
   // Goes to the basin of its first point, though it ends in the east Pacific.
-  ExpectStorm(cyclones[Atlantic][1],
+  ExpectStorm(cyclones[static_cast<int>(CycloneBasin::Atlantic)][1],
               {{2010, 9, 7, 0, CycloneStateType::Tropical, 15.0, -84.0, 0, 0},
                {2010, 9, 7, 6, CycloneStateType::Tropical, 15.2, -85.0, 0, 0}});
-  ASSERT_EQ(cyclones[SouthIndian].size(), 1u);
-  ExpectStorm(cyclones[SouthIndian][0],
+  ASSERT_EQ(cyclones[static_cast<int>(CycloneBasin::SouthIndian)].size(), 1u);
+  ExpectStorm(cyclones[static_cast<int>(CycloneBasin::SouthIndian)][0],
               {{2001, 1, 10, 6, CycloneStateType::Tropical, -15.6, 80.3, 50, 990},
                {2001, 1, 10, 12, CycloneStateType::SubTropical, -16.0, 80.0, 0, 0}});
-  ASSERT_EQ(cyclones[SouthPacific].size(), 1u);
-  ExpectStorm(cyclones[SouthPacific][0],
+  ASSERT_EQ(cyclones[static_cast<int>(CycloneBasin::SouthPacific)].size(), 1u);
+  ExpectStorm(cyclones[static_cast<int>(CycloneBasin::SouthPacific)][0],
               {{2020, 3, 1, 0, CycloneStateType::Tropical, -15.6, 170.0, 0, 0}});
-  ASSERT_EQ(cyclones[EastPacific].size(), 1u);
-  ExpectStorm(cyclones[EastPacific][0],
+  ASSERT_EQ(cyclones[static_cast<int>(CycloneBasin::EastPacific)].size(), 1u);
+  ExpectStorm(cyclones[static_cast<int>(CycloneBasin::EastPacific)][0],
               {{2005, 8, 18, 0, CycloneStateType::Other, 12.0, -110.0, 0, 0},
                {2005, 8, 18, 6, CycloneStateType::Wave, 12.5, -111.0, 0, 0},
                {2005, 8, 18, 12, CycloneStateType::Other, 13.0, -112.0, 0, 0},
                {2005, 8, 18, 18, CycloneStateType::SubTropical, 13.5, -113.0, 0, 0}});
-  ASSERT_EQ(cyclones[WestPacific].size(), 1u);
+  ASSERT_EQ(cyclones[static_cast<int>(CycloneBasin::WestPacific)].size(), 1u);
   // Longitudes east of 180 stay as the file gives them.
-  ExpectStorm(cyclones[WestPacific][0],
+  ExpectStorm(cyclones[static_cast<int>(CycloneBasin::WestPacific)][0],
               {{2015, 1, 1, 0, CycloneStateType::Other, 10.0, 179.6, 0, 0},
                {2015, 1, 1, 6, CycloneStateType::Tropical, 10.5, 180.5, 0, 0}});
-  ASSERT_EQ(cyclones[NorthIndian].size(), 1u);
-  ExpectStorm(cyclones[NorthIndian][0],
+  ASSERT_EQ(cyclones[static_cast<int>(CycloneBasin::NorthIndian)].size(), 1u);
+  ExpectStorm(cyclones[static_cast<int>(CycloneBasin::NorthIndian)][0],
               {{2019, 4, 30, 18, CycloneStateType::Tropical, 10.0, 88.0, 0, 0}});
 
   // The south-Indian file itself holds the latitudes negated.
@@ -348,8 +350,8 @@ TEST(ConvertIbtracs, PerBasinFilesTakeSharedStormsOnceAndLeaveOtherFilesAlone) {
   EXPECT_EQ(files["cyclone-wpa"], "kept as it was");
   EXPECT_EQ(files["wind01"], "not ours");
   LoadedTracks tracks = LoadTracks(out);
-  EXPECT_EQ(tracks.store->m_cyclones[Atlantic].size(), 2u);
-  EXPECT_EQ(tracks.store->m_cyclones[EastPacific].size(), 1u);
+  EXPECT_EQ(tracks.store->m_cyclones[static_cast<int>(CycloneBasin::Atlantic)].size(), 2u);
+  EXPECT_EQ(tracks.store->m_cyclones[static_cast<int>(CycloneBasin::EastPacific)].size(), 1u);
 }
 
 // --- HURDAT2 -----------------------------------------------------------------
@@ -396,18 +398,18 @@ TEST(ConvertHurdat2, AtlanticAndPacificFilesReadBackThroughTheLoader) {
 
   LoadedTracks tracks = LoadTracks(out);
   const auto& cyclones = tracks.store->m_cyclones;
-  ASSERT_EQ(cyclones[Atlantic].size(), 1u);
-  ExpectStorm(cyclones[Atlantic][0],
+  ASSERT_EQ(cyclones[static_cast<int>(CycloneBasin::Atlantic)].size(), 1u);
+  ExpectStorm(cyclones[static_cast<int>(CycloneBasin::Atlantic)][0],
               {{2011, 8, 21, 0, CycloneStateType::Tropical, 15.0, -59.0, 45, 1006},
                {2011, 8, 21, 6, CycloneStateType::Tropical, 16.0, -60.6, 45, 1006},
                {2011, 8, 22, 6, CycloneStateType::Tropical, 18.4, -66.1, 65, 986},
                {2011, 8, 30, 18, CycloneStateType::ExtraTropical, 52.1, 5.1, 0, 0},
                {2011, 8, 31, 0, CycloneStateType::Remanent, 53.0, 10.0, 30, 999}});
-  ASSERT_EQ(cyclones[EastPacific].size(), 2u);
-  ExpectStorm(cyclones[EastPacific][0],
+  ASSERT_EQ(cyclones[static_cast<int>(CycloneBasin::EastPacific)].size(), 2u);
+  ExpectStorm(cyclones[static_cast<int>(CycloneBasin::EastPacific)][0],
               {{2020, 5, 30, 18, CycloneStateType::Tropical, 13.1, -90.3, 30, 1004},
                {2020, 5, 31, 0, CycloneStateType::SubTropical, 13.5, -90.5, 30, 1004}});
-  ExpectStorm(cyclones[EastPacific][1],
+  ExpectStorm(cyclones[static_cast<int>(CycloneBasin::EastPacific)][1],
               {{2015, 7, 10, 12, CycloneStateType::Other, 12.0, -178.5, 25, 1008},
                {2015, 7, 10, 18, CycloneStateType::Wave, 12.1, -179.9, 25, 1008},
                {2015, 7, 11, 0, CycloneStateType::Tropical, 12.2, 179.5, 35, 0}});
@@ -671,3 +673,5 @@ TEST(ConvertHelp, NamesPublisherProductAndOutput) {
 }
 
 }  // namespace
+
+}  // namespace zonalis

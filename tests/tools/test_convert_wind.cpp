@@ -26,6 +26,8 @@
 #include "wind_counts.h"
 #include "wind_rose_encoding.h"
 
+namespace zonalis {
+
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 using namespace zonalis::convert;
@@ -699,3 +701,5 @@ TEST_F(ConvertWindTest, EncodingComesBackNearTheCountedMean) {
 }
 
 }  // namespace
+
+}  // namespace zonalis

@@ -26,6 +26,8 @@
 #include "support/data_files.h"
 #include "support/program_run.h"
 
+namespace zonalis {
+
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 using namespace zonalis;
@@ -473,3 +475,5 @@ TEST(PassageViewer, ViewerDrawsTheRouteOrRefusesABadOne) {
 }
 
 }  // namespace
+
+}  // namespace zonalis

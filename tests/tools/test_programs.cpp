@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace zonalis {
+
 namespace {
 
 struct Output {
@@ -70,3 +72,5 @@ TEST(Programs, EachHasAManualPageMadeFromItsHelp) {
     EXPECT_NE(page.out.find(firstWord), std::string::npos) << page.out;
   }
 }
+
+}  // namespace zonalis

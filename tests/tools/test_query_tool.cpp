@@ -26,6 +26,8 @@
 #include "data/data_store.h"
 #include "query/lookup.h"
 
+namespace zonalis {
+
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 
@@ -39,7 +41,6 @@ const char* const kGrids[] = {
     "Precipitation",    "RelativeHumidity",      "Depth"};
 const char* const kBasins[] = {"EastPacific", "WestPacific", "SouthPacific",
                                "Atlantic",    "NorthIndian", "SouthIndian"};
-
 
 json QueryJson(const std::string& dir, std::vector<std::string> extra = {}) {
   std::vector<std::string> args = {"--data", dir, "--json"};
@@ -721,3 +722,5 @@ TEST_F(QueryToolTest, SampleDataRejectsBadArguments) {
 }
 
 }  // namespace
+
+}  // namespace zonalis

@@ -17,6 +17,8 @@
 #include "ui/main_dialog.h"
 #include "zonalis_pi.h"
 
+namespace zonalis {
+
 namespace {
 
 using ConfigDialog = PluginHostTest;
@@ -162,7 +164,7 @@ TEST_F(ConfigDialog, AnEditTouchesOnlyTheShownRecordAndAsksForOneRedraw) {
   c->m_arrowsColor->ProcessWindowEvent(colour);
   c->m_arrowsBarbs->SetValue(true);
   SendCommandEvent(c->m_arrowsBarbs, wxEVT_RADIOBUTTON);
-  EXPECT_EQ(c->m_settings[WIND_DATA].DirectionArrowsColor, wxColour(10, 20, 30));
+  EXPECT_EQ(c->m_settings[WIND_DATA].DirectionArrowsColor, (zonalis::ColourValue{10, 20, 30}));
   EXPECT_EQ(c->m_settings[WIND_DATA].DirectionArrowsLengthType, 0);
 }
 
@@ -400,3 +402,5 @@ TEST_F(ConfigDialog, UnitChoiceFitsEachTypesUnits) {
 }
 
 }  // namespace
+
+}  // namespace zonalis

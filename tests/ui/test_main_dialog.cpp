@@ -9,6 +9,8 @@
 #include "ui/main_dialog.h"
 #include "zonalis_pi.h"
 
+namespace zonalis {
+
 namespace {
 
 using MainDialog = PluginHostTest;
@@ -176,3 +178,5 @@ TEST_F(MainDialog, ConfigButtonTogglesTheConfigurationDialog) {
 }
 
 }  // namespace
+
+}  // namespace zonalis

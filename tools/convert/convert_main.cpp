@@ -7,6 +7,8 @@
 #include "convert_command.h"
 #include "tool_version.h"
 
+namespace zonalis {
+
 using zonalis::convert::Subcommands;
 
 namespace {
@@ -35,7 +37,10 @@ void PrintUsage(std::FILE* out) {
 }
 }  // namespace
 
+}  // namespace zonalis
+
 int main(int argc, char** argv) {
+  using namespace zonalis;
   if (zonalis::AnswerVersion(argc, argv, "zonalis-convert")) return 0;
   if (argc < 2) {
     PrintUsage(stderr);

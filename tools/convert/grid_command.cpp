@@ -226,7 +226,31 @@ int Run(int argc, char** argv) {
   target.firstLon = product->firstLon;
   target.lonStep = product->lonStep;
 
+  // The output is opened first: a directory that cannot take it fails
+  // before the reading, not after.
+  OutputFile out(args.outDir, spec.fileName);
+  if (!out.Open(&error)) return Fail(kCommand, kExitUsage, error);
+  const size_t cells = static_cast<size_t>(spec.rows) * spec.cols;
+  const size_t valueBytes = spec.fileValue == ScalarFileValue::Int16LE ? 2 : 1;
+  std::vector<unsigned char> bytes(
+      std::max(static_cast<size_t>(spec.fileSize), spec.months * cells * valueBytes));
+  std::vector<EncodeCounts> monthCounts(spec.months);
   std::vector<std::vector<float>> months;
+  // The months side by side, each into its own part of the file. A month
+  // final before the others is encoded on a thread of its own while the
+  // next steps are read.
+  std::vector<std::thread> encoders;
+  std::vector<char> encoded(spec.months, 0);
+  auto encode = [&](int m) {
+    Encode(*product, spec, months[m], bytes.data() + m * cells * valueBytes, &monthCounts[m]);
+  };
+  struct JoinAll {
+    std::vector<std::thread>* threads;
+    ~JoinAll() {
+      for (std::thread& t : *threads)
+        if (t.joinable()) t.join();
+    }
+  } joinAll{&encoders};
   {
     Progress progress(kCommand, path);
     if (spec.months == 1) {
@@ -239,39 +263,25 @@ int Run(int argc, char** argv) {
       if (!ResampleStep(grid, 0, transform, sea.empty() ? nullptr : &sea, resampler, &months[0],
                         &error, &progress))
         return Fail(kCommand, kExitBadData, error);
-    } else if (!MonthlyMeans(grid, transform, sea.empty() ? nullptr : &sea, target, &progress,
-                             &months, &error, firstYear, lastYear)) {
-      return Fail(kCommand, kExitBadData, error);
+    } else {
+      auto monthDone = [&](int m) {
+        encoded[m] = 1;
+        encoders.emplace_back(encode, m);
+      };
+      if (!MonthlyMeans(grid, transform, sea.empty() ? nullptr : &sea, target, &progress, &months,
+                        &error, firstYear, lastYear, monthDone))
+        return Fail(kCommand, kExitBadData, error);
     }
   }
-
-  // The months side by side, each into its own part of the file.
-  const size_t valueBytes = spec.fileValue == ScalarFileValue::Int16LE ? 2 : 1;
-  size_t needed = 0;
-  for (const std::vector<float>& month : months) needed += month.size() * valueBytes;
-  std::vector<unsigned char> bytes(std::max(static_cast<size_t>(spec.fileSize), needed));
-  std::vector<EncodeCounts> monthCounts(months.size());
-  {
-    std::vector<std::thread> threads;
-    unsigned char* at = bytes.data();
-    for (size_t m = 0; m < months.size(); ++m) {
-      auto encode = [&, m, at] { Encode(*product, spec, months[m], at, &monthCounts[m]); };
-      if (m + 1 < months.size())
-        threads.emplace_back(encode);
-      else
-        encode();
-      at += months[m].size() * valueBytes;
-    }
-    for (std::thread& t : threads) t.join();
-  }
+  for (int m = 0; m < static_cast<int>(months.size()); ++m)
+    if (!encoded[m]) encoders.emplace_back(encode, m);
+  for (std::thread& t : encoders) t.join();
   EncodeCounts counts;
   for (const EncodeCounts& c : monthCounts) {
     counts.withData += c.withData;
     counts.clamped += c.clamped;
   }
-  bytes.resize(needed);
-  OutputFile out(args.outDir, spec.fileName);
-  if (!out.Open(&error)) return Fail(kCommand, kExitUsage, error);
+  bytes.resize(months.size() * cells * valueBytes);
   if (std::fwrite(bytes.data(), 1, bytes.size(), out.stream()) != bytes.size() ||
       !out.Commit(&error))
     return Fail(kCommand, kExitBadData, error.empty() ? "write failed: " + out.finalPath() : error);

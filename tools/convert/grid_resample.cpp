@@ -2,10 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <thread>
 
 #include "query/angles.h"
 
@@ -102,10 +98,7 @@ GridResampler::GridResampler(const NetcdfAxis& latitudes, const NetcdfAxis& long
         std::fabs(longitudes.values.back() - longitudes.values.front()) >= 360 - 1e-9)
       m_colTarget.back() = -1;
     for (int j = 0; j < m_sourceCols; ++j) {
-      if (m_colTarget[j] < 0) {
-        m_strayColumns.push_back(j);
-        continue;
-      }
+      if (m_colTarget[j] < 0) continue;
       if (!m_runs.empty() && m_runs.back().end == j && m_runs.back().target == m_colTarget[j])
         ++m_runs.back().end;
       else
@@ -139,8 +132,11 @@ GridResampler::GridResampler(const NetcdfAxis& latitudes, const NetcdfAxis& long
 }
 
 void GridResampler::Begin() {
-  std::fill(m_sum.begin(), m_sum.end(), 0.0);
-  std::fill(m_weight.begin(), m_weight.end(), 0.0);
+  if (!m_sumsClear) {
+    std::fill(m_sum.begin(), m_sum.end(), 0.0);
+    std::fill(m_weight.begin(), m_weight.end(), 0.0);
+  }
+  m_sumsClear = false;
   std::fill(m_rowSum.begin(), m_rowSum.end(), 0.0f);
   std::fill(m_rowWeight2.begin(), m_rowWeight2.end(), 0.0f);
   m_pendingRow = -1;
@@ -174,14 +170,22 @@ void GridResampler::Fold(int targetRow, float* a, float* b) {
     __m128 b2 = _mm_loadu_ps(b + f + 8), b3 = _mm_loadu_ps(b + f + 12);
     _MM_TRANSPOSE4_PS(a0, a1, a2, a3);
     _MM_TRANSPOSE4_PS(b0, b1, b2, b3);
-    float s[4], w[4];
-    _mm_storeu_ps(s, _mm_add_ps(_mm_add_ps(_mm_add_ps(a0, a1), a2), a3));
-    _mm_storeu_ps(w, _mm_add_ps(_mm_add_ps(_mm_add_ps(b0, b1), b2), b3));
-    const __m128 zero = _mm_setzero_ps();
-    for (int k = 0; k < 16; k += 4) {
-      _mm_storeu_ps(a + f + k, zero);
-      _mm_storeu_ps(b + f + k, zero);
+    const __m128 sv = _mm_add_ps(_mm_add_ps(_mm_add_ps(a0, a1), a2), a3);
+    const __m128 wv = _mm_add_ps(_mm_add_ps(_mm_add_ps(b0, b1), b2), b3);
+    const int t = q[0].target;
+    if (q[1].target == t + 1 && q[2].target == t + 2 && q[3].target == t + 3) {
+      // Into four adjacent target cells: the same additions, two at a time.
+      double* st = sum + t;
+      double* wt = weight + t;
+      _mm_storeu_pd(st, _mm_add_pd(_mm_loadu_pd(st), _mm_cvtps_pd(sv)));
+      _mm_storeu_pd(st + 2, _mm_add_pd(_mm_loadu_pd(st + 2), _mm_cvtps_pd(_mm_movehl_ps(sv, sv))));
+      _mm_storeu_pd(wt, _mm_add_pd(_mm_loadu_pd(wt), _mm_cvtps_pd(wv)));
+      _mm_storeu_pd(wt + 2, _mm_add_pd(_mm_loadu_pd(wt + 2), _mm_cvtps_pd(_mm_movehl_ps(wv, wv))));
+      continue;
     }
+    float s[4], w[4];
+    _mm_storeu_ps(s, sv);
+    _mm_storeu_ps(w, wv);
     for (int k = 0; k < 4; ++k) {
       sum[q[k].target] += s[k];
       weight[q[k].target] += w[k];
@@ -207,10 +211,6 @@ void GridResampler::Fold(int targetRow, float* a, float* b) {
       w2 += b[q[2].first + t];
       w3 += b[q[3].first + t];
     }
-    for (int k = 0; k < 4; ++k) {
-      std::fill(a + q[k].first, a + q[k].end, 0.0f);
-      std::fill(b + q[k].first, b + q[k].end, 0.0f);
-    }
     sum[q[0].target] += s0;
     sum[q[1].target] += s1;
     sum[q[2].target] += s2;
@@ -227,13 +227,9 @@ void GridResampler::Fold(int targetRow, float* a, float* b) {
       s += a[j];
       w += b[j];
     }
-    std::fill(a + run.first, a + run.end, 0.0f);
-    std::fill(b + run.first, b + run.end, 0.0f);
     sum[run.target] += s;
     weight[run.target] += w;
   }
-  // Columns outside every run were added up too.
-  for (int j : m_strayColumns) a[j] = b[j] = 0.0f;
 }
 
 void GridResampler::AddRows(const float* values, int firstRow, int rowCount) {
@@ -249,74 +245,142 @@ void GridResampler::AddRows(const float* values, int firstRow, int rowCount, flo
   Accumulate(values, firstRow, rowCount, fillA, fillB, m_rowSum.data(), m_rowWeight2.data());
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
 namespace {
-// One source row into the column sums, eight values at a time: the same
-// multiplications and additions in the same order as the narrower loop
-// (no fused multiply-add), so the sums are identical. Returns the columns
-// done.
-__attribute__((target("avx2"))) int AddRowWide(const float* in, int n, float w, float fillA,
-                                               float fillB, float* sum, float* weight) {
-  const __m256 wv = _mm256_set1_ps(w);
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) inline __m256 MissingWide(__m256 v, __m256 fa, __m256 fb) {
+  return _mm256_or_ps(
+      _mm256_or_ps(_mm256_cmp_ps(v, fa, _CMP_EQ_OQ), _mm256_cmp_ps(v, fb, _CMP_EQ_OQ)),
+      _mm256_cmp_ps(v, v, _CMP_UNORD_Q));
+}
+
+// The column sums of `rows` source rows `stride` apart, sixteen and then
+// eight columns at a time, each summed from zero in row order: the same
+// multiplications and additions, in the same order, as AddRows of the rows
+// one by one gives. Returns the columns done.
+__attribute__((target("avx2"))) int SumRowsWide(const float* in, size_t stride, int rows,
+                                                const float* w, int n, float fillA, float fillB,
+                                                float* sum, float* weight) {
   const __m256 fa = _mm256_set1_ps(fillA), fb = _mm256_set1_ps(fillB);
   int j = 0;
+  for (; j + 16 <= n; j += 16) {
+    __m256 s0 = _mm256_setzero_ps(), s1 = s0, w0 = s0, w1 = s0;
+    const float* p = in + j;
+    for (int k = 0; k < rows; ++k, p += stride) {
+      const __m256 wv = _mm256_set1_ps(w[k]);
+      const __m256 v0 = _mm256_loadu_ps(p), v1 = _mm256_loadu_ps(p + 8);
+      const __m256 m0 = MissingWide(v0, fa, fb), m1 = MissingWide(v1, fa, fb);
+      s0 = _mm256_add_ps(s0, _mm256_andnot_ps(m0, _mm256_mul_ps(v0, wv)));
+      s1 = _mm256_add_ps(s1, _mm256_andnot_ps(m1, _mm256_mul_ps(v1, wv)));
+      w0 = _mm256_add_ps(w0, _mm256_andnot_ps(m0, wv));
+      w1 = _mm256_add_ps(w1, _mm256_andnot_ps(m1, wv));
+    }
+    _mm256_storeu_ps(sum + j, s0);
+    _mm256_storeu_ps(sum + j + 8, s1);
+    _mm256_storeu_ps(weight + j, w0);
+    _mm256_storeu_ps(weight + j + 8, w1);
+  }
   for (; j + 8 <= n; j += 8) {
-    const __m256 v = _mm256_loadu_ps(in + j);
-    const __m256 missing = _mm256_or_ps(
-        _mm256_or_ps(_mm256_cmp_ps(v, fa, _CMP_EQ_OQ), _mm256_cmp_ps(v, fb, _CMP_EQ_OQ)),
-        _mm256_cmp_ps(v, v, _CMP_UNORD_Q));
-    _mm256_storeu_ps(sum + j, _mm256_add_ps(_mm256_loadu_ps(sum + j),
-                                            _mm256_andnot_ps(missing, _mm256_mul_ps(v, wv))));
-    _mm256_storeu_ps(weight + j,
-                     _mm256_add_ps(_mm256_loadu_ps(weight + j), _mm256_andnot_ps(missing, wv)));
+    __m256 s0 = _mm256_setzero_ps(), w0 = s0;
+    const float* p = in + j;
+    for (int k = 0; k < rows; ++k, p += stride) {
+      const __m256 wv = _mm256_set1_ps(w[k]);
+      const __m256 v0 = _mm256_loadu_ps(p);
+      const __m256 m0 = MissingWide(v0, fa, fb);
+      s0 = _mm256_add_ps(s0, _mm256_andnot_ps(m0, _mm256_mul_ps(v0, wv)));
+      w0 = _mm256_add_ps(w0, _mm256_andnot_ps(m0, wv));
+    }
+    _mm256_storeu_ps(sum + j, s0);
+    _mm256_storeu_ps(weight + j, w0);
   }
   return j;
 }
-}  // namespace
 #endif
+}  // namespace
 
-void GridResampler::Accumulate(const float* values, int firstRow, int rowCount, float fillA,
-                               float fillB, float* sum, float* weight) {
+void GridResampler::SumRows(const float* in, int firstRow, int rowCount, float fillA, float fillB,
+                            bool add, float* sum, float* weight) const {
   const int n = m_sourceCols;
-  int pending = -1;
-  for (int i = 0; i < rowCount; ++i) {
-    const int row = firstRow + i;
-    const int r = m_rowTarget[row];
-    if (r < 0) continue;
-    if (r != pending) {
-      if (pending >= 0) Fold(pending, sum, weight);
-      pending = r;
-    }
-    const float w = static_cast<float>(m_rowWeight[row]);
-    const float* in = values + static_cast<size_t>(i) * n;
-    // A NaN adds nothing. Eight or four at a time where the processor
-    // allows (the compiler will not if-convert the float compare itself).
+  const size_t stride = static_cast<size_t>(n);
+  // Row weights as they are rounded for the sums; a target row takes a
+  // handful of source rows, more only from a far finer source.
+  constexpr int kRowsAtOnce = 64;
+  float w[kRowsAtOnce];
+  for (int k0 = 0; k0 < rowCount; k0 += kRowsAtOnce) {
+    const int count = std::min(kRowsAtOnce, rowCount - k0);
+    for (int k = 0; k < count; ++k) w[k] = static_cast<float>(m_rowWeight[firstRow + k0 + k]);
+    const float* block = in + static_cast<size_t>(k0) * stride;
+    // Rows past the first block add to what the first stored.
+    const bool more = add || k0 > 0;
     int j = 0;
 #if defined(__x86_64__) && defined(__GNUC__)
     static const bool wide = __builtin_cpu_supports("avx2");
-    if (wide) j = AddRowWide(in, n, w, fillA, fillB, sum, weight);
+    if (wide && !more) j = SumRowsWide(block, stride, count, w, n, fillA, fillB, sum, weight);
 #endif
 #if defined(__SSE2__)
-    const __m128 wv = _mm_set1_ps(w);
     const __m128 fa = _mm_set1_ps(fillA), fb = _mm_set1_ps(fillB);
     for (; j + 4 <= n; j += 4) {
-      const __m128 v = _mm_loadu_ps(in + j);
-      // Ordered and unequal to both fills (a NaN fill equals nothing).
-      const __m128 valid =
-          _mm_andnot_ps(_mm_or_ps(_mm_cmpeq_ps(v, fa), _mm_cmpeq_ps(v, fb)), _mm_cmpord_ps(v, v));
-      _mm_storeu_ps(sum + j,
-                    _mm_add_ps(_mm_loadu_ps(sum + j), _mm_and_ps(valid, _mm_mul_ps(v, wv))));
-      _mm_storeu_ps(weight + j, _mm_add_ps(_mm_loadu_ps(weight + j), _mm_and_ps(valid, wv)));
+      __m128 s = more ? _mm_loadu_ps(sum + j) : _mm_setzero_ps();
+      __m128 ws = more ? _mm_loadu_ps(weight + j) : _mm_setzero_ps();
+      const float* p = block + j;
+      for (int k = 0; k < count; ++k, p += stride) {
+        const __m128 v = _mm_loadu_ps(p), wv = _mm_set1_ps(w[k]);
+        // Ordered and unequal to both fills (a NaN fill equals nothing).
+        const __m128 valid =
+            _mm_andnot_ps(_mm_or_ps(_mm_cmpeq_ps(v, fa), _mm_cmpeq_ps(v, fb)), _mm_cmpord_ps(v, v));
+        s = _mm_add_ps(s, _mm_and_ps(valid, _mm_mul_ps(v, wv)));
+        ws = _mm_add_ps(ws, _mm_and_ps(valid, wv));
+      }
+      _mm_storeu_ps(sum + j, s);
+      _mm_storeu_ps(weight + j, ws);
     }
 #endif
     for (; j < n; ++j) {
-      const float v = in[j];
-      const bool valid = (v == v) & (v != fillA) & (v != fillB);
-      sum[j] += valid ? w * v : 0.0f;
-      weight[j] += valid ? w : 0.0f;
+      float s = more ? sum[j] : 0.0f, ws = more ? weight[j] : 0.0f;
+      const float* p = block + j;
+      for (int k = 0; k < count; ++k, p += stride) {
+        const float v = *p;
+        const bool valid = (v == v) & (v != fillA) & (v != fillB);
+        s += valid ? w[k] * v : 0.0f;
+        ws += valid ? w[k] : 0.0f;
+      }
+      sum[j] = s;
+      weight[j] = ws;
     }
   }
-  if (pending >= 0) Fold(pending, sum, weight);
+}
+
+void GridResampler::Accumulate(const float* values, int firstRow, int rowCount, float fillA,
+                               float fillB, float* sum, float* weight) {
+  const size_t n = static_cast<size_t>(m_sourceCols);
+  auto target = [&](int i) { return m_rowTarget[firstRow + i]; };
+  // The rows of one target row are summed column by column in registers,
+  // each column from zero in row order (a NaN or fill value adds nothing),
+  // then folded into the target cells; rows outside the target are passed
+  // over without ending the group.
+  int i = 0;
+  while (i < rowCount) {
+    const int r = target(i);
+    if (r < 0) {
+      ++i;
+      continue;
+    }
+    bool add = false;
+    for (;;) {
+      int end = i;
+      while (end < rowCount && target(end) == r) ++end;
+      SumRows(values + static_cast<size_t>(i) * n, firstRow + i, end - i, fillA, fillB, add, sum,
+              weight);
+      add = true;
+      int next = end;
+      while (next < rowCount && target(next) < 0) ++next;
+      i = end;
+      if (next < rowCount && target(next) == r)
+        i = next;
+      else
+        break;
+    }
+    Fold(r, sum, weight);
+  }
 }
 
 int GridResampler::RowsEnd(int firstRow, int wanted, int end) const {
@@ -326,85 +390,42 @@ int GridResampler::RowsEnd(int firstRow, int wanted, int end) const {
   return row;
 }
 
-// Chunks of rows queued by AddRowsAsync, each taken whole by one thread
-// with sums of its own; chunks end at target rows, so no two threads add
-// into one target cell.
-struct GridResampler::Workers {
-  struct Chunk {
-    const float* values;
-    int firstRow, rowCount;
-    float fillA, fillB;
-  };
-  std::mutex mutex;
-  std::condition_variable wake, idle;
-  std::deque<Chunk> queue;
-  int busy = 0;
-  bool stop = false;
-  std::vector<std::thread> threads;
-};
-
-GridResampler::~GridResampler() {
-  if (!m_workers) return;
-  {
-    std::lock_guard<std::mutex> lock(m_workers->mutex);
-    m_workers->stop = true;
-  }
-  m_workers->wake.notify_all();
-  for (std::thread& t : m_workers->threads) t.join();
-}
-
-void GridResampler::AddRowsAsync(const float* values, int firstRow, int rowCount, float fillA,
-                                 float fillB) {
-  if (!m_averaging) {
-    AddRows(values, firstRow, rowCount, fillA, fillB);
-    return;
-  }
-  if (!m_workers) {
-    m_workers = std::make_unique<Workers>();
-    const unsigned count = std::clamp(std::thread::hardware_concurrency(), 1u, 3u);
-    for (unsigned t = 0; t < count; ++t) {
-      m_workers->threads.emplace_back([this] {
-        Workers& w = *m_workers;
-        std::vector<float> sum(m_sourceCols, 0.0f), weight(m_sourceCols, 0.0f);
-        std::unique_lock<std::mutex> lock(w.mutex);
-        for (;;) {
-          w.wake.wait(lock, [&] { return w.stop || !w.queue.empty(); });
-          if (w.queue.empty()) return;
-          const Workers::Chunk chunk = w.queue.front();
-          w.queue.pop_front();
-          ++w.busy;
-          lock.unlock();
-          Accumulate(chunk.values, chunk.firstRow, chunk.rowCount, chunk.fillA, chunk.fillB,
-                     sum.data(), weight.data());
-          lock.lock();
-          if (--w.busy == 0 && w.queue.empty()) w.idle.notify_all();
-        }
-      });
-    }
-  }
-  {
-    std::lock_guard<std::mutex> lock(m_workers->mutex);
-    m_workers->queue.push_back({values, firstRow, rowCount, fillA, fillB});
-  }
-  m_workers->wake.notify_one();
-}
-
-void GridResampler::Wait() {
-  if (!m_workers) return;
-  std::unique_lock<std::mutex> lock(m_workers->mutex);
-  m_workers->idle.wait(lock, [&] { return m_workers->busy == 0 && m_workers->queue.empty(); });
-}
-
 void GridResampler::Finish(std::vector<float>* out) {
-  Wait();
   const size_t count = static_cast<size_t>(m_target.rows) * m_target.cols;
-  out->assign(count, NAN);
   if (m_averaging) {
     FlushRow();
-    for (size_t i = 0; i < count; ++i)
-      if (m_weight[i] > 0) (*out)[i] = static_cast<float>(m_sum[i] / m_weight[i]);
+    // The sums are cleared as they are read, for the next step.
+    out->resize(count);
+    float* o = out->data();
+    double* sum = m_sum.data();
+    double* weight = m_weight.data();
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128d zero = _mm_setzero_pd();
+    const __m128 nan = _mm_set1_ps(NAN);
+    for (; i + 4 <= count; i += 4) {
+      const __m128d w0 = _mm_loadu_pd(weight + i), w1 = _mm_loadu_pd(weight + i + 2);
+      const __m128 mean = _mm_movelh_ps(_mm_cvtpd_ps(_mm_div_pd(_mm_loadu_pd(sum + i), w0)),
+                                        _mm_cvtpd_ps(_mm_div_pd(_mm_loadu_pd(sum + i + 2), w1)));
+      // The low halves of the two 64-bit masks of each pair, side by side.
+      const __m128 some =
+          _mm_shuffle_ps(_mm_castpd_ps(_mm_cmpgt_pd(w0, zero)),
+                         _mm_castpd_ps(_mm_cmpgt_pd(w1, zero)), _MM_SHUFFLE(2, 0, 2, 0));
+      _mm_storeu_ps(o + i, _mm_or_ps(_mm_and_ps(some, mean), _mm_andnot_ps(some, nan)));
+      _mm_storeu_pd(sum + i, zero);
+      _mm_storeu_pd(sum + i + 2, zero);
+      _mm_storeu_pd(weight + i, zero);
+      _mm_storeu_pd(weight + i + 2, zero);
+    }
+#endif
+    for (; i < count; ++i) {
+      o[i] = weight[i] > 0 ? static_cast<float>(sum[i] / weight[i]) : NAN;
+      sum[i] = weight[i] = 0;
+    }
+    m_sumsClear = true;
     return;
   }
+  out->assign(count, NAN);
   if (!m_step) return;
   for (int r = 0; r < m_target.rows; ++r) {
     const Bracket& rb = m_rowBracket[r];

@@ -47,20 +47,13 @@ class GridResampler {
   // The same where two more values (fillA, fillB; NaN for none) mean "no
   // data", so a reader need not turn them into NaN first. Averaging only.
   void AddRows(const float* values, int firstRow, int rowCount, float fillA, float fillB);
-  // The same on worker threads (averaging only; otherwise as AddRows): the
-  // rows must stay untouched until Wait, and a call must end where
-  // RowsEnd says a target row ends unless it is the last of its step or of
-  // its band. Calls before a Wait may then run in any order and give what
-  // AddRows in their order gives.
-  void AddRowsAsync(const float* values, int firstRow, int rowCount, float fillA, float fillB);
-  void Wait();
   // The first source row at or after firstRow + wanted, and at most end,
-  // where a new target row begins.
+  // where a new target row begins: rows given to AddRows in parts that end
+  // there are summed as in one call.
   int RowsEnd(int firstRow, int wanted, int end) const;
   // The target values of the step, rows x cols, NaN where no valid source
   // value reaches.
   void Finish(std::vector<float>* out);
-  ~GridResampler();
 
  private:
   struct Bracket {
@@ -87,16 +80,18 @@ class GridResampler {
     int first, end, target;
   };
   std::vector<ColumnRun> m_runs;
-  std::vector<int> m_strayColumns;  // in no run: summed but never folded
   void FlushRow();
-  // Adds source rows, each target row from zero in rowSum/rowWeight (which
-  // are zero on entry and on return), and folds them into the target.
+  // Adds source rows: the column sums of each target row's rows go to
+  // rowSum/rowWeight (room for one source row), then are folded into the
+  // target.
   void Accumulate(const float* values, int firstRow, int rowCount, float fillA, float fillB,
                   float* rowSum, float* rowWeight);
   void Fold(int targetRow, float* rowSum, float* rowWeight);
-  // Worker threads for AddRowsAsync, started on first use.
-  struct Workers;
-  std::unique_ptr<Workers> m_workers;
+  // Stores (add: adds) the weighted column sums of rowCount consecutive
+  // source rows from firstRow, which share a target row, at sum/weight.
+  void SumRows(const float* rows, int firstRow, int rowCount, float fillA, float fillB, bool add,
+               float* sum, float* weight) const;
+  bool m_sumsClear = true;  // m_sum and m_weight all zero
   // Interpolation: the source neighbours of every target row and column.
   std::vector<Bracket> m_rowBracket, m_colBracket;
   const float* m_step = nullptr;

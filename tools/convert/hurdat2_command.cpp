@@ -40,7 +40,9 @@ struct BasinPrefix {
   const char* prefix;
   int basin;
 };
-const BasinPrefix kBasinPrefixes[] = {{"AL", Atlantic}, {"EP", EastPacific}, {"CP", EastPacific}};
+const BasinPrefix kBasinPrefixes[] = {{"AL", static_cast<int>(CycloneBasin::Atlantic)},
+                                      {"EP", static_cast<int>(CycloneBasin::EastPacific)},
+                                      {"CP", static_cast<int>(CycloneBasin::EastPacific)}};
 
 // The fields of a line, split at commas and trimmed; a trailing comma (every
 // HURDAT2 line ends with one) gives no extra field.

@@ -71,8 +71,12 @@ struct BasinCode {
 };
 // "NA" is the North Atlantic here, never a missing value.
 const BasinCode kBasinCodes[] = {
-    {"NA", Atlantic},    {"EP", EastPacific}, {"WP", WestPacific},
-    {"NI", NorthIndian}, {"SI", SouthIndian}, {"SP", SouthPacific},
+    {"NA", static_cast<int>(CycloneBasin::Atlantic)},
+    {"EP", static_cast<int>(CycloneBasin::EastPacific)},
+    {"WP", static_cast<int>(CycloneBasin::WestPacific)},
+    {"NI", static_cast<int>(CycloneBasin::NorthIndian)},
+    {"SI", static_cast<int>(CycloneBasin::SouthIndian)},
+    {"SP", static_cast<int>(CycloneBasin::SouthPacific)},
 };
 
 const char* const kKeptTrackTypes[] = {"main", "PROVISIONAL"};

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 
 #include "convert_command.h"
 
@@ -17,21 +16,9 @@ namespace {
 // a whole global 0.25 degree step, a few hundred rows of a 15 arc-second
 // elevation grid.
 constexpr size_t kBandValues = size_t{4} << 20;
-// Steps at least this large are added up on worker threads, in parts of
-// about kPartValues values (a few dozen rows of a 0.25 degree grid).
-constexpr size_t kThreadedValues = size_t{1} << 18;
+// Values of a part of a step read at once: a few hundred kilobytes, which
+// stay in the processor's cache while they are summed.
 constexpr size_t kPartValues = size_t{1} << 16;
-
-// Worker threads only pay where cores are idle: on a machine already
-// busy, waiting for them to be scheduled costs more than the sums.
-bool SpareCores() {
-  static const bool spare = [] {
-    double load = 0;
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores >= 2 && getloadavg(&load, 1) == 1 && load + 2 <= cores;
-  }();
-  return spare;
-}
 
 bool FileExists(const std::string& path) {
   struct stat st;
@@ -88,43 +75,20 @@ bool ResampleStep(NetcdfGrid& grid, int step, const ValueTransform& transform,
       resampler.averaging()
           ? static_cast<int>(std::clamp<size_t>(kBandValues / cols, 1, static_cast<size_t>(rows)))
           : rows;
+  // A step that fits one band is read in parts that end where target rows
+  // do, each summed while it is still in the processor's cache (unless the
+  // library reads whole steps about as fast as parts); the sums come out
+  // as from the whole step at once. (A larger step keeps its bands, whose
+  // ends fall anywhere.)
+  const bool parts = resampler.averaging() && band == rows && !grid.wholeStepReads();
+  const int part = std::max<int>(1, static_cast<int>(kPartValues / cols));
   thread_local std::vector<float> values;
   resampler.Begin();
   const bool convert = transform.unit.factor != 1 || transform.unit.offset != 0;
   const bool direct = resampler.averaging() && !convert && !transform.seaDepth && !sea;
-  if (direct && static_cast<size_t>(rows) * cols >= kThreadedValues && SpareCores()) {
-    // Worker threads add up each part of the band while the next is read.
-    // Chunked (compressed) storage is read a band at a time, so that no
-    // chunk is decoded twice; contiguous storage a part at a time.
-    const int part = std::max<int>(1, kPartValues / cols);
-    for (int first = 0; first < rows; first += band) {
-      const int count = std::min(band, rows - first);
-      resampler.Wait();  // the workers are done with the previous band
-      values.resize(static_cast<size_t>(count) * cols);
-      NetcdfGrid::FillValues fills;
-      for (int read = first; read < first + count;) {
-        const int end =
-            grid.chunked() ? first + count : resampler.RowsEnd(read, part, first + count);
-        float* at = values.data() + static_cast<size_t>(read - first) * cols;
-        if (!grid.ReadRowsKeepingFills(step, read, end - read, at, &fills, error)) {
-          resampler.Wait();
-          return false;
-        }
-        for (int add = read; add < end;) {
-          const int addEnd = resampler.RowsEnd(add, part, end);
-          resampler.AddRowsAsync(values.data() + static_cast<size_t>(add - first) * cols, add,
-                                 addEnd - add, fills.a, fills.b);
-          add = addEnd;
-        }
-        read = end;
-      }
-      if (progress) progress->Update(first + count, rows);
-    }
-    resampler.Finish(out);
-    return true;
-  }
-  for (int first = 0; first < rows; first += band) {
-    const int count = std::min(band, rows - first);
+  for (int first = 0; first < rows;) {
+    const int count =
+        parts ? resampler.RowsEnd(first, part, rows) - first : std::min(band, rows - first);
     NetcdfGrid::FillValues fills;
     if (direct ? !grid.ReadRowsKeepingFills(step, first, count, &values, &fills, error)
                : !grid.ReadRows(step, first, count, &values, error))
@@ -140,7 +104,8 @@ bool ResampleStep(NetcdfGrid& grid, int step, const ValueTransform& transform,
       }
     }
     resampler.AddRows(values.data(), first, count, fills.a, fills.b);
-    if (progress) progress->Update(first + count, rows);
+    first += count;
+    if (progress) progress->Update(first, rows);
   }
   resampler.Finish(out);
   return true;
@@ -149,7 +114,7 @@ bool ResampleStep(NetcdfGrid& grid, int step, const ValueTransform& transform,
 bool MonthlyMeans(NetcdfGrid& grid, const ValueTransform& transform,
                   const std::vector<uint8_t>* sea, const TargetGrid& target, Progress* progress,
                   std::vector<std::vector<float>>* monthly, std::string* error, int firstYear,
-                  int lastYear) {
+                  int lastYear, const std::function<void(int month)>& monthDone) {
   std::vector<int> months;
   int years = 0;
   if (!grid.MonthOfSteps(&months, &years, error, firstYear, lastYear)) return false;
@@ -166,6 +131,7 @@ bool MonthlyMeans(NetcdfGrid& grid, const ValueTransform& transform,
     std::vector<float>& month = (*monthly)[months[step]];
     if (years == 1) {
       month.swap(values);  // Finish refills values for the next step
+      if (monthDone) monthDone(months[step]);
     } else {
       // Sums of a few dozen years of climate values stay exact enough in float.
       std::vector<uint16_t>& count = counts[months[step]];

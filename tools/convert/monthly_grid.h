@@ -6,6 +6,7 @@
 #define ZONALIS_TOOLS_CONVERT_MONTHLY_GRID_H
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,11 +41,14 @@ bool ResampleStep(NetcdfGrid& grid, int step, const ValueTransform& transform,
 // Every step, averaged per calendar month (months from MonthOfSteps) over
 // the years where the target cell has a value. monthly[m] is the target grid
 // of month m (NaN: no data). progress may be null.
-// firstYear..lastYear (0, 0: all) chooses the years averaged.
+// firstYear..lastYear (0, 0: all) chooses the years averaged. monthDone
+// (may be empty) is called with a month as soon as its grid is final, so
+// that the caller may encode it while the next steps are read; *monthly[m]
+// then stays as it is.
 bool MonthlyMeans(NetcdfGrid& grid, const ValueTransform& transform,
                   const std::vector<uint8_t>* sea, const TargetGrid& target, Progress* progress,
                   std::vector<std::vector<float>>* monthly, std::string* error, int firstYear = 0,
-                  int lastYear = 0);
+                  int lastYear = 0, const std::function<void(int month)>& monthDone = {});
 
 // "1991-2020" or "2005" into a year range; false when it is neither.
 bool ParseYears(const std::string& text, int* firstYear, int* lastYear);

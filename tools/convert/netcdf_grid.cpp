@@ -365,6 +365,9 @@ bool NetcdfGrid::Open(const std::string& path, std::string* error) {
     *error = path + ": not a readable netCDF file (" + nc_strerror(status) + ")";
     return false;
   }
+  int format = 0;
+  m_netcdf4 = nc_inq_format(m_ncid, &format) == NC_NOERR &&
+              (format == NC_FORMAT_NETCDF4 || format == NC_FORMAT_NETCDF4_CLASSIC);
   return true;
 }
 
@@ -460,6 +463,7 @@ bool NetcdfGrid::ReadAxis(int dim, NetcdfAxis* axis, bool spatial, std::string* 
 
 bool NetcdfGrid::Select(const std::string& var, std::string* error) {
   m_var = var;
+  m_shortValues.clear();
   if (nc_inq_varid(m_ncid, var.c_str(), &m_varid) != NC_NOERR) {
     m_varid = -1;
     return Fail(error, "not in the file");
@@ -707,6 +711,28 @@ bool NetcdfGrid::Read(int step, int firstRow, int rowCount, float* out, FillValu
     }
     return true;
   }
+  if (m_type == NC_SHORT || m_type == NC_USHORT) {
+    // Sixteen-bit values (packed shorts, as most reanalyses ship) are read
+    // as stored and looked up in a table of what each of the 65536 stored
+    // values means, built once by the rules of the loop below.
+    if (m_shortValues.empty()) BuildShortTable();
+    m_raw16.resize(total);
+    status = m_type == NC_SHORT ? nc_get_vara_short(m_ncid, m_varid, start, count,
+                                                    reinterpret_cast<short*>(m_raw16.data()))
+                                : nc_get_vara_ushort(m_ncid, m_varid, start, count, m_raw16.data());
+    if (status != NC_NOERR) return Fail(error, std::string("read failed: ") + nc_strerror(status));
+    const float* table = m_shortValues.data();
+    const uint16_t* raw = m_raw16.data();
+    if (transposed) {
+      for (size_t i = 0; i < total; ++i) {
+        const size_t lon = i / rowCount, row = i % rowCount;
+        out[row * cols + lon] = table[raw[i]];
+      }
+    } else {
+      for (size_t i = 0; i < total; ++i) out[i] = table[raw[i]];
+    }
+    return true;
+  }
   m_raw.resize(total);
   status = nc_get_vara_double(m_ncid, m_varid, start, count, m_raw.data());
   if (status != NC_NOERR) return Fail(error, std::string("read failed: ") + nc_strerror(status));
@@ -733,6 +759,25 @@ bool NetcdfGrid::Read(int step, int firstRow, int rowCount, float* out, FillValu
     }
   }
   return true;
+}
+
+void NetcdfGrid::BuildShortTable() {
+  m_shortValues.resize(size_t{1} << 16);
+  const int bits = SignedBits(static_cast<nc_type>(m_type));
+  const double wrap = m_unsigned ? std::ldexp(1.0, bits) : 0;
+  const double lo = m_hasValidMin ? m_validMin : -INFINITY;
+  const double hi = m_hasValidMax ? m_validMax : INFINITY;
+  for (uint32_t stored = 0; stored < (uint32_t{1} << 16); ++stored) {
+    // The value as nc_get_vara_double gives it, then as Read treats it.
+    double v = m_type == NC_SHORT ? static_cast<double>(static_cast<int16_t>(stored))
+                                  : static_cast<double>(stored);
+    if (v < 0 && m_unsigned) v += wrap;
+    const double unpacked = v * m_scale + m_offset;
+    const double ranged = m_validUnpacked ? unpacked : v;
+    bool missing = !(ranged >= lo && ranged <= hi);
+    for (double m : m_missing) missing = missing || v == m;
+    m_shortValues[stored] = missing ? NAN : static_cast<float>(unpacked);
+  }
 }
 
 void NetcdfGrid::MaskMissingFloats(float* values, size_t count) const {

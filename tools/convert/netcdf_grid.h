@@ -7,6 +7,7 @@
 #define ZONALIS_TOOLS_CONVERT_NETCDF_GRID_H
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,12 @@ class NetcdfGrid {
   // True when the variable is stored in chunks (compressed, say), which a
   // read of part of a chunk decodes whole.
   bool chunked() const { return m_chunked; }
+  // True when a read of a few rows costs nearly as much as one of the whole
+  // step (netCDF-4 storage in one piece, which the library reads straight
+  // into the caller's memory): such steps are best read whole. Elsewhere
+  // the values pass through a buffer of the library's own (classic files,
+  // chunks), and reads of a few hundred kilobytes keep it in cache.
+  bool wholeStepReads() const { return m_netcdf4 && !m_chunked; }
   // The whole step: ReadRows(step, 0, rows(), ...).
   bool ReadStep(int step, std::vector<float>* out, std::string* error) {
     return ReadRows(step, 0, rows(), out, error);
@@ -179,8 +186,14 @@ class NetcdfGrid {
   // Some packed files give their valid range in unpacked units, as floats.
   bool m_validUnpacked = false;
   bool m_chunked = false;
+  bool m_netcdf4 = false;
   std::vector<double> m_raw;  // one read's raw values, reused
-  bool m_skipMask = false;    // within ReadStepsAsStored
+  // Sixteen-bit variables: one read as stored, and the value of each
+  // stored value (empty until the first read after Select).
+  std::vector<uint16_t> m_raw16;
+  std::vector<float> m_shortValues;
+  void BuildShortTable();
+  bool m_skipMask = false;  // within ReadStepsAsStored
 };
 
 // Longitude brought into [0, 360).

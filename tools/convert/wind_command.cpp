@@ -291,6 +291,26 @@ bool CountInputs(std::vector<WindInput>& inputs, WindCounts* counts, std::string
   // Two batches: one being counted, one being read.
   std::vector<float> u[2], v[2];
   std::vector<int> months[2];
+  {
+    // The counters of every month with steps and the batch buffers are
+    // zeroed side by side before the first read: tens of megabytes of fresh
+    // pages, whose first touch would otherwise hold up the reading.
+    bool used[kWindMonths] = {false};
+    for (const WindInput& input : inputs)
+      for (const CivilTime& time : input.u->times()) used[time.month - 1] = true;
+    std::vector<std::thread> zeroing;
+    for (int m = 0; m < kWindMonths; ++m)
+      if (used[m]) zeroing.emplace_back([counts, m] { counts->UseMonth(m); });
+    if (!inputs.empty()) {
+      const NetcdfGrid& first = *inputs.front().u;
+      const size_t stepSize = static_cast<size_t>(first.rows()) * first.columns();
+      const size_t batch = std::max<size_t>(1, kBatchValues / std::max<size_t>(1, stepSize));
+      const size_t values = std::min<size_t>(batch, first.timeSteps()) * stepSize;
+      for (std::vector<float>* buffer : {&u[0], &u[1], &v[0], &v[1]})
+        zeroing.emplace_back([buffer, values] { buffer->resize(values); });
+    }
+    for (std::thread& t : zeroing) t.join();
+  }
   for (WindInput& input : inputs) {
     NetcdfGrid& ug = *input.u;
     NetcdfGrid& vg = *input.v;

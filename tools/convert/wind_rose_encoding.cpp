@@ -4,6 +4,10 @@
 #include <cmath>
 #include <thread>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 #include "data/records.h"
 #include "query/angles.h"
 #include "query/lookup.h"
@@ -77,6 +81,51 @@ void ScanSpeeds(const double* countValues, const double* speedValues, double lar
   }
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// ScanSpeeds four peaks at a time: the same multiplications, additions,
+// truncations and divisions (no fused multiply-add), so the same means.
+template <int D>
+__attribute__((target("avx2"))) void ScanSpeedsWide(const double* countValues,
+                                                    const double* speedValues, double largest,
+                                                    double* speedOf) {
+  static_assert(kPeakCandidates % 4 == 0, "whole vectors of peaks");
+  const __m256d half = _mm256_set1_pd(0.5), divisor = _mm256_set1_pd(largest);
+  const __m256d zero = _mm256_setzero_pd(), nan = _mm256_set1_pd(NAN);
+  const __m128i cap = _mm_set1_epi32(255);
+  for (int k = 0; k < kPeakCandidates; k += 4) {
+    const __m256d peaks = _mm256_set_pd(255 - k - 3, 255 - k - 2, 255 - k - 1, 255 - k);
+    const __m256d scale = _mm256_div_pd(peaks, divisor);
+    __m128i directionSum = _mm_setzero_si128(), speedSum = _mm_setzero_si128();
+    for (int i = 0; i < D; ++i) {
+      const __m128i d = _mm256_cvttpd_epi32(
+          _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(countValues[i]), scale), half));
+      const __m128i s = _mm256_cvttpd_epi32(
+          _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(speedValues[i]), scale), half));
+      directionSum = _mm_add_epi32(directionSum, _mm_min_epi32(d, cap));
+      speedSum = _mm_add_epi32(speedSum, _mm_min_epi32(s, cap));
+    }
+    const __m256d directions = _mm256_cvtepi32_pd(directionSum);
+    const __m256d mean = _mm256_div_pd(_mm256_cvtepi32_pd(speedSum), directions);
+    _mm256_storeu_pd(speedOf + k,
+                     _mm256_blendv_pd(mean, nan, _mm256_cmp_pd(directions, zero, _CMP_EQ_OQ)));
+  }
+}
+#endif
+
+// ScanSpeeds on the widest instructions the processor has.
+template <int D>
+void ScanSpeedsBest(const double* countValues, const double* speedValues, double largest,
+                    double* speedOf) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const bool wide = __builtin_cpu_supports("avx2");
+  if (wide) {
+    ScanSpeedsWide<D>(countValues, speedValues, largest, speedOf);
+    return;
+  }
+#endif
+  ScanSpeeds<D>(countValues, speedValues, largest, speedOf);
+}
+
 }  // namespace
 
 void EncodeWindCell(const uint32_t* counts, const uint64_t* speeds, int sectors,
@@ -141,9 +190,9 @@ void EncodeWindCell(const uint32_t* counts, const uint64_t* speeds, int sectors,
   };
   double speedOf[kPeakCandidates];
   if (sectors == 8) {
-    ScanSpeeds<8>(countValues, speedValues, largest, speedOf);
+    ScanSpeedsBest<8>(countValues, speedValues, largest, speedOf);
   } else if (sectors == 16) {
-    ScanSpeeds<16>(countValues, speedValues, largest, speedOf);
+    ScanSpeedsBest<16>(countValues, speedValues, largest, speedOf);
   } else {
     for (int k = 0; k < kPeakCandidates; ++k) {
       const double speed = fill(255 - k);

@@ -20,6 +20,8 @@
 #include "tool_version.h"
 #include "windgram.h"
 
+namespace zonalis {
+
 namespace {
 
 using namespace zonalis::passage;
@@ -46,7 +48,10 @@ std::string RouteTitle(const Route& route) {
 
 }  // namespace
 
+}  // namespace zonalis
+
 int main(int argc, char** argv) {
+  using namespace zonalis;
   if (zonalis::AnswerVersion(argc, argv, "zonalis-passage")) return 0;
   PassageOptions options;
   std::string error;

@@ -15,6 +15,8 @@
 #include "query_report.h"
 #include "tool_version.h"
 
+namespace zonalis {
+
 namespace {
 
 // Keeps every line the loading logs, as written (no time stamp).
@@ -42,7 +44,10 @@ bool ParseDate(const std::string& text, wxDateTime* date) {
 
 }  // namespace
 
+}  // namespace zonalis
+
 int main(int argc, char** argv) {
+  using namespace zonalis;
   if (zonalis::AnswerVersion(argc, argv, "zonalis-query")) return 0;
   QueryOptions options;
   std::string error;

@@ -5,6 +5,8 @@
 
 #include "query/position_text.h"
 
+namespace zonalis {
+
 const char kQueryUsage[] =
     "usage: zonalis-query --data DIR [--json] [--month M | --date YYYY-MM-DD]\n"
     "                     [--dump-cyclones] [--dump-elnino] [LAT,LON ...]\n"
@@ -144,3 +146,5 @@ bool ParseQueryOptions(int argc, char** argv, QueryOptions* options, std::string
   }
   return true;
 }
+
+}  // namespace zonalis

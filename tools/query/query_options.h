@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace zonalis {
+
 struct QueryPosition {
   double lat = 0;
   double lon = 0;
@@ -29,5 +31,7 @@ bool ParseQueryOptions(int argc, char** argv, QueryOptions* options, std::string
 
 // "LAT,LON" in degrees, both finite, the latitude within -90..90; false otherwise.
 bool ParsePosition(const std::string& text, QueryPosition* position);
+
+}  // namespace zonalis
 
 #endif  // ZONALIS_TOOLS_QUERY_OPTIONS_H

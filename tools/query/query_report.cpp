@@ -6,6 +6,8 @@
 #include "query/lookup.h"
 #include "query/units.h"
 
+namespace zonalis {
+
 namespace {
 
 const char* const kBasinNames[CYCLONE_BASIN_COUNT] = {
@@ -347,3 +349,5 @@ void PrintPointsTable(std::FILE* out, const ZonalisDataStore& store, int month,
     }
   }
 }
+
+}  // namespace zonalis

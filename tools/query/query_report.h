@@ -13,6 +13,8 @@
 #include "data/data_store.h"
 #include "query_options.h"
 
+namespace zonalis {
+
 using QueryJson = nlohmann::ordered_json;
 
 // Per quantity under its configuration name: month indices present (wind,
@@ -39,5 +41,7 @@ void PrintCycloneDump(std::FILE* out, const ZonalisDataStore& store);
 void PrintElNinoDump(std::FILE* out, const ZonalisDataStore& store);
 void PrintPointsTable(std::FILE* out, const ZonalisDataStore& store, int month,
                       const std::vector<QueryPosition>& positions, const wxDateTime* date);
+
+}  // namespace zonalis
 
 #endif  // ZONALIS_TOOLS_QUERY_REPORT_H

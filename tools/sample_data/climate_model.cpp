@@ -6,6 +6,8 @@
 #include "query/angles.h"
 #include "sample_random.h"
 
+namespace zonalis {
+
 namespace {
 constexpr double kDeg = zonalis::kPi / 180.0;
 
@@ -261,3 +263,5 @@ double ClimateModel::SeaDepth(double lat, double lon) const {
   depth += 3500 * Bump(km, 420, 80) * LonBump(lon, 150, 25) * (std::fabs(lat) < 45 ? arcs : 0);
   return std::clamp(depth, 10.0, 10000.0);
 }
+
+}  // namespace zonalis

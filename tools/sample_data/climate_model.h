@@ -8,6 +8,8 @@
 
 #include "geography.h"
 
+namespace zonalis {
+
 // Mean surface wind of a month: the vector mean (knots, u east, v north),
 // how steady it is in direction (von Mises concentration) and the mean of
 // the speeds regardless of direction (knots).
@@ -55,5 +57,7 @@ class ClimateModel {
   const Geography& m_geo;
   uint64_t m_seed;
 };
+
+}  // namespace zonalis
 
 #endif  // ZONALIS_TOOLS_CLIMATE_MODEL_H

@@ -7,6 +7,8 @@
 #include "query/angles.h"
 #include "sample_random.h"
 
+namespace zonalis {
+
 namespace {
 
 // A box where storms form: degrees from the equator, degrees east (may
@@ -298,3 +300,5 @@ std::string MakeElNinoTable(uint64_t seed) {
   }
   return text;
 }
+
+}  // namespace zonalis

@@ -8,6 +8,8 @@
 #include "climate_model.h"
 #include "grid_files.h"
 
+namespace zonalis {
+
 constexpr int kFirstStormYear = 1972;
 constexpr int kLastStormYear = 2021;
 
@@ -23,5 +25,7 @@ std::vector<CycloneFile> MakeCycloneFiles(const ClimateModel& model, uint64_t se
 
 // "elnino_years.txt": a header line, then one line per year.
 std::string MakeElNinoTable(uint64_t seed);
+
+}  // namespace zonalis
 
 #endif  // ZONALIS_TOOLS_CYCLONE_FILES_H

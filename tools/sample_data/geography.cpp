@@ -5,6 +5,8 @@
 
 #include "query/angles.h"
 
+namespace zonalis {
+
 namespace {
 constexpr double kKmPerDegree = 111.2;
 constexpr int kSmoothRadius = 8;  // degrees, for continentality
@@ -151,3 +153,5 @@ void Geography::DeriveFields() {
       }
   }
 }
+
+}  // namespace zonalis

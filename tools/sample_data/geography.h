@@ -10,6 +10,8 @@
 
 #include "land_mask.h"
 
+namespace zonalis {
+
 class Geography {
  public:
   // Decodes the embedded mask; false (with the reason in error) when the
@@ -43,5 +45,7 @@ class Geography {
   std::vector<uint16_t> m_westCells;    // m_rows * m_cols
   std::vector<uint16_t> m_eastCells;    // m_rows * m_cols
 };
+
+}  // namespace zonalis
 
 #endif  // ZONALIS_TOOLS_GEOGRAPHY_H

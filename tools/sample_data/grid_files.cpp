@@ -8,6 +8,8 @@
 #include "query/angles.h"
 #include "query/lookup.h"
 
+namespace zonalis {
+
 namespace {
 constexpr int kWindRows = 180;
 constexpr int kWindCols = 360;
@@ -255,3 +257,5 @@ std::vector<ScalarFile> MakeScalarFiles(const ClimateModel& model) {
   for (auto& job : jobs) files.push_back(job.get());
   return files;
 }
+
+}  // namespace zonalis

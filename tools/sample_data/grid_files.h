@@ -8,6 +8,8 @@
 
 #include "climate_model.h"
 
+namespace zonalis {
+
 using Bytes = std::vector<uint8_t>;
 
 // One month of wind roses: 180 x 360 one-degree cells, rows from the south
@@ -23,5 +25,7 @@ struct ScalarFile {
   Bytes bytes;
 };
 std::vector<ScalarFile> MakeScalarFiles(const ClimateModel& model);
+
+}  // namespace zonalis
 
 #endif  // ZONALIS_TOOLS_GRID_FILES_H

@@ -22,6 +22,8 @@
 #include "grid_files.h"
 #include "tool_version.h"
 
+namespace zonalis {
+
 namespace {
 
 struct Options {
@@ -170,7 +172,10 @@ class Writer {
 
 }  // namespace
 
+}  // namespace zonalis
+
 int main(int argc, char** argv) {
+  using namespace zonalis;
   if (zonalis::AnswerVersion(argc, argv, "zonalis-sample-data")) return 0;
   Options options;
   if (!ParseOptions(argc, argv, &options)) return 2;

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdint>
 
+namespace zonalis {
+
 inline uint64_t MixBits(uint64_t z) {
   z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
   z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
@@ -69,5 +71,7 @@ inline double FractalNoise(uint64_t seed, double lat, double lon, double cellDeg
   return 0.65 * SmoothNoise(seed, lat, lon, cellDegrees) +
          0.35 * SmoothNoise(HashCombine(seed, 1), lat, lon, cellDegrees / 2);
 }
+
+}  // namespace zonalis
 
 #endif  // ZONALIS_TOOLS_SAMPLE_RANDOM_H

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace zonalis {
+
 namespace {
 
 // clang-format off
@@ -86,3 +88,5 @@ bool AppendArrowSegments(int type, ArrowStyle style, double u, double v, double 
   out->push_back({tipX, tipY, neckX - kTwoThirds * nx, neckY - kTwoThirds * ny});
   return true;
 }
+
+}  // namespace zonalis

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+namespace zonalis {
+
 struct OverlaySegment {
   double x1, y1, x2, y2;
 };
@@ -42,5 +44,7 @@ bool ArrowHalfShaft(int type, ArrowStyle style, double u, double v, double size,
 // is drawn at this position.
 bool AppendArrowSegments(int type, ArrowStyle style, double u, double v, double size, double px,
                          double py, std::vector<OverlaySegment>* out);
+
+}  // namespace zonalis
 
 #endif  // ZONALIS_RENDER_GEOMETRY_ARROW_GEOMETRY_H

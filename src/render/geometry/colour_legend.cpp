@@ -96,7 +96,7 @@ ColourLegend BuildColourLegend(int type, int month, int units) {
   const double factor = UnitFactor(family, units);
   const double offset = UnitOffset(family, units);
   const int unit = units >= 0 && units < UnitCount(family) ? units : 0;
-  legend.unitName = wxGetTranslation(UnitNames[family][unit].name);
+  legend.unitName = wxGetTranslation(UnitNames[static_cast<int>(family)][unit].name);
 
   const wxString name = DataTypeDisplayName(type);
   if (type == SEADEPTH_DATA) {

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <iterator>
 
+namespace zonalis {
+
 namespace {
 
 // clang-format off
@@ -122,3 +124,5 @@ MapColour ExtrapolatedMapColour(const ColourMapEntry& lo, const ColourMapEntry& 
   c.transparency = ChannelByte(extrapolate(lo.transparency, hi.transparency));
   return c;
 }
+
+}  // namespace zonalis

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace zonalis {
+
 struct ColourMapEntry {
   double value;          // base unit of the data type
   uint32_t rgb;          // 0xrrggbb
@@ -143,5 +145,7 @@ class ColourScaleWalker {
   double m_lo = 0, m_span = 1;
   double m_c0[4] = {}, m_c1[4] = {};  // red, green, blue, transparency
 };
+
+}  // namespace zonalis
 
 #endif  // ZONALIS_RENDER_GEOMETRY_COLOUR_MAP_TABLES_H

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace zonalis {
+
 namespace {
 
 using MonthStarts = std::array<wxLongLong, 13>;
@@ -69,8 +71,6 @@ void CycloneMonthCache::MonthOf(const wxDateTime& time, int* month, int* year) {
   *year = m_year;
 }
 
-namespace zonalis {
-
 ElNinoClass ClassifyElNino(const ElNinoYears& elNinoYears, int year, int month) {
   auto entry = elNinoYears.find(year);
   if (entry == elNinoYears.end() || month < 0 || month > 11) return ElNinoClass::NotAvailable;
@@ -80,8 +80,6 @@ ElNinoClass ClassifyElNino(const ElNinoYears& elNinoYears, int year, int month) 
   if (v <= -1.0) return ElNinoClass::LaNina;
   return ElNinoClass::Neutral;
 }
-
-}  // namespace zonalis
 
 namespace {
 
@@ -168,3 +166,5 @@ bool CrossesOppositeMeridian(double centreLon, double from, double to) {
   double k = std::ceil((lo - opposite) / 360);
   return opposite + 360 * k <= hi;
 }
+
+}  // namespace zonalis

@@ -11,6 +11,8 @@
 
 #include "data/cyclones.h"
 
+namespace zonalis {
+
 // The filter as the dialogs hold it, read once per redraw.
 struct CycloneFilter {
   int month = 12;    // 0..11, or 12 for every month
@@ -43,16 +45,12 @@ class CycloneMonthCache {
   int m_month = 0, m_year = 0;
 };
 
-namespace zonalis {
-
 // The El Nino class of a month: index at least 1.0 is El Nino, at most -1.0
 // La Nina, anything between neutral; a year missing from the table or a
 // month without a number is not available.
 enum class ElNinoClass { ElNino, Neutral, LaNina, NotAvailable };
 
 ElNinoClass ClassifyElNino(const ElNinoYears& elNinoYears, int year, int month);
-
-}  // namespace zonalis
 
 // Every filter of the dialogs, in the order the user thinks of them: month,
 // dates, El Nino class, storm type, wind, pressure.
@@ -105,5 +103,7 @@ void BuildCycloneTrack(const Cyclone& storm, const CycloneFilter& filter,
     prevY = y;
   }
 }
+
+}  // namespace zonalis
 
 #endif  // ZONALIS_RENDER_GEOMETRY_CYCLONE_FILTER_H

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <utility>
 
+namespace zonalis {
+
 namespace {
 // Before a label has been drawn its remembered position lies so far off any
 // screen that both distance rules let the first candidate through.
@@ -91,12 +93,21 @@ void IsoBarMap::FillRow(RowCache& row, double lat) {
   // Accumulated like the cell loop so that the cached longitudes are exactly
   // the corners the cells ask for. The bound on i only matters for steps
   // that do not divide 360, where accumulation may overshoot the array.
-  size_t i = 0;
-  for (double lon = -180; lon < 180 && i < row.values.size(); lon += m_step, ++i) {
-    row.values[i] = SampleValue(lat, lon);
-    row.levels[i] = std::floor(row.values[i] / m_spacing);
+  size_t count = 0;
+  for (double lon = -180; lon < 180 && count < row.values.size(); lon += m_step) ++count;
+  SampleRow(lat, count, row.values.data());
+  for (size_t i = 0; i < count; ++i) {
+    const double v = row.values[i];
+    if (std::isnan(m_minimum) || m_minimum > v) m_minimum = v;
+    if (std::isnan(m_maximum) || m_maximum < v) m_maximum = v;
+    row.levels[i] = std::floor(v / m_spacing);
   }
   row.lat = lat;
+}
+
+void IsoBarMap::SampleRow(double lat, size_t count, double* out) {
+  double lon = -180;
+  for (size_t i = 0; i < count; ++i, lon += m_step) out[i] = ValueAt(lat, lon);
 }
 
 bool IsoBarMap::RowCache::Lookup(double atLat, double lon, double* value) const {
@@ -478,3 +489,5 @@ bool IsoBarMap::StraddlesOppositeMeridian(double c, double lon1, double lon2) {
   // on either side of the opposite meridian.
   return std::fabs(d1 - d2) > 180;
 }
+
+}  // namespace zonalis

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <vector>
 
+namespace zonalis {
+
 // One straight piece of an isobar; positions in degrees, value in the
 // quantity's display unit.
 struct IsoBarSegment {
@@ -146,6 +148,9 @@ class IsoBarMap {
   // stops a pathological value function from spinning forever.
   static constexpr int MAX_REFINEMENTS = 64;
 
+  // ValueAt(lat, lon) for count longitudes from -180 onward, each the last
+  // plus the step (accumulated, as the cell loop steps).
+  virtual void SampleRow(double lat, size_t count, double* out);
   double SampleValue(double lat, double lon);
   void PrepareRow(RowCache& row);
   void FillRow(RowCache& row, double lat);
@@ -197,5 +202,7 @@ class IsoBarMap {
   std::vector<LabelPosition> m_labels;  // where each value was labelled last
   LabelPosition m_lastLabel;            // the last label of any value
 };
+
+}  // namespace zonalis
 
 #endif  // ZONALIS_RENDER_GEOMETRY_ISOBAR_MAP_H

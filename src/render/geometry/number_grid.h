@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+namespace zonalis {
+
 // Calls visit(x, y) row by row. Below one pixel the step would not move the
 // truncated position on, so such a spacing (or NaN) gives no labels at all.
 template <typename Visit>
@@ -16,5 +18,7 @@ void ForEachNumberGridPixel(double spacing, int viewWidth, int viewHeight, Visit
   for (int y = start; y <= viewHeight - half; y = static_cast<int>(y + spacing))
     for (int x = start; x <= viewWidth - half; x = static_cast<int>(x + spacing)) visit(x, y);
 }
+
+}  // namespace zonalis
 
 #endif  // ZONALIS_RENDER_GEOMETRY_NUMBER_GRID_H

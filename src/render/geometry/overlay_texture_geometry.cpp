@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
+#include "query/angles.h"
+#include "render/geometry/longitude_wrap.h"
 
-constexpr double kPi = 3.14159265358979323846;
+namespace zonalis {
+
+namespace {
 
 // clang-format off
 const double kDensityByType[] = {
@@ -24,14 +27,6 @@ const double kDensityByType[] = {
 double Mercator(double latDegrees) {
   double s = std::sin(latDegrees * kPi / 180);
   return 0.5 * std::log((1 + s) / (1 - s));
-}
-
-// Into [0, 360); fmod keeps enormous inputs from looping.
-double WrapLongitude(double lon) {
-  if (std::isnan(lon)) return lon;
-  double r = std::fmod(lon, 360.0);
-  if (r < 0) r += 360;
-  return r >= 360 ? 0 : r;
 }
 
 }  // namespace
@@ -58,8 +53,8 @@ OverlayTexelRect OverlayTexelRectFor(int lastColumn, int height, double lat0, do
   // sampled at half a texel per degree and collapse the map to one column.
   const double k = lastColumn / 360.0;
   OverlayTexelRect r;
-  r.x0 = WrapLongitude(lon0) * k;
-  r.x1 = WrapLongitude(lon1) * k + 1;
+  r.x0 = WrapLongitude360(lon0) * k;
+  r.x1 = WrapLongitude360(lon1) * k + 1;
   r.y0 = (Mercator(lat0) / kPi + 1) * height / 2;
   r.y1 = (Mercator(lat1) / kPi + 1) * height / 2 + 1;
   return r;
@@ -76,7 +71,7 @@ std::vector<OverlayQuadColumns> OverlayQuadColumnsFor(int lastColumn, double lon
   const double k = lastColumn / 360.0;
   // Counted from the copy the left edge lies in: no step ever adds to a
   // large longitude.
-  const double west = WrapLongitude(lon0);
+  const double west = WrapLongitude360(lon0);
   const double east = west + span;
   const double pixelsPerDegree = width / span;
   for (double turn = 0; turn * 360 < east; ++turn) {
@@ -87,3 +82,5 @@ std::vector<OverlayQuadColumns> OverlayQuadColumnsFor(int lastColumn, double lon
   }
   return quads;
 }
+
+}  // namespace zonalis

@@ -12,6 +12,8 @@
 
 #include "render/geometry/colour_map_tables.h"
 
+namespace zonalis {
+
 // Texels per degree of longitude. windColumns is the month's wind record
 // width (0 when there is none); only wind depends on it.
 double OverlayTextureDensity(int type, int windColumns);
@@ -93,5 +95,7 @@ void FillOverlayTexels(int type, double density, OverlayTextureSize size, Value&
   }
   while (reported < size.width) column(reported++);
 }
+
+}  // namespace zonalis
 
 #endif  // ZONALIS_RENDER_GEOMETRY_OVERLAY_TEXTURE_GEOMETRY_H

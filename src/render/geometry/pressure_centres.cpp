@@ -5,10 +5,11 @@
 #include <cmath>
 #include <numeric>
 
+#include "query/angles.h"
+
 namespace zonalis {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kMinSpacing = 0.1;
 // Directions at the neighbourhood's edge that must have a value: a centre
 // on the edge of missing data is not known to be one.

@@ -1,5 +1,7 @@
 #include "render/geometry/symbol_grid.h"
 
+namespace zonalis {
+
 namespace {
 // Past one symbol per half globe there is nothing left to thin; stopping here
 // also ends the doubling for degenerate views (a zero-sized canvas).
@@ -18,8 +20,6 @@ double ThinnedGridStep(double dataStep, double latSpan, double lonSpan, int canv
   while ((latSpan / d > rowBound || lonSpan / d > columnBound) && d < kCoarsestStep) d *= 2;
   return d;
 }
-
-namespace zonalis {
 
 double NormalizeLongitude180(double lon) {
   if (!std::isfinite(lon) || (lon >= -180 && lon < 180)) return lon;

@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+namespace zonalis {
+
 // Rounds half away from zero.
 double RoundHalfAway(double x);
 
@@ -15,8 +17,6 @@ double RoundHalfAway(double x);
 // data's own step. Zero when there is no usable step (nothing to walk).
 double ThinnedGridStep(double dataStep, double latSpan, double lonSpan, int canvasWidth,
                        int canvasHeight, double spacing);
-
-namespace zonalis {
 
 // Closest that arrows and roses come to each other, and value labels (the
 // configuration dialog's own minimum), in pixels. Closer symbols cannot be
@@ -46,8 +46,6 @@ struct SymbolLongitudes {
 };
 bool SymbolWalkLongitudes(double step, double lonMin, double lonMax, SymbolLongitudes* out);
 
-}  // namespace zonalis
-
 // Calls visit(lat, lon) for every symbol position of a step over the view
 // bounds, row by row from the south. Positions are whole multiples of the
 // step shifted down by one degree, reaching a degree beyond every edge (but
@@ -73,5 +71,7 @@ void ForEachSymbolPosition(double step, double latMin, double latMax, double lon
     for (long j = 0; j < lons.count; ++j) visit(lat, lons.start + static_cast<double>(j) * step);
   }
 }
+
+}  // namespace zonalis
 
 #endif  // ZONALIS_RENDER_GEOMETRY_SYMBOL_GRID_H

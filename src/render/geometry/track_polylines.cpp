@@ -1,5 +1,7 @@
 #include "render/geometry/track_polylines.h"
 
+#include <cstring>
+
 namespace zonalis {
 
 namespace {
@@ -9,7 +11,89 @@ bool Closer(const PolylinePoint& a, const PolylinePoint& b, double distance) {
   return dx * dx + dy * dy < distance * distance;
 }
 
+// 64-bit FNV-1a over whole words.
+class Fingerprint {
+ public:
+  void Add(uint64_t word) {
+    m_hash ^= word;
+    m_hash *= 0x100000001b3ULL;
+  }
+  void Add(double value) {
+    uint64_t word;
+    std::memcpy(&word, &value, sizeof word);
+    Add(word);
+  }
+  void Add(const wxDateTime& time) {
+    Add(static_cast<uint64_t>(time.IsValid()));
+    if (time.IsValid()) Add(static_cast<uint64_t>(time.GetValue().GetValue()));
+  }
+  uint64_t Value() const { return m_hash; }
+
+ private:
+  uint64_t m_hash = 0xcbf29ce484222325ULL;
+};
+
 }  // namespace
+
+void CollectShownTracks(const std::vector<Cyclone>& storms, const CycloneFilter& filter,
+                        const ElNinoYears& elNinoYears, ShownTracks* out) {
+  out->Clear();
+  CycloneMonthCache cache;
+  for (size_t s = 0; s < storms.size(); ++s) {
+    const size_t begin = out->points.size();
+    int year = 0;
+    for (const CycloneState& point : storms[s].states) {
+      if (!CyclonePointPasses(point, filter, elNinoYears, &cache)) continue;
+      if (out->points.size() == begin) {
+        int month = 0;
+        cache.MonthOf(point.time, &month, &year);
+      }
+      ShownPoint shown{point.lat, point.lon, 0, 0, 0};
+      CycloneColour(point, &shown.red, &shown.green, &shown.blue);
+      out->points.push_back(shown);
+    }
+    // A single point joins nothing and is not drawn.
+    if (out->points.size() - begin < 2)
+      out->points.resize(begin);
+    else
+      out->storms.push_back(ShownTracks::Storm{s, begin, out->points.size(), year});
+  }
+}
+
+uint64_t CycloneDataFingerprint(const std::vector<Cyclone>& storms) {
+  Fingerprint f;
+  f.Add(static_cast<uint64_t>(storms.size()));
+  for (const Cyclone& storm : storms) {
+    f.Add(static_cast<uint64_t>(storm.states.size()));
+    for (const CycloneState& p : storm.states) {
+      f.Add(static_cast<uint64_t>(p.type));
+      f.Add(p.time);
+      f.Add(p.lat);
+      f.Add(p.lon);
+      f.Add(p.windSpeed);
+      f.Add(p.pressure);
+    }
+  }
+  return f.Value();
+}
+
+uint64_t CycloneFilterFingerprint(const CycloneFilter& filter, const ElNinoYears& elNinoYears) {
+  Fingerprint f;
+  f.Add(static_cast<uint64_t>(filter.month));
+  f.Add(filter.start);
+  f.Add(filter.end);
+  for (bool b : {filter.elNino, filter.laNina, filter.neutral, filter.notAvailable, filter.tropical,
+                 filter.subTropical, filter.extraTropical, filter.remanent})
+    f.Add(static_cast<uint64_t>(b));
+  f.Add(static_cast<uint64_t>(static_cast<int64_t>(filter.minWindSpeed)));
+  f.Add(static_cast<uint64_t>(static_cast<int64_t>(filter.maxPressure)));
+  f.Add(static_cast<uint64_t>(elNinoYears.size()));
+  for (const auto& [year, months] : elNinoYears) {
+    f.Add(static_cast<uint64_t>(static_cast<int64_t>(year)));
+    for (double m : months) f.Add(m);
+  }
+  return f.Value();
+}
 
 void AppendMergedPolyline(const PolylinePoint* points, size_t count, double minDistance,
                           PolylineSet* out) {

@@ -46,6 +46,57 @@ void AppendMergedPolyline(const PolylinePoint* points, size_t count, double minD
 // a view of that band need neither filter nor project it.
 bool TrackBeyondLatitudes(const Cyclone& storm, double south, double north);
 
+// A point of a storm that passes the filter, with the colour of the piece
+// that ends at it.
+struct ShownPoint {
+  double lat, lon;
+  unsigned char red, green, blue;
+};
+
+// The storms of one basin as a filter leaves them: nothing here depends on
+// the view, so a frame that only moves the chart starts from it instead of
+// filtering every point again.
+struct ShownTracks {
+  struct Storm {
+    size_t index;       // into the basin's storms
+    size_t begin, end;  // into points
+    int year;           // local year of the first shown point
+  };
+  std::vector<ShownPoint> points;
+  std::vector<Storm> storms;  // those with two shown points or more
+  void Clear() {
+    points.clear();
+    storms.clear();
+  }
+};
+
+void CollectShownTracks(const std::vector<Cyclone>& storms, const CycloneFilter& filter,
+                        const ElNinoYears& elNinoYears, ShownTracks* out);
+
+// Fingerprints of what the shown tracks are made from: every field of every
+// point, and every field of the filter with the El Nino table. Equal
+// fingerprints stand for equal inputs.
+uint64_t CycloneDataFingerprint(const std::vector<Cyclone>& storms);
+uint64_t CycloneFilterFingerprint(const CycloneFilter& filter, const ElNinoYears& elNinoYears);
+
+// The pieces BuildCycloneTrack gives for the storm whose shown points these
+// are.
+template <typename Project>
+void BuildShownTrack(const ShownPoint* points, size_t count, double centreLon, Project&& project,
+                     std::vector<TrackPiece>* out) {
+  double prevLon = 0, prevX = 0, prevY = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const ShownPoint& point = points[i];
+    double x = 0, y = 0;
+    project(point.lat, point.lon, &x, &y);
+    if (i > 0 && !CrossesOppositeMeridian(centreLon, prevLon, point.lon))
+      out->push_back(TrackPiece{prevX, prevY, x, y, point.red, point.green, point.blue});
+    prevLon = point.lon;
+    prevX = x;
+    prevY = y;
+  }
+}
+
 // 0xRRGGBB of a piece's colour.
 inline uint32_t TrackColourKey(const TrackPiece& p) {
   return (uint32_t(p.red) << 16) | (uint32_t(p.green) << 8) | uint32_t(p.blue);

@@ -3,18 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "query/angles.h"
+
+namespace zonalis {
+
 RoseFigure CentreFigure(int galePercent, int calmPercent) {
   if (2 * galePercent > calmPercent) return RoseFigure::Gale;
   if (calmPercent != 0) return RoseFigure::Calm;
   return RoseFigure::None;
-}
-
-double WrapLongitude360(double lon) {
-  // fmod rather than repeated steps of 360, so a wild value costs nothing.
-  double wrapped = std::fmod(lon, 360.0);
-  if (wrapped < 0) wrapped += 360.0;
-  if (wrapped >= 360.0) wrapped = 0;  // a tiny negative rounds up to 360
-  return wrapped;
 }
 
 namespace {
@@ -23,7 +19,7 @@ namespace {
 // pairs on alternate sides, each pair a little nearer the centre.
 void AddSpeedTicks(double meanSpeed, double theta, double bx, double by, double ex, double ey,
                    std::vector<RoseLine>* ticks) {
-  const double turn = 2 * M_PI / 3;
+  const double turn = 2 * kPi / 3;
   double sigma = 1;
   for (double m = meanSpeed; m > ROSE_KNOTS_UNTICKED; m -= ROSE_KNOTS_PER_TICK) {
     double phi = theta + sigma * turn;
@@ -63,7 +59,7 @@ bool BuildWindRose(const WindCell& cell, int directionCount, double cx, double c
     petal.share = double(weight) / total;
 
     // Sector 0 points left, a quarter turn later downward (screen y grows down).
-    double theta = i * 2 * M_PI / directionCount;
+    double theta = i * 2 * kPi / directionCount;
     double ex = -std::cos(theta), ey = std::sin(theta);
     double length = ROSE_INNER_RADIUS + std::min(petal.share, ROSE_SHARE_CAP) * size;
     double ax = cx + ROSE_INNER_RADIUS * ex, ay = cy + ROSE_INNER_RADIUS * ey;
@@ -86,3 +82,5 @@ bool BuildWindRose(const WindCell& cell, int directionCount, double cx, double c
   }
   return true;
 }
+
+}  // namespace zonalis

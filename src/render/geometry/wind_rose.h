@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "data/records.h"
+#include "render/geometry/longitude_wrap.h"
 #include "render/geometry/symbol_grid.h"
+
+namespace zonalis {
 
 // Pixel constants of a rose.
 constexpr double ROSE_INNER_RADIUS = 12;   // circle, and where every petal starts
@@ -59,9 +62,6 @@ struct AtlasView {
   int canvasHeight = 0;
 };
 
-// Longitude brought into [0, 360), the range the wind grid is looked up in.
-double WrapLongitude360(double lon);
-
 // The roses of a whole view, on the arrows' thinned grid: one per position, its cell
 // looked up with the longitude in [0, 360) and drawn where the walk put it.
 // cellAt(lat, lon) gives the cell or null; project(lat, lon, &x, &y) the pixel.
@@ -82,5 +82,7 @@ void BuildWindAtlas(double dataStep, int directionCount, const AtlasView& view, 
                             out->push_back(std::move(rose));
                         });
 }
+
+}  // namespace zonalis
 
 #endif  // ZONALIS_RENDER_GEOMETRY_WIND_ROSE_H
