@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "query/angles.h"
 
@@ -338,7 +339,9 @@ void GridResampler::SumRows(const float* in, int firstRow, int rowCount, float f
       float s = more ? sum[j] : 0.0f, ws = more ? weight[j] : 0.0f;
       const float* p = block + j;
       for (int k = 0; k < count; ++k, p += stride) {
-        const float v = *p;
+        // Values mapped from a file need not be aligned (see MappedValues).
+        float v;
+        std::memcpy(&v, p, sizeof v);
         const bool valid = (v == v) & (v != fillA) & (v != fillB);
         s += valid ? w[k] * v : 0.0f;
         ws += valid ? w[k] : 0.0f;

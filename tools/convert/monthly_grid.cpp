@@ -86,10 +86,20 @@ bool ResampleStep(NetcdfGrid& grid, int step, const ValueTransform& transform,
   resampler.Begin();
   const bool convert = transform.unit.factor != 1 || transform.unit.offset != 0;
   const bool direct = resampler.averaging() && !convert && !transform.seaDepth && !sea;
+  const bool inPlace = direct && grid.storedInPlace();
   for (int first = 0; first < rows;) {
     const int count =
         parts ? resampler.RowsEnd(first, part, rows) - first : std::min(band, rows - first);
     NetcdfGrid::FillValues fills;
+    if (inPlace) {
+      // Summed where the file's pages hold them: no copy to read again.
+      const float* stored = grid.StoredRows(step, first, count, &fills, error);
+      if (!stored) return false;
+      resampler.AddRows(stored, first, count, fills.a, fills.b);
+      first += count;
+      if (progress) progress->Update(first, rows);
+      continue;
+    }
     if (direct ? !grid.ReadRowsKeepingFills(step, first, count, &values, &fills, error)
                : !grid.ReadRows(step, first, count, &values, error))
       return false;
