@@ -123,8 +123,6 @@ bool MappedValues::Map(int fd, size_t offset, size_t count) {
   const size_t length = offset - start + count * sizeof(float);
   void* base = mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd, static_cast<off_t>(start));
   if (base == MAP_FAILED) return false;
-  // Summed front to back: read-ahead, and pages behind may go.
-  madvise(base, length, MADV_SEQUENTIAL);
   m_base = base;
   m_length = length;
   m_values = reinterpret_cast<const float*>(static_cast<const char*>(base) + (offset - start));
