@@ -4,12 +4,14 @@
 // lookup, so a value in the wrong cell, unit or scale shows as a wrong number
 // at a position.
 #include <gtest/gtest.h>
+#include <netcdf.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -814,6 +816,125 @@ TEST(ConvertGridsPartial, ASourceOverPartOfTheGlobeLeavesTheRestMissing) {
 }
 
 // The reader's calendar arithmetic and the unit table, directly.
+// A global 0.25 degree long-term mean written through netCDF-C (too large
+// for CDL text) in each storage layout: uncompressed netCDF-4 (which the
+// converter maps from the file and sums on several threads), chunked and
+// deflated netCDF-4, and classic (both read through netCDF-C). Latitudes run
+// north to south under a level of one; land is the fill value, a scatter of
+// points NaN, and some points hold the missing_value.
+std::string WriteLargeSource(const std::string& path, int layout, bool validRange) {
+  constexpr int kLat = 720, kLon = 1440;
+  const int format = layout == 2 ? NC_64BIT_OFFSET : NC_NETCDF4;
+  int nc, dims[4], time, level, lat, lon, sst;
+  if (nc_create(path.c_str(), NC_CLOBBER | format, &nc) != NC_NOERR) return "";
+  nc_def_dim(nc, "time", 12, &dims[0]);
+  nc_def_dim(nc, "level", 1, &dims[1]);
+  nc_def_dim(nc, "lat", kLat, &dims[2]);
+  nc_def_dim(nc, "lon", kLon, &dims[3]);
+  nc_def_var(nc, "time", NC_DOUBLE, 1, &dims[0], &time);
+  nc_def_var(nc, "level", NC_FLOAT, 1, &dims[1], &level);
+  nc_def_var(nc, "lat", NC_DOUBLE, 1, &dims[2], &lat);
+  nc_def_var(nc, "lon", NC_DOUBLE, 1, &dims[3], &lon);
+  nc_def_var(nc, "sst", NC_FLOAT, 4, dims, &sst);
+  if (layout == 1) {
+    const size_t chunk[4] = {1, 1, 90, 360};
+    nc_def_var_chunking(nc, sst, NC_CHUNKED, chunk);
+    nc_def_var_deflate(nc, sst, 1, 1, 1);
+  }
+  nc_put_att_text(nc, time, "units", 27, "days since 1800-01-01 00:00");
+  nc_put_att_text(nc, lat, "units", 13, "degrees_north");
+  nc_put_att_text(nc, lon, "units", 12, "degrees_east");
+  nc_put_att_text(nc, sst, "units", 4, "degC");
+  const float fill = -9.96921e36f, missing = 1e20f;
+  nc_put_att_float(nc, sst, "_FillValue", NC_FLOAT, 1, &fill);
+  nc_put_att_float(nc, sst, "missing_value", NC_FLOAT, 1, &missing);
+  if (validRange) {
+    const float range[2] = {-5, 20};  // the warmest seas out
+    nc_put_att_float(nc, sst, "valid_range", NC_FLOAT, 2, range);
+  }
+  if (nc_enddef(nc) != NC_NOERR) return "";
+  const std::vector<double> days = LongTermMeanTimes();
+  nc_put_var_double(nc, time, days.data());
+  const float zero = 0;
+  nc_put_var_float(nc, level, &zero);
+  const std::vector<double> lats = Range(89.875, -0.25, kLat), lons = Range(0.125, 0.25, kLon);
+  nc_put_var_double(nc, lat, lats.data());
+  nc_put_var_double(nc, lon, lons.data());
+  std::vector<float> step(static_cast<size_t>(kLat) * kLon);
+  for (int m = 0; m < 12; ++m) {
+    for (int i = 0; i < kLat; ++i) {
+      for (int j = 0; j < kLon; ++j) {
+        const bool land = std::sin(lons[j] * 0.05) * std::cos(lats[i] * 0.07) > 0.4;
+        const int k = (i * 7 + j * 13 + m) % 101;
+        float v =
+            static_cast<float>(28 * std::cos(lats[i] * M_PI / 180) - 1.5 + 0.3 * m + 0.001 * j);
+        if (land) v = fill;
+        if (k == 0) v = NAN;
+        if (k == 1) v = missing;
+        step[static_cast<size_t>(i) * kLon + j] = v;
+      }
+    }
+    const size_t start[4] = {static_cast<size_t>(m), 0, 0, 0};
+    const size_t count[4] = {1, 1, kLat, kLon};
+    if (nc_put_vara_float(nc, sst, start, count, step.data()) != NC_NOERR) return "";
+  }
+  return nc_close(nc) == NC_NOERR ? path : "";
+}
+
+TEST(ConvertGridsLayouts, EveryStorageLayoutGivesTheSameBytes) {
+  ScratchDir scratch;
+  struct Case {
+    const char* name;
+    int layout;
+    bool validRange;
+    bool inPlace;  // read straight from the file's pages
+  };
+  const Case cases[] = {{"netcdf4.nc", 0, false, true},
+                        {"deflated.nc", 1, false, false},
+                        {"classic.nc", 2, false, false},
+                        {"netcdf4_range.nc", 0, true, false},
+                        {"classic_range.nc", 2, true, false}};
+  std::string reference[2], referenceSummary[2];
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = WriteLargeSource(scratch / c.name, c.layout, c.validRange);
+    ASSERT_FALSE(file.empty());
+    zonalis::convert::NetcdfGrid grid;
+    std::string error;
+    ASSERT_TRUE(grid.Open(file, &error)) << error;
+    ASSERT_TRUE(grid.Select("sst", &error)) << error;
+    EXPECT_EQ(grid.storedInPlace(), c.inPlace);
+    if (c.inPlace) {
+      // The mapped rows are the rows netCDF-C reads, fill values kept.
+      std::vector<float> read;
+      zonalis::convert::NetcdfGrid::FillValues fills, storedFills;
+      ASSERT_TRUE(grid.ReadRowsKeepingFills(7, 300, 5, &read, &fills, &error)) << error;
+      const float* stored = grid.StoredRows(7, 300, 5, &storedFills, &error);
+      ASSERT_NE(stored, nullptr) << error;
+      EXPECT_EQ(std::memcmp(stored, read.data(), read.size() * sizeof(float)), 0);
+      EXPECT_EQ(storedFills.a, fills.a);
+      EXPECT_EQ(storedFills.b, fills.b);
+      EXPECT_EQ(grid.StoredRows(12, 0, 1, &storedFills, &error), nullptr);
+      EXPECT_EQ(grid.StoredRows(0, 719, 2, &storedFills, &error), nullptr);
+    }
+    const std::string out = scratch / (std::string(c.name) + ".out");
+    RunResult r = RunConvert({"grid", "SeaSurfaceTemperature", file, "--out", out}, scratch.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string bytes = ReadAll(out + "/seasurfacetemperature");
+    ASSERT_FALSE(bytes.empty());
+    const std::string summary = r.out.substr(r.out.find(" months of "));
+    std::string& expected = reference[c.validRange];
+    if (expected.empty()) {
+      expected = bytes;
+      referenceSummary[c.validRange] = summary;
+    } else {
+      EXPECT_TRUE(bytes == expected) << "output differs from the first layout's";
+      EXPECT_EQ(summary, referenceSummary[c.validRange]);
+    }
+  }
+  EXPECT_TRUE(reference[0] != reference[1]) << "the valid range took no values out";
+}
+
 TEST(ConvertGridsTime, CfTimesDecodeOnTheirCalendars) {
   struct TimeCase {
     const char* units;

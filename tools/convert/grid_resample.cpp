@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <thread>
 
 #include "query/angles.h"
 
@@ -338,7 +340,9 @@ void GridResampler::SumRows(const float* in, int firstRow, int rowCount, float f
       float s = more ? sum[j] : 0.0f, ws = more ? weight[j] : 0.0f;
       const float* p = block + j;
       for (int k = 0; k < count; ++k, p += stride) {
-        const float v = *p;
+        // Values mapped from a file need not be aligned (see MappedValues).
+        float v;
+        std::memcpy(&v, p, sizeof v);
         const bool valid = (v == v) & (v != fillA) & (v != fillB);
         s += valid ? w[k] * v : 0.0f;
         ws += valid ? w[k] : 0.0f;
@@ -381,6 +385,37 @@ void GridResampler::Accumulate(const float* values, int firstRow, int rowCount, 
     }
     Fold(r, sum, weight);
   }
+}
+
+void GridResampler::AddStepInParallel(const float* values, float fillA, float fillB, int threads) {
+  const int rows = m_sourceRows;
+  // Cuts only between two source rows of different target rows, both in
+  // the target, so that no target row is summed by two threads.
+  std::vector<int> cuts = {0};
+  for (int t = 1; t < threads; ++t) {
+    int row = std::max(cuts.back() + 1, static_cast<int>(static_cast<long>(rows) * t / threads));
+    while (row < rows && !(m_rowTarget[row] >= 0 && m_rowTarget[row - 1] >= 0 &&
+                           m_rowTarget[row] != m_rowTarget[row - 1]))
+      ++row;
+    if (row >= rows) break;
+    cuts.push_back(row);
+  }
+  cuts.push_back(rows);
+  const int parts = static_cast<int>(cuts.size()) - 1;
+  if (static_cast<int>(m_threadRows.size()) < parts - 1)
+    m_threadRows.resize(parts - 1, std::vector<float>(2 * static_cast<size_t>(m_sourceCols)));
+  const size_t n = static_cast<size_t>(m_sourceCols);
+  auto part = [&](int p, float* rowSum, float* rowWeight) {
+    Accumulate(values + cuts[p] * n, cuts[p], cuts[p + 1] - cuts[p], fillA, fillB, rowSum,
+               rowWeight);
+  };
+  std::vector<std::thread> workers;
+  for (int p = 1; p < parts; ++p) {
+    float* rowsOf = m_threadRows[p - 1].data();
+    workers.emplace_back(part, p, rowsOf, rowsOf + n);
+  }
+  part(0, m_rowSum.data(), m_rowWeight2.data());
+  for (std::thread& w : workers) w.join();
 }
 
 int GridResampler::RowsEnd(int firstRow, int wanted, int end) const {

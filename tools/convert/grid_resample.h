@@ -47,6 +47,12 @@ class GridResampler {
   // The same where two more values (fillA, fillB; NaN for none) mean "no
   // data", so a reader need not turn them into NaN first. Averaging only.
   void AddRows(const float* values, int firstRow, int rowCount, float fillA, float fillB);
+  // AddRows of a whole step (averaging only), its target rows shared out
+  // among `threads` threads, the calling one included. Each target row is
+  // summed by one thread exactly as AddRows sums it, so the result is the
+  // same; for values that cost no reading (mapped from a file), where each
+  // thread can take its rows from memory itself.
+  void AddStepInParallel(const float* values, float fillA, float fillB, int threads);
   // The first source row at or after firstRow + wanted, and at most end,
   // where a new target row begins: rows given to AddRows in parts that end
   // there are summed as in one call.
@@ -74,6 +80,8 @@ class GridResampler {
   // folded into target columns: a loop without dependencies between values,
   // in float (a handful of rows per target row) so it runs four wide.
   std::vector<float> m_rowSum, m_rowWeight2;
+  // The same for the other threads of AddStepInParallel, two rows each.
+  std::vector<std::vector<float>> m_threadRows;
   int m_pendingRow = -1;
   // Runs of consecutive source columns with one target column.
   struct ColumnRun {

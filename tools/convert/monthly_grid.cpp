@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include "convert_command.h"
 
@@ -19,6 +20,19 @@ constexpr size_t kBandValues = size_t{4} << 20;
 // Values of a part of a step read at once: a few hundred kilobytes, which
 // stay in the processor's cache while they are summed.
 constexpr size_t kPartValues = size_t{1} << 16;
+
+// Steps mapped from the file of at least this many values (a global 0.25
+// degree step has a million) are summed on several threads: the sums then
+// keep up with memory rather than with one core.
+constexpr size_t kParallelValues = size_t{1} << 19;
+
+// Four threads gave the best times on a 15-core machine under load; more
+// only queue for the same memory.
+int SummingThreads() {
+  static const int threads =
+      static_cast<int>(std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u));
+  return threads;
+}
 
 bool FileExists(const std::string& path) {
   struct stat st;
@@ -75,6 +89,9 @@ bool ResampleStep(NetcdfGrid& grid, int step, const ValueTransform& transform,
       resampler.averaging()
           ? static_cast<int>(std::clamp<size_t>(kBandValues / cols, 1, static_cast<size_t>(rows)))
           : rows;
+  const bool convert = transform.unit.factor != 1 || transform.unit.offset != 0;
+  const bool direct = resampler.averaging() && !convert && !transform.seaDepth && !sea;
+  const bool inPlace = direct && grid.storedInPlace();
   // A step that fits one band is read in parts that end where target rows
   // do, each summed while it is still in the processor's cache (unless the
   // library reads whole steps about as fast as parts); the sums come out
@@ -84,12 +101,28 @@ bool ResampleStep(NetcdfGrid& grid, int step, const ValueTransform& transform,
   const int part = std::max<int>(1, static_cast<int>(kPartValues / cols));
   thread_local std::vector<float> values;
   resampler.Begin();
-  const bool convert = transform.unit.factor != 1 || transform.unit.offset != 0;
-  const bool direct = resampler.averaging() && !convert && !transform.seaDepth && !sea;
   for (int first = 0; first < rows;) {
     const int count =
         parts ? resampler.RowsEnd(first, part, rows) - first : std::min(band, rows - first);
     NetcdfGrid::FillValues fills;
+    if (inPlace && band == rows && static_cast<size_t>(rows) * cols >= kParallelValues) {
+      // Nothing to read: each thread takes its rows from the mapped pages.
+      const float* stored = grid.StoredRows(step, 0, rows, &fills, error);
+      if (!stored) return false;
+      resampler.AddStepInParallel(stored, fills.a, fills.b, SummingThreads());
+      first = rows;
+      if (progress) progress->Update(first, rows);
+      continue;
+    }
+    if (inPlace) {
+      // Summed where the file's pages hold them: no copy to read again.
+      const float* stored = grid.StoredRows(step, first, count, &fills, error);
+      if (!stored) return false;
+      resampler.AddRows(stored, first, count, fills.a, fills.b);
+      first += count;
+      if (progress) progress->Update(first, rows);
+      continue;
+    }
     if (direct ? !grid.ReadRowsKeepingFills(step, first, count, &values, &fills, error)
                : !grid.ReadRows(step, first, count, &values, error))
       return false;

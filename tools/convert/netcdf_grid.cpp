@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -464,6 +465,8 @@ bool NetcdfGrid::ReadAxis(int dim, NetcdfAxis* axis, bool spatial, std::string* 
 bool NetcdfGrid::Select(const std::string& var, std::string* error) {
   m_var = var;
   m_shortValues.clear();
+  m_mapped.Unmap();
+  m_mappedStep = -1;
   if (nc_inq_varid(m_ncid, var.c_str(), &m_varid) != NC_NOERR) {
     m_varid = -1;
     return Fail(error, "not in the file");
@@ -582,7 +585,63 @@ bool NetcdfGrid::Select(const std::string& var, std::string* error) {
   }
   if (!std::isfinite(m_scale) || !std::isfinite(m_offset) || m_scale == 0)
     return Fail(error, "has an unusable scale_factor or add_offset");
+  MapInPlace(dims);
   return true;
+}
+
+void NetcdfGrid::MapInPlace(const int* dims) {
+  const bool plain = !m_unsigned && m_missing.size() <= 2 && m_scale == 1 && m_offset == 0 &&
+                     !m_hasValidMin && !m_hasValidMax;
+  // Steps, rows and columns in this order (other dimensions have size 1),
+  // so that rows of a step follow one another in the file.
+  const bool stepMajor = (m_timeDim < 0 || m_timeDim < m_latDim) && m_latDim < m_lonDim;
+  if (!m_netcdf4 || m_chunked || m_type != NC_FLOAT || !plain || !stepMajor) return;
+  std::vector<size_t> lengths(m_ndims);
+  for (int d = 0; d < m_ndims; ++d)
+    if (nc_inq_dimlen(m_ncid, dims[d], &lengths[d]) != NC_NOERR) return;
+  if (!m_mapped.MapNetcdf4Floats(m_path, m_var, lengths)) return;
+  // The first and the last row of the variable as netCDF-C reads them must
+  // be what the mapping holds, or the mapping is not of these values.
+  const size_t cols = static_cast<size_t>(columns());
+  std::vector<float> row(cols);
+  for (int last = 0; last < 2; ++last) {
+    size_t start[NC_MAX_VAR_DIMS] = {0}, count[NC_MAX_VAR_DIMS];
+    for (int d = 0; d < m_ndims; ++d) count[d] = 1;
+    count[m_lonDim] = cols;
+    if (last) {
+      start[m_latDim] = static_cast<size_t>(rows() - 1);
+      if (m_timeDim >= 0) start[m_timeDim] = static_cast<size_t>(m_timeSteps - 1);
+    }
+    const float* stored = m_mapped.values() + (last ? m_mapped.count() - cols : 0);
+    if (nc_get_vara_float(m_ncid, m_varid, start, count, row.data()) != NC_NOERR ||
+        std::memcmp(row.data(), stored, cols * sizeof(float)) != 0) {
+      m_mapped.Unmap();
+      return;
+    }
+  }
+  m_mapped.Release(0, m_mapped.count());
+}
+
+const float* NetcdfGrid::StoredRows(int step, int firstRow, int rowCount, FillValues* fills,
+                                    std::string* error) {
+  *fills = FillValues();
+  if (!m_mapped.mapped()) {
+    Fail(error, "not mapped from the file");
+    return nullptr;
+  }
+  if (step < 0 || step >= m_timeSteps || firstRow < 0 || rowCount < 0 ||
+      firstRow + rowCount > rows()) {
+    Fail(error, "read outside the grid");
+    return nullptr;
+  }
+  const size_t stepSize = static_cast<size_t>(rows()) * columns();
+  if (step != m_mappedStep) {
+    if (m_mappedStep >= 0) m_mapped.Release(stepSize * m_mappedStep, stepSize * (m_mappedStep + 1));
+    m_mappedStep = step;
+  }
+  fills->a = m_missing.empty() ? NAN : static_cast<float>(m_missing[0]);
+  fills->b = m_missing.size() < 2 ? NAN : static_cast<float>(m_missing[1]);
+  return m_mapped.values() + stepSize * step + static_cast<size_t>(firstRow) * columns();
 }
 
 bool NetcdfGrid::MonthOfSteps(std::vector<int>* months, int* years, std::string* error,
