@@ -166,10 +166,11 @@ void ZonalisOverlayEngine::DrawCyclones(PlugIn_ViewPort* vp) {
   } else {
     glLayer.valid = false;
   }
-  DrawTrackLines(basins, vp);
+  m_render.m_dotsInLayer = DrawTrackLines(basins, vp);
 }
 
-bool ZonalisOverlayEngine::RasteriseTracks(unsigned basins, int width, int height, bool smooth) {
+bool ZonalisOverlayEngine::RasteriseTracks(unsigned basins, PlugIn_ViewPort* vp, bool smooth) {
+  const int width = vp->canvasWidth, height = vp->canvasHeight;
   zonalis::TrackRasterCache& cache = m_render.m_trackRaster;
   const zonalis::TrackRaster::Edges edges =
       smooth ? zonalis::TrackRaster::Edges::kSmooth : zonalis::TrackRaster::Edges::kHard;
@@ -202,32 +203,50 @@ bool ZonalisOverlayEngine::RasteriseTracks(unsigned basins, int width, int heigh
   // Bands of rows on a few threads: the chart is moving, and the drawing of
   // a frame is all that is left to do.
   cache.raster.DrawLines(pieces, zonalis::LoadWorkerThreads(0) + 1);
+  // On a context the dots follow, as the context would fill and rim them:
+  // a dot a fill and a stroke cost a moving chart more than its lines.
+  cache.dots = !smooth;
+  if (cache.dots) {
+    zonalis::TrackMarkerStyle style;
+    for (const zonalis::TrackDot& dot : PlaceCycloneMarkers(vp, &style).dots) {
+      const zonalis::TrackStart& s = m_render.m_trackStarts[dot.track];
+      if (!std::isfinite(dot.x) || !std::isfinite(dot.y)) continue;
+      cache.raster.DrawDot(double(std::lround(dot.x)), double(std::lround(dot.y)),
+                           double(std::lround(style.dotRadius)) + 0.5, s.red, s.green, s.blue);
+    }
+  }
   cache.basins = basins;
   cache.valid = true;
   return true;
 }
 
-void ZonalisOverlayEngine::DrawTrackLines(unsigned basins, PlugIn_ViewPort* vp) {
+bool ZonalisOverlayEngine::DrawTrackLines(unsigned basins, PlugIn_ViewPort* vp) {
   const int width = vp ? vp->canvasWidth : 0, height = vp ? vp->canvasHeight : 0;
   wxDC* const dc = m_render.m_dc;
   zonalis::TrackRasterCache& cache = m_render.m_trackRaster;
   const bool ours = !m_render.m_strokeTracks;
-  if (ours && dc && LayerFits(dc, width, height) && RasteriseTracks(basins, width, height, false)) {
+  if (ours && dc && LayerFits(dc, width, height) && RasteriseTracks(basins, vp, false)) {
     const zonalis::TrackRaster& raster = cache.raster;
-    if (raster.Empty()) return;
+    if (raster.Empty()) return cache.dots;
     const int top = raster.Top(), rows = raster.Bottom() - raster.Top() + 1;
     if (!cache.bitmapValid) {
-      // Hard edges leave alpha at nothing or everything, so the
-      // premultiplied bytes are the plain ones.
+      // The image takes plain colours; only the dots' rims are partly
+      // covered.
       wxImage image(width, rows, false);
       auto* alpha = static_cast<unsigned char*>(std::malloc(size_t(width) * size_t(rows)));
       if (image.IsOk() && alpha) {
         unsigned char* rgb = image.GetData();
         const uint8_t* p = raster.Pixels().data() + size_t(top) * width * 4;
         for (size_t i = 0, n = size_t(width) * size_t(rows); i < n; ++i, p += 4) {
-          rgb[3 * i] = p[0];
-          rgb[3 * i + 1] = p[1];
-          rgb[3 * i + 2] = p[2];
+          const unsigned a = p[3];
+          if (a == 255 || a == 0) {
+            rgb[3 * i] = p[0];
+            rgb[3 * i + 1] = p[1];
+            rgb[3 * i + 2] = p[2];
+          } else {
+            for (int c = 0; c < 3; ++c)
+              rgb[3 * i + c] = static_cast<unsigned char>(std::min(255u, (p[c] * 255 + a / 2) / a));
+          }
           alpha[i] = p[3];
         }
         image.SetAlpha(alpha);
@@ -239,11 +258,11 @@ void ZonalisOverlayEngine::DrawTrackLines(unsigned basins, PlugIn_ViewPort* vp) 
     }
     if (cache.bitmapValid) {
       dc->GetGraphicsContext()->DrawBitmap(cache.bitmap, 0, top, width, rows);
-      return;
+      return cache.dots;
     }
-  } else if (ours && !dc && GLTexturesOfAnySize() && RasteriseTracks(basins, width, height, true)) {
+  } else if (ours && !dc && GLTexturesOfAnySize() && RasteriseTracks(basins, vp, true)) {
     const zonalis::TrackRaster& raster = cache.raster;
-    if (raster.Empty()) return;
+    if (raster.Empty()) return cache.dots;
     const int top = raster.Top(), rows = raster.Bottom() - raster.Top() + 1;
     GLint bound = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
@@ -300,11 +319,12 @@ void ZonalisOverlayEngine::DrawTrackLines(unsigned basins, PlugIn_ViewPort* vp) 
       glPopAttrib();
     }
     glBindTexture(GL_TEXTURE_2D, bound);
-    if (cache.textureValid) return;
+    if (cache.textureValid) return cache.dots;
   }
   // Later basins lie on top.
   for (int basin = 0; basin < CYCLONE_BASIN_COUNT; ++basin)
     if (basins & (1u << basin)) StrokeCycloneBasin(CycloneBasin(basin));
+  return false;
 }
 
 bool ZonalisOverlayEngine::MakeTrackLayer(unsigned basins, PlugIn_ViewPort* vp) {
@@ -322,9 +342,10 @@ bool ZonalisOverlayEngine::MakeTrackLayer(unsigned basins, PlugIn_ViewPort* vp) 
     wxMemoryDC layerContext(bitmap);
     if (!layerContext.IsOk() || !layerContext.GetGraphicsContext()) return false;
     m_render.m_dc = &layerContext;
-    DrawTrackLines(basins, vp);
-    zonalis::TrackMarkerStyle style;
-    DrawTrackDots(PlaceCycloneMarkers(vp, &style));
+    if (!DrawTrackLines(basins, vp)) {
+      zonalis::TrackMarkerStyle style;
+      DrawTrackDots(PlaceCycloneMarkers(vp, &style));
+    }
     m_render.m_dc = dc;
   }
   zonalis::TrackLayer& layer = m_render.m_trackLayer;
@@ -378,9 +399,10 @@ bool ZonalisOverlayEngine::MakeGLTrackLayer(unsigned basins, const int viewport[
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
     m_render.m_glLayerTarget = true;
-    DrawTrackLines(basins, vp);
-    zonalis::TrackMarkerStyle style;
-    DrawTrackDots(PlaceCycloneMarkers(vp, &style));
+    if (!DrawTrackLines(basins, vp)) {
+      zonalis::TrackMarkerStyle style;
+      DrawTrackDots(PlaceCycloneMarkers(vp, &style));
+    }
     m_render.m_glLayerTarget = false;
     glPopAttrib();
   }

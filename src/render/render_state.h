@@ -91,6 +91,7 @@ struct TrackRasterCache {
   bool valid = false;
   unsigned basins = 0;
   TrackRaster raster;
+  bool dots = false;  // the track start dots are in it too
   wxGraphicsBitmap bitmap;
   bool bitmapValid = false;
   unsigned int texture = 0;

@@ -77,6 +77,27 @@ void TrackRaster::DrawLine(double x1, double y1, double x2, double y2, unsigned 
   DrawRows(piece, top, bottom);
 }
 
+void TrackRaster::DrawDot(double x, double y, double radius, unsigned char red, unsigned char green,
+                          unsigned char blue) {
+  if (m_width <= 0 || !std::isfinite(x) || !std::isfinite(y) || !(radius > 0) ||
+      std::fabs(x) > kCoordinateLimit || std::fabs(y) > kCoordinateLimit || radius > 1e4)
+    return;
+  const double shift = m_edges == Edges::kHard ? 0 : 0.5;
+  const int left = std::max(0, int(std::floor(x - radius - 1)));
+  const int right = std::min(m_width - 1, int(std::ceil(x + radius + 1)));
+  const int top = std::max(0, int(std::floor(y - radius - 1)));
+  const int bottom = std::min(m_height - 1, int(std::ceil(y + radius + 1)));
+  if (left > right || top > bottom) return;
+  m_top = std::min(m_top, top);
+  m_bottom = std::max(m_bottom, bottom);
+  for (int row = top; row <= bottom; ++row)
+    for (int col = left; col <= right; ++col) {
+      const double d = std::hypot(col + shift - x, row + shift - y);
+      const double coverage = std::clamp(radius + 0.5 - d, 0.0, 1.0);
+      if (coverage > 0) Blend(col, row, coverage, red, green, blue);
+    }
+}
+
 void TrackRaster::DrawLines(const std::vector<Piece>& pieces, int threads) {
   if (m_width <= 0) return;
   for (const Piece& piece : pieces) {

@@ -26,6 +26,11 @@ class TrackRaster {
                 unsigned char blue);
 
   Edges EdgesOf() const { return m_edges; }
+  // A filled dot of `radius` around (x, y), smoothed at its rim whatever the
+  // edges, blended over what is there.
+  void DrawDot(double x, double y, double radius, unsigned char red, unsigned char green,
+               unsigned char blue);
+
   struct Piece {
     double x1, y1, x2, y2;
     unsigned char red, green, blue;
