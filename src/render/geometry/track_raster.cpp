@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "data/parallel_parts.h"
 
@@ -16,8 +18,8 @@ constexpr double kCoordinateLimit = 1 << 24;
 
 // Squared distance from (px, py) to the piece from (x1, y1) to (x2, y2).
 inline double DistanceSquared(double px, double py, double x1, double y1, double dx, double dy,
-                              double lengthSquared) {
-  double t = lengthSquared > 0 ? ((px - x1) * dx + (py - y1) * dy) / lengthSquared : 0;
+                              double inverseLengthSquared) {
+  double t = ((px - x1) * dx + (py - y1) * dy) * inverseLengthSquared;
   t = std::clamp(t, 0.0, 1.0);
   const double ex = px - (x1 + t * dx), ey = py - (y1 + t * dy);
   return ex * ex + ey * ey;
@@ -100,9 +102,12 @@ void TrackRaster::DrawDot(double x, double y, double radius, unsigned char red, 
 
 void TrackRaster::DrawLines(const std::vector<Piece>& pieces, int threads) {
   if (m_width <= 0) return;
-  for (const Piece& piece : pieces) {
+  // The rows of every piece, found once for all the bands.
+  std::vector<std::pair<int, int>> rows(pieces.size(), {0, -1});
+  for (size_t i = 0; i < pieces.size(); ++i) {
     int top = 0, bottom = -1;
-    if (!PieceRows(piece, &top, &bottom)) continue;
+    if (!PieceRows(pieces[i], &top, &bottom)) continue;
+    rows[i] = {top, bottom};
     m_top = std::min(m_top, top);
     m_bottom = std::max(m_bottom, bottom);
   }
@@ -111,10 +116,10 @@ void TrackRaster::DrawLines(const std::vector<Piece>& pieces, int threads) {
   ForEachPart(size_t(m_bottom - m_top + 1), 1, threads, [&](int, size_t begin, size_t end) {
     if (begin >= end) return;
     const int from = first + int(begin), to = first + int(end) - 1;
-    for (const Piece& piece : pieces) {
-      int top = 0, bottom = -1;
-      if (!PieceRows(piece, &top, &bottom) || bottom < from || top > to) continue;
-      DrawRows(piece, std::max(top, from), std::min(bottom, to));
+    for (size_t i = 0; i < pieces.size(); ++i) {
+      const auto [top, bottom] = rows[i];
+      if (bottom < from || top > to) continue;
+      DrawRows(pieces[i], std::max(top, from), std::min(bottom, to));
     }
   });
 }
@@ -147,6 +152,8 @@ void TrackRaster::DrawRows(const Piece& p, int rowFrom, int rowTo) {
   constexpr double kTie = 1.0 / 1024;
   const double shift = m_edges == Edges::kHard ? kTie : 0.5;
   const double length = std::sqrt(lengthSquared);
+  // A dot (both ends the same) has every t at 0.
+  const double inverse = lengthSquared > 0 ? 1 / lengthSquared : 0;
   for (int y = rowFrom; y <= rowTo; ++y) {
     // Only the run of the row near the piece's line is tried: a long piece
     // crossing the view must not cost its whole box.
@@ -158,7 +165,7 @@ void TrackRaster::DrawRows(const Piece& p, int rowFrom, int rowTo) {
       to = std::min(right, int(std::ceil(centre + half - shift)) + 1);
     }
     for (int x = from; x <= to; ++x) {
-      const double d2 = DistanceSquared(x + shift, sy, x1, y1, dx, dy, lengthSquared);
+      const double d2 = DistanceSquared(x + shift, sy, x1, y1, dx, dy, inverse);
       if (m_edges == Edges::kHard) {
         if (d2 < 0.25) Blend(x, y, 1, p.red, p.green, p.blue);
       } else if (d2 < 1) {
