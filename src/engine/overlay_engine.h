@@ -108,6 +108,11 @@ class ZonalisOverlayEngine : public ZonalisDataStore, public zonalis::EngineValu
   // anew.
   bool PrepareCycloneBasin(CycloneBasin basin, PlugIn_ViewPort* vp);
   void StrokeCycloneBasin(CycloneBasin basin);
+  // The lines of every basin in `basins`, from the kept raster where the
+  // target allows it, stroked otherwise; true when the track start dots
+  // came with them.
+  bool DrawTrackLines(unsigned basins, PlugIn_ViewPort* vp);
+  bool RasteriseTracks(unsigned basins, PlugIn_ViewPort* vp, bool smooth);
   // Strokes the basins and draws the track start dots into a new track
   // layer; false when the context cannot give one.
   bool MakeTrackLayer(unsigned basins, PlugIn_ViewPort* vp);

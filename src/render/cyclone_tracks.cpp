@@ -6,10 +6,12 @@
 #include <wx/image.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "data/parallel_parts.h"
 #include "engine/overlay_engine.h"
 #include "render/geometry/cyclone_filter.h"
 #include "render/geometry/cyclone_markers.h"
@@ -108,6 +110,15 @@ bool FramebuffersAvailable() {
   return extensions && std::strstr(extensions, "GL_ARB_framebuffer_object");
 }
 
+// A texture the size of the canvas needs sizes other than powers of two.
+bool GLTexturesOfAnySize() {
+  const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  if (!version) return false;
+  if (std::atoi(version) >= 2) return true;
+  const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+  return extensions && std::strstr(extensions, "GL_ARB_texture_non_power_of_two");
+}
+
 }  // namespace
 
 void ZonalisOverlayEngine::DrawCyclones(PlugIn_ViewPort* vp) {
@@ -120,6 +131,7 @@ void ZonalisOverlayEngine::DrawCyclones(PlugIn_ViewPort* vp) {
       basins |= 1u << basin;
       remade = PrepareCycloneBasin(CycloneBasin(basin), vp) || remade;
     }
+  if (remade) m_render.m_trackRaster.valid = false;
   zonalis::TrackLayer& layer = m_render.m_trackLayer;
   wxDC* const dc = m_render.m_dc;
   m_render.m_dotsInLayer = false;
@@ -154,9 +166,165 @@ void ZonalisOverlayEngine::DrawCyclones(PlugIn_ViewPort* vp) {
   } else {
     glLayer.valid = false;
   }
+  m_render.m_dotsInLayer = DrawTrackLines(basins, vp);
+}
+
+bool ZonalisOverlayEngine::RasteriseTracks(unsigned basins, PlugIn_ViewPort* vp, bool smooth) {
+  const int width = vp->canvasWidth, height = vp->canvasHeight;
+  zonalis::TrackRasterCache& cache = m_render.m_trackRaster;
+  const zonalis::TrackRaster::Edges edges =
+      smooth ? zonalis::TrackRaster::Edges::kSmooth : zonalis::TrackRaster::Edges::kHard;
+  if (cache.valid && cache.basins == basins && cache.raster.Width() == width &&
+      cache.raster.Height() == height && cache.raster.EdgesOf() == edges)
+    return true;
+  cache.valid = cache.bitmapValid = cache.textureValid = false;
+  if (width <= 0 || height <= 0) return false;
+  cache.raster.Reset(width, height, edges);
+  // A context strokes at whole pixels; OpenGL at the points themselves.
+  auto at = [smooth](double v) {
+    return smooth || !std::isfinite(v) ? v : static_cast<double>(static_cast<long long>(v));
+  };
+  // The order strokes would take: basin, colour as it first appeared, piece.
+  std::vector<zonalis::TrackRaster::Piece>& pieces = m_render.m_trackRasterPieces;
+  pieces.clear();
+  for (int basin = 0; basin < CYCLONE_BASIN_COUNT; ++basin) {
+    if (!(basins & (1u << basin))) continue;
+    const zonalis::TrackPolylines& lines = m_render.m_trackCache[basin].lines;
+    for (uint32_t key : lines.ColourOrder()) {
+      const zonalis::PolylineSet& set = lines.Lines(key);
+      const unsigned char red = (key >> 16) & 0xFF, green = (key >> 8) & 0xFF, blue = key & 0xFF;
+      for (size_t i = 0; i < set.Count(); ++i)
+        for (size_t k = set.Begin(i) + 1; k < set.End(i); ++k) {
+          const zonalis::PolylinePoint &a = set.points[k - 1], &b = set.points[k];
+          pieces.push_back({at(a.x), at(a.y), at(b.x), at(b.y), red, green, blue});
+        }
+    }
+  }
+  // Bands of rows on a few threads: the chart is moving, and the drawing of
+  // a frame is all that is left to do.
+  cache.raster.DrawLines(pieces, zonalis::LoadWorkerThreads(0) + 1);
+  // On a context the dots follow, as the context would fill and rim them:
+  // a dot a fill and a stroke cost a moving chart more than its lines.
+  cache.dots = !smooth;
+  if (cache.dots) {
+    zonalis::TrackMarkerStyle style;
+    for (const zonalis::TrackDot& dot : PlaceCycloneMarkers(vp, &style).dots) {
+      const zonalis::TrackStart& s = m_render.m_trackStarts[dot.track];
+      if (!std::isfinite(dot.x) || !std::isfinite(dot.y)) continue;
+      cache.raster.DrawDot(double(std::lround(dot.x)), double(std::lround(dot.y)),
+                           double(std::lround(style.dotRadius)) + 0.5, s.red, s.green, s.blue);
+    }
+  }
+  cache.basins = basins;
+  cache.valid = true;
+  return true;
+}
+
+bool ZonalisOverlayEngine::DrawTrackLines(unsigned basins, PlugIn_ViewPort* vp) {
+  const int width = vp ? vp->canvasWidth : 0, height = vp ? vp->canvasHeight : 0;
+  wxDC* const dc = m_render.m_dc;
+  zonalis::TrackRasterCache& cache = m_render.m_trackRaster;
+  const bool ours = !m_render.m_strokeTracks;
+  if (ours && dc && LayerFits(dc, width, height) && RasteriseTracks(basins, vp, false)) {
+    const zonalis::TrackRaster& raster = cache.raster;
+    if (raster.Empty()) return cache.dots;
+    const int top = raster.Top(), rows = raster.Bottom() - raster.Top() + 1;
+    if (!cache.bitmapValid) {
+      // The image takes plain colours; only the dots' rims are partly
+      // covered.
+      wxImage image(width, rows, false);
+      auto* alpha = static_cast<unsigned char*>(std::malloc(size_t(width) * size_t(rows)));
+      if (image.IsOk() && alpha) {
+        unsigned char* rgb = image.GetData();
+        const uint8_t* p = raster.Pixels().data() + size_t(top) * width * 4;
+        for (size_t i = 0, n = size_t(width) * size_t(rows); i < n; ++i, p += 4) {
+          const unsigned a = p[3];
+          if (a == 255 || a == 0) {
+            rgb[3 * i] = p[0];
+            rgb[3 * i + 1] = p[1];
+            rgb[3 * i + 2] = p[2];
+          } else {
+            for (int c = 0; c < 3; ++c)
+              rgb[3 * i + c] = static_cast<unsigned char>(std::min(255u, (p[c] * 255 + a / 2) / a));
+          }
+          alpha[i] = p[3];
+        }
+        image.SetAlpha(alpha);
+        cache.bitmap = dc->GetGraphicsContext()->CreateBitmapFromImage(image);
+        cache.bitmapValid = !cache.bitmap.IsNull();
+      } else {
+        std::free(alpha);
+      }
+    }
+    if (cache.bitmapValid) {
+      dc->GetGraphicsContext()->DrawBitmap(cache.bitmap, 0, top, width, rows);
+      return cache.dots;
+    }
+  } else if (ours && !dc && GLTexturesOfAnySize() && RasteriseTracks(basins, vp, true)) {
+    const zonalis::TrackRaster& raster = cache.raster;
+    if (raster.Empty()) return cache.dots;
+    const int top = raster.Top(), rows = raster.Bottom() - raster.Top() + 1;
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    if (!cache.texture) {
+      GLuint name = 0;
+      glGenTextures(1, &name);
+      cache.texture = name;
+    }
+    glBindTexture(GL_TEXTURE_2D, cache.texture);
+    if (!cache.textureValid) {
+      // The texture is made once for the canvas; a frame sends only the
+      // rows it inked.
+      if (cache.textureWidth != width || cache.textureHeight != height) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     nullptr);
+        cache.textureWidth = width;
+        cache.textureHeight = height;
+      }
+      glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+      glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+      glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+      glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+      glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, top, width, rows, GL_RGBA, GL_UNSIGNED_BYTE,
+                      raster.Pixels().data() + size_t(top) * width * 4);
+      glPopClientAttrib();
+      cache.textureValid = glGetError() == GL_NO_ERROR;
+      if (!cache.textureValid) cache.textureWidth = cache.textureHeight = 0;
+    }
+    if (cache.textureValid) {
+      // Laid over in the host's matrices, where the strokes would have gone;
+      // premultiplied, which also gathers coverage right in a clear layer.
+      glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_TEXTURE_BIT | GL_CURRENT_BIT);
+      glDisable(GL_TEXTURE_RECTANGLE_ARB);
+      glEnable(GL_TEXTURE_2D);
+      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+      glEnable(GL_BLEND);
+      glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+      const double t0 = double(top) / height, t1 = double(top + rows) / height;
+      glBegin(GL_QUADS);
+      glTexCoord2d(0, t0);
+      glVertex2i(0, top);
+      glTexCoord2d(1, t0);
+      glVertex2i(width, top);
+      glTexCoord2d(1, t1);
+      glVertex2i(width, top + rows);
+      glTexCoord2d(0, t1);
+      glVertex2i(0, top + rows);
+      glEnd();
+      glPopAttrib();
+    }
+    glBindTexture(GL_TEXTURE_2D, bound);
+    if (cache.textureValid) return cache.dots;
+  }
   // Later basins lie on top.
   for (int basin = 0; basin < CYCLONE_BASIN_COUNT; ++basin)
     if (basins & (1u << basin)) StrokeCycloneBasin(CycloneBasin(basin));
+  return false;
 }
 
 bool ZonalisOverlayEngine::MakeTrackLayer(unsigned basins, PlugIn_ViewPort* vp) {
@@ -174,10 +342,10 @@ bool ZonalisOverlayEngine::MakeTrackLayer(unsigned basins, PlugIn_ViewPort* vp) 
     wxMemoryDC layerContext(bitmap);
     if (!layerContext.IsOk() || !layerContext.GetGraphicsContext()) return false;
     m_render.m_dc = &layerContext;
-    for (int basin = 0; basin < CYCLONE_BASIN_COUNT; ++basin)
-      if (basins & (1u << basin)) StrokeCycloneBasin(CycloneBasin(basin));
-    zonalis::TrackMarkerStyle style;
-    DrawTrackDots(PlaceCycloneMarkers(vp, &style));
+    if (!DrawTrackLines(basins, vp)) {
+      zonalis::TrackMarkerStyle style;
+      DrawTrackDots(PlaceCycloneMarkers(vp, &style));
+    }
     m_render.m_dc = dc;
   }
   zonalis::TrackLayer& layer = m_render.m_trackLayer;
@@ -231,10 +399,10 @@ bool ZonalisOverlayEngine::MakeGLTrackLayer(unsigned basins, const int viewport[
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
     m_render.m_glLayerTarget = true;
-    for (int basin = 0; basin < CYCLONE_BASIN_COUNT; ++basin)
-      if (basins & (1u << basin)) StrokeCycloneBasin(CycloneBasin(basin));
-    zonalis::TrackMarkerStyle style;
-    DrawTrackDots(PlaceCycloneMarkers(vp, &style));
+    if (!DrawTrackLines(basins, vp)) {
+      zonalis::TrackMarkerStyle style;
+      DrawTrackDots(PlaceCycloneMarkers(vp, &style));
+    }
     m_render.m_glLayerTarget = false;
     glPopAttrib();
   }
@@ -291,6 +459,14 @@ void ZonalisOverlayEngine::ReleaseGLTrackLayer() {
     glDeleteTextures(1, &name);
   }
   layer = zonalis::GLTrackLayer();
+  zonalis::TrackRasterCache& raster = m_render.m_trackRaster;
+  if (raster.texture) {
+    GLuint name = raster.texture;
+    glDeleteTextures(1, &name);
+  }
+  raster.texture = 0;
+  raster.textureValid = false;
+  raster.textureWidth = raster.textureHeight = 0;
 }
 
 bool ZonalisOverlayEngine::PrepareCycloneBasin(CycloneBasin basin, PlugIn_ViewPort* vp) {

@@ -19,7 +19,7 @@
 #include "render/geometry/colour_legend.h"
 #include "render/geometry/cyclone_markers.h"
 #include "render/geometry/track_polylines.h"
-
+#include "render/geometry/track_raster.h"
 #include "zonalis_types.h"
 
 namespace zonalis {
@@ -86,6 +86,21 @@ struct GLTrackLayer {
   int width = 0, height = 0;  // of the texture
 };
 
+// The track lines of every shown basin drawn by our own rasteriser, kept
+// while the view and the tracks stay: hard-edged for a drawing context,
+// smoothed for OpenGL. The bitmap holds its inked rows; the texture is the
+// canvas, with the inked rows sent to it.
+struct TrackRasterCache {
+  bool valid = false;
+  unsigned basins = 0;
+  TrackRaster raster;
+  bool dots = false;  // the track start dots are in it too
+  wxGraphicsBitmap bitmap;
+  bool bitmapValid = false;
+  unsigned int texture = 0;
+  int textureWidth = 0, textureHeight = 0;
+  bool textureValid = false;
+};
 
 struct ZonalisRenderState {
   wxDC* m_dc = nullptr;  // context of the redraw in progress; null with OpenGL
@@ -121,6 +136,11 @@ struct ZonalisRenderState {
   zonalis::BasinTrackCache m_trackCache[CYCLONE_BASIN_COUNT];
   zonalis::TrackLayer m_trackLayer;
   zonalis::GLTrackLayer m_glTrackLayer;
+  zonalis::TrackRasterCache m_trackRaster;
+  std::vector<zonalis::TrackRaster::Piece> m_trackRasterPieces;  // reused each frame
+  // Track lines stroked by the context or OpenGL instead of drawn by our
+  // rasteriser (to compare the two).
+  bool m_strokeTracks = false;
   // Set while OpenGL lines are drawn into a transparent layer.
   bool m_glLayerTarget = false;
   // The track layer laid over this frame holds the track start dots.

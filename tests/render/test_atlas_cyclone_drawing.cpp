@@ -406,9 +406,12 @@ TEST(CycloneDrawing, JoinedTracksGiveThePixelsOfTheirPieces) {
         dc.SetBackground(wxBrush(ground));
         dc.Clear();
         engine.m_render.m_dc = &dc;
-        // Stroked afresh, not laid over from what the frame before kept.
+        // Stroked afresh, not laid over from what the frame before kept, nor
+        // drawn by our own rasteriser.
         for (zonalis::BasinTrackCache& kept : engine.m_render.m_trackCache) kept.linesValid = false;
+        engine.m_render.m_strokeTracks = true;
         engine.DrawCyclones(&vp);
+        engine.m_render.m_strokeTracks = false;
         engine.m_render.m_dc = nullptr;
       }
       {
@@ -461,6 +464,123 @@ TEST(CycloneDrawing, JoinedTracksGiveThePixelsOfTheirPieces) {
       EXPECT_GT(drawn, 1000) << "zoom " << zoom;
       EXPECT_EQ(differing, 0) << "zoom " << zoom << " of " << drawn << " pixels drawn";
     }
+  }
+}
+
+// Our rasteriser stands in for the context's stroker of hard 1-px lines and
+// for its dots: both ink whole pixels of a line, so they may only disagree
+// about an edge pixel: each pixel inked on one side and not the same on the
+// other has ink within a pixel on the other side, and few pixels differ by
+// more than the dots' smoothed rims do.
+TEST(CycloneDrawing, RasterisedTracksDifferFromStrokesOnlyAtTheirEdges) {
+  constexpr int kRimSmoothing = 32;
+  Rig rig(wxSize(640, 400), PlotaraRenderMode::DrawingContext);
+  ASSERT_TRUE(rig.Ok()) << rig.Error();
+  ShowRandomStorms(rig);
+  ZonalisOverlayEngine& engine = *rig.Engine();
+  for (double zoom : {1.5, 4.0}) {
+    rig.Host().SetView(10, 170, zoom);
+    PlugIn_ViewPort vp = rig.Host().GetViewPort();
+    engine.m_render.m_strokeTracks = true;
+    const wxImage stroked = TrackFrame(engine, vp, true);
+    engine.m_render.m_strokeTracks = false;
+    for (zonalis::BasinTrackCache& kept : engine.m_render.m_trackCache) kept.linesValid = false;
+    const wxImage ours = TrackFrame(engine, vp, true);
+    ASSERT_FALSE(engine.m_render.m_trackLayer.valid) << "drawn, not laid over";
+    ASSERT_TRUE(engine.m_render.m_trackRaster.valid) << "by the rasteriser";
+    const wxImage ground = TrackFrame(engine, vp, false);
+    int inked = 0, differing = 0, unlike = 0, far = 0;
+    for (int y = 0; y < ours.GetHeight(); ++y)
+      for (int x = 0; x < ours.GetWidth(); ++x) {
+        const auto same = [x, y](const wxImage& a, const wxImage& b) {
+          return a.GetRed(x, y) == b.GetRed(x, y) && a.GetGreen(x, y) == b.GetGreen(x, y) &&
+                 a.GetBlue(x, y) == b.GetBlue(x, y);
+        };
+        inked += !same(stroked, ground);
+        if (same(stroked, ours)) continue;
+        ++differing;
+        const int d = std::max({std::abs(stroked.GetRed(x, y) - ours.GetRed(x, y)),
+                                std::abs(stroked.GetGreen(x, y) - ours.GetGreen(x, y)),
+                                std::abs(stroked.GetBlue(x, y) - ours.GetBlue(x, y))});
+        // The dots' rims are smoothed on both sides, a little differently.
+        unlike += d > kRimSmoothing;
+        // Wherever either side inked this pixel, the other inked one within
+        // a pixel (a later piece may cover the colour itself there).
+        for (const auto& [one, other] :
+             {std::make_pair(&stroked, &ours), std::make_pair(&ours, &stroked)}) {
+          if (same(*one, ground)) continue;
+          bool near = false;
+          for (int yy = std::max(0, y - 1); yy <= std::min(ours.GetHeight() - 1, y + 1); ++yy)
+            for (int xx = std::max(0, x - 1); xx <= std::min(ours.GetWidth() - 1, x + 1); ++xx)
+              near = near || ColourDistance(*other, xx, yy,
+                                            wxColour(ground.GetRed(xx, yy), ground.GetGreen(xx, yy),
+                                                     ground.GetBlue(xx, yy))) != 0;
+          far += !near;
+        }
+      }
+    EXPECT_GT(inked, 1000) << "zoom " << zoom;
+    EXPECT_EQ(far, 0) << "zoom " << zoom;
+    EXPECT_LT(unlike, inked / 20) << "zoom " << zoom << ": " << unlike << " of " << inked;
+    std::printf("zoom %.1f: %d of %d inked pixels differ, %d by more than %d\n", zoom, differing,
+                inked, unlike, kRimSmoothing);
+  }
+}
+
+// In OpenGL our smoothed lines stand in for the driver's: a pixel may differ
+// in how much of a line's colour it takes, but none goes from untouched on
+// one side to (nearly) fully inked on the other.
+TEST(CycloneDrawing, RasterisedTracksInOpenGLDifferFromLinesOnlyInTheirSmoothing) {
+  Rig rig(wxSize(640, 400), PlotaraRenderMode::OpenGL);
+  ASSERT_TRUE(rig.Ok()) << rig.Error();
+  ShowRandomStorms(rig);
+  rig.Dialog()->m_showCyclones->Enable();
+  rig.Dialog()->m_showCyclones->SetValue(false);
+  ZonalisOverlayEngine& engine = *rig.Engine();
+  for (double zoom : {1.5, 4.0}) {
+    rig.Host().SetView(10, 170, zoom);
+    const wxImage ground = rig.Host().RenderFrame();
+    rig.Dialog()->m_showCyclones->SetValue(true);
+    for (zonalis::BasinTrackCache& kept : engine.m_render.m_trackCache) kept.linesValid = false;
+    engine.m_render.m_strokeTracks = true;
+    const wxImage stroked = rig.Host().RenderFrame();
+    engine.m_render.m_strokeTracks = false;
+    for (zonalis::BasinTrackCache& kept : engine.m_render.m_trackCache) kept.linesValid = false;
+    const wxImage ours = rig.Host().RenderFrame();
+    // (A frame the host happens to draw twice comes from the layer, which
+    // holds the same drawing.)
+    ASSERT_TRUE(engine.m_render.m_trackRaster.textureValid) << "by the rasteriser";
+    rig.Dialog()->m_showCyclones->SetValue(false);
+    // How far a pixel is from the ground, as a share of the farthest.
+    const auto away = [&ground](const wxImage& a, int x, int y) {
+      return std::max({std::abs(a.GetRed(x, y) - ground.GetRed(x, y)),
+                       std::abs(a.GetGreen(x, y) - ground.GetGreen(x, y)),
+                       std::abs(a.GetBlue(x, y) - ground.GetBlue(x, y))});
+    };
+    int inked = 0, differing = 0, jumps = 0, worst = 0;
+    for (int y = 0; y < ours.GetHeight(); ++y)
+      for (int x = 0; x < ours.GetWidth(); ++x) {
+        const int a = away(stroked, x, y), b = away(ours, x, y);
+        inked += a > 0;
+        const int d = std::max({std::abs(stroked.GetRed(x, y) - ours.GetRed(x, y)),
+                                std::abs(stroked.GetGreen(x, y) - ours.GetGreen(x, y)),
+                                std::abs(stroked.GetBlue(x, y) - ours.GetBlue(x, y))});
+        differing += d > 2;
+        worst = std::max(worst, d);
+        // Untouched on one side, on the other as inked as the most inked
+        // pixel next to it (its line's full colour) within a quarter.
+        const auto full = [&](const wxImage& image, int at) {
+          int peak = 0;
+          for (int yy = std::max(0, y - 1); yy <= std::min(image.GetHeight() - 1, y + 1); ++yy)
+            for (int xx = std::max(0, x - 1); xx <= std::min(image.GetWidth() - 1, x + 1); ++xx)
+              peak = std::max(peak, away(image, xx, yy));
+          return at > 64 && at >= 0.75 * peak;
+        };
+        jumps += (a == 0 && full(ours, b)) || (b == 0 && full(stroked, a));
+      }
+    EXPECT_GT(inked, 1000) << "zoom " << zoom;
+    EXPECT_EQ(jumps, 0) << "zoom " << zoom;
+    std::printf("zoom %.1f: %d of %d inked pixels differ by more than 2, at most %d\n", zoom,
+                differing, inked, worst);
   }
 }
 

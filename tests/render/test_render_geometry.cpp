@@ -16,6 +16,7 @@
 #include "render/geometry/polyline_join.h"
 #include "render/geometry/symbol_grid.h"
 #include "render/geometry/track_polylines.h"
+#include "render/geometry/track_raster.h"
 
 namespace zonalis {
 
@@ -512,6 +513,60 @@ TEST(JoinSegments, EverySegmentOnceInAsFewChainsAsTheEndsAllow) {
   zonalis::JoinSegments(rings, &lines);
   EXPECT_EQ(Undirected(SegmentsOf(lines)), Undirected(rings));
   EXPECT_LE(lines.Count(), 4u) << "two rings meeting at one point";
+}
+
+// Pieces drawn in bands of rows on several threads give the pixels of
+// drawing them one after another, in both kinds of edge; pieces reaching
+// far beyond the raster, or with ends that are not numbers, draw only what
+// lies inside, or nothing.
+TEST(TrackRaster, BandsOfRowsGiveThePixelsOfOnePieceAfterAnother) {
+  std::mt19937 random(11);
+  std::vector<TrackRaster::Piece> pieces;
+  for (int i = 0; i < 3000; ++i) {
+    const double x = random() % 200 - 10, y = random() % 120 - 10;
+    const double dx = (random() % 13) - 6.0, dy = (random() % 13) - 6.0;
+    pieces.push_back({x, y, x + dx, y + dy, static_cast<unsigned char>(random() % 256),
+                      static_cast<unsigned char>(random() % 256),
+                      static_cast<unsigned char>(random() % 256)});
+  }
+  const double nan = std::nan("");
+  pieces.push_back({-1e7, -5e6, 1e7, 5e6, 1, 2, 3});  // across the whole raster
+  pieces.push_back({nan, 3, 4, 5, 9, 9, 9});
+  pieces.push_back({1e30, 3, 4, 5, 9, 9, 9});
+  pieces.push_back({50, 50, 50, 50, 7, 7, 7});  // a dot
+  for (TrackRaster::Edges edges : {TrackRaster::Edges::kHard, TrackRaster::Edges::kSmooth}) {
+    TrackRaster one;
+    one.Reset(180, 100, edges);
+    for (const TrackRaster::Piece& p : pieces)
+      one.DrawLine(p.x1, p.y1, p.x2, p.y2, p.red, p.green, p.blue);
+    ASSERT_FALSE(one.Empty());
+    for (int threads : {1, 3, 8}) {
+      TrackRaster bands;
+      bands.Reset(180, 100, edges);
+      bands.DrawLines(pieces, threads);
+      EXPECT_EQ(bands.Pixels(), one.Pixels()) << threads << " threads";
+      // Drawn again after a reset: the rows cleared leave nothing behind.
+      bands.Reset(180, 100, edges);
+      bands.DrawLines(pieces, threads);
+      EXPECT_EQ(bands.Pixels(), one.Pixels()) << threads << " threads, again";
+    }
+  }
+  // The piece across the raster inks its middle; a hard edge is whole.
+  TrackRaster across;
+  across.Reset(180, 100, TrackRaster::Edges::kHard);
+  across.DrawLine(-1e7, 50, 1e7, 50, 10, 20, 30);
+  const std::vector<uint8_t>& px = across.Pixels();
+  for (int x = 0; x < 180; x += 37) {
+    const size_t at = (50 * 180 + size_t(x)) * 4;
+    EXPECT_EQ(px[at + 3], 255) << x;
+    EXPECT_EQ(px[at], 10) << x;
+    EXPECT_EQ(px[at - 180 * 4 + 3], 0) << "one pixel thick, " << x;
+  }
+  TrackRaster none;
+  none.Reset(0, 100, TrackRaster::Edges::kHard);
+  none.DrawLine(1, 1, 5, 5, 1, 1, 1);
+  none.DrawLines(pieces, 4);
+  EXPECT_TRUE(none.Empty());
 }
 
 }  // namespace zonalis
