@@ -33,7 +33,10 @@ struct OverlayCircle {
 
 struct PolylineSet;
 
-class ZonalisOverlayEngine : public ZonalisDataStore, public zonalis::EngineValues {
+// The small interface comes first: a base placed after the store's hundreds
+// of megabytes would lie further from the object's start than the
+// sanitizers' type checks accept.
+class ZonalisOverlayEngine : public zonalis::EngineValues, public ZonalisDataStore {
  public:
   // Loads every data file under a cancellable progress dialog over `dialog`,
   // which may be null (no dialogs: nothing to enable, prompt or untick).
