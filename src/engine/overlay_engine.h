@@ -94,6 +94,12 @@ class ZonalisOverlayEngine : public zonalis::EngineValues, public ZonalisDataSto
                          const std::function<wxImage()>& make);
   void DrawNumbers(int type, PlugIn_ViewPort* vp);
   void DrawNumberLabel(int x, int y, const wxColour& colour, double value);
+  // The labels in their order, as DrawNumberLabel draws each; in OpenGL
+  // from the label atlas in one primitive where they fit in it.
+  void DrawNumberLabels(const std::vector<NumberLabelPlacement>& labels);
+  // The label's place in the atlas, packed on first use with the OpenGL
+  // context current; null when the atlas is full or cannot be made.
+  const NumberLabelAtlas::Slot* NumberLabelAtlasSlotFor(double value);
   wxImage& GetNumberLabel(double value);
   // The label's texture, made on first use with the OpenGL context current;
   // null when it cannot be made.

@@ -4,6 +4,7 @@
 #include <wx/font.h>
 #include <wx/intl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -29,6 +30,21 @@ wxColour HostColour(const char* name, const wxColour& fallback) {
   wxColour colour = fallback;
   GetGlobalColor(name, &colour);
   return colour;
+}
+
+// A label image's texels as OpenGL takes them: its alpha, or opaque.
+std::vector<unsigned char> LabelTexels(const wxImage& image) {
+  const size_t pixels = static_cast<size_t>(image.GetWidth()) * image.GetHeight();
+  const unsigned char* rgb = image.GetData();
+  const unsigned char* alpha = image.GetAlpha();
+  std::vector<unsigned char> rgba(pixels * 4);
+  for (size_t i = 0; i < pixels; ++i) {
+    rgba[4 * i + 0] = rgb[3 * i + 0];
+    rgba[4 * i + 1] = rgb[3 * i + 1];
+    rgba[4 * i + 2] = rgb[3 * i + 2];
+    rgba[4 * i + 3] = alpha ? alpha[i] : 255;
+  }
+  return rgba;
 }
 
 }  // namespace
@@ -127,17 +143,121 @@ void ZonalisOverlayEngine::DrawNumberLabel(int x, int y, const wxColour& colour,
   glBindTexture(GL_TEXTURE_RECTANGLE_ARB, 0);
 }
 
+void ZonalisOverlayEngine::DrawNumberLabels(const std::vector<NumberLabelPlacement>& labels) {
+  if (m_render.m_dc) {
+    for (const NumberLabelPlacement& l : labels) DrawNumberLabel(l.x, l.y, l.colour, l.value);
+    return;
+  }
+  // The same quads, texel for texel, as DrawNumberLabel's: only where the
+  // texels come from differs. A label that finds no room in the atlas is
+  // drawn on its own between the runs, so the order of blending holds.
+  // Every label is packed before the run starts: nothing may be uploaded
+  // between a primitive's begin and end.
+  std::vector<const NumberLabelAtlas::Slot*> slots;
+  slots.reserve(labels.size());
+  for (const NumberLabelPlacement& l : labels) slots.push_back(NumberLabelAtlasSlotFor(l.value));
+  bool open = false;
+  const auto close = [&open]() {
+    if (!open) return;
+    glEnd();
+    glDisable(GL_TEXTURE_RECTANGLE_ARB);
+    glBindTexture(GL_TEXTURE_RECTANGLE_ARB, 0);
+    open = false;
+  };
+  for (size_t i = 0; i < labels.size(); ++i) {
+    const NumberLabelPlacement& l = labels[i];
+    const NumberLabelAtlas::Slot* slot = slots[i];
+    if (!slot) {
+      close();
+      DrawNumberLabel(l.x, l.y, l.colour, l.value);
+      continue;
+    }
+    if (!open) {
+      glEnable(GL_BLEND);
+      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_BLEND);
+      glBindTexture(GL_TEXTURE_RECTANGLE_ARB, m_render.m_numberLabelAtlas.name);
+      glEnable(GL_TEXTURE_RECTANGLE_ARB);
+      glBegin(GL_QUADS);
+      open = true;
+    }
+    const int w = slot->width, h = slot->height, hw = w / 2, hh = h / 2;
+    const int u = slot->left, v = slot->top;
+    glColor3ub(l.colour.Red(), l.colour.Green(), l.colour.Blue());
+    glTexCoord2i(u, v);
+    glVertex2i(l.x - hw, l.y - hh);
+    glTexCoord2i(u + w, v);
+    glVertex2i(l.x + hw, l.y - hh);
+    glTexCoord2i(u + w, v + h);
+    glVertex2i(l.x + hw, l.y + hh);
+    glTexCoord2i(u, v + h);
+    glVertex2i(l.x - hw, l.y + hh);
+  }
+  close();
+}
+
+const NumberLabelAtlas::Slot* ZonalisOverlayEngine::NumberLabelAtlasSlotFor(double value) {
+  NumberLabelAtlas& atlas = m_render.m_numberLabelAtlas;
+  const wxString text = NumberLabelText(value);
+  auto found = atlas.slots.find(text);
+  if (found != atlas.slots.end()) return &found->second;
+  const wxImage& image = GetNumberLabel(value);
+  if (!image.IsOk()) return nullptr;
+  // A texel's gap around every label keeps neighbours out of its edge.
+  constexpr int kGap = 1, kSize = NumberLabelAtlas::kSize;
+  const int w = image.GetWidth(), h = image.GetHeight();
+  if (w + kGap > kSize || h + kGap > kSize) return nullptr;
+  if (atlas.shelfLeft + w + kGap > kSize) {
+    atlas.shelfTop += atlas.shelfHeight;
+    atlas.shelfLeft = 0;
+    atlas.shelfHeight = 0;
+  }
+  if (atlas.shelfTop + h + kGap > kSize) return nullptr;  // full: drawn one by one
+  // Errors left by others would be taken for ours below.
+  for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+  }
+  if (atlas.name == 0) {
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    if (name == 0) return nullptr;
+    const std::vector<unsigned char> clear(static_cast<size_t>(kSize) * kSize * 4, 0);
+    glBindTexture(GL_TEXTURE_RECTANGLE_ARB, name);
+    glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    glTexImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, GL_RGBA, kSize, kSize, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 clear.data());
+    glPopClientAttrib();
+    glBindTexture(GL_TEXTURE_RECTANGLE_ARB, 0);
+    atlas.name = name;
+  }
+  const std::vector<unsigned char> rgba = LabelTexels(image);
+  glBindTexture(GL_TEXTURE_RECTANGLE_ARB, atlas.name);
+  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+  glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+  glTexSubImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, atlas.shelfLeft, atlas.shelfTop, w, h, GL_RGBA,
+                  GL_UNSIGNED_BYTE, rgba.data());
+  glPopClientAttrib();
+  glBindTexture(GL_TEXTURE_RECTANGLE_ARB, 0);
+  // A label that did not arrive is drawn on its own rather than left blank.
+  if (glGetError() != GL_NO_ERROR) return nullptr;
+  NumberLabelAtlas::Slot& slot = atlas.slots[text];
+  slot = NumberLabelAtlas::Slot{atlas.shelfLeft, atlas.shelfTop, w, h};
+  atlas.shelfLeft += w + kGap;
+  atlas.shelfHeight = std::max(atlas.shelfHeight, h + kGap);
+  return &slot;
+}
+
 bool UploadLabelTexture(const wxImage& image, NumberLabelTexture* texture) {
   const int w = image.GetWidth(), h = image.GetHeight();
-  const unsigned char* rgb = image.GetData();
-  const unsigned char* alpha = image.GetAlpha();
-  std::vector<unsigned char> rgba(static_cast<size_t>(w) * h * 4);
-  for (size_t i = 0; i < static_cast<size_t>(w) * h; ++i) {
-    rgba[4 * i + 0] = rgb[3 * i + 0];
-    rgba[4 * i + 1] = rgb[3 * i + 1];
-    rgba[4 * i + 2] = rgb[3 * i + 2];
-    rgba[4 * i + 3] = alpha ? alpha[i] : 255;
-  }
+  const std::vector<unsigned char> rgba = LabelTexels(image);
   GLuint name = 0;
   glGenTextures(1, &name);
   if (name == 0) return false;
@@ -174,6 +294,9 @@ void ZonalisOverlayEngine::ReleaseNumberLabelTextures() {
     if (name != 0) glDeleteTextures(1, &name);
   }
   m_render.m_numberLabelTextures.clear();
+  GLuint atlas = m_render.m_numberLabelAtlas.name;
+  if (atlas != 0) glDeleteTextures(1, &atlas);
+  m_render.m_numberLabelAtlas = NumberLabelAtlas();
 }
 
 }  // namespace zonalis

@@ -34,6 +34,23 @@ bool AllFinite(double a, double b, double c) {
   return std::isfinite(a) && std::isfinite(b) && std::isfinite(c);
 }
 
+// The vertices of a circle as OpenGL draws it, edge by edge, the loop's
+// closing edge last. The angle is accumulated, not multiplied out, so the
+// vertex count is the one the repeated addition gives.
+template <typename Edge>
+void ForEachGLCircleEdge(double x, double y, double radius, Edge&& edge) {
+  constexpr double kStep = kPi / 30;
+  const double x0 = x + radius, y0 = y;
+  double px = x0, py = y0;
+  for (double a = kStep; a < 2 * kPi; a += kStep) {
+    const double nx = x + radius * std::cos(a), ny = y + radius * std::sin(a);
+    edge(px, py, nx, ny);
+    px = nx;
+    py = ny;
+  }
+  edge(px, py, x0, y0);
+}
+
 void SetGLLineState() {
   glEnable(GL_LINE_SMOOTH);
   glEnable(GL_BLEND);
@@ -253,7 +270,24 @@ void ZonalisOverlayEngine::DrawOverlayCircle(double x, double y, double radius,
 void ZonalisOverlayEngine::DrawOverlayCircles(const std::vector<OverlayCircle>& circles,
                                               const wxColour& colour, int opacity, double width) {
   if (circles.empty()) return;
-  wxGraphicsContext* gc = m_render.m_dc ? m_render.m_dc->GetGraphicsContext() : nullptr;
+  if (!m_render.m_dc) {
+    // The loops' edges as separate lines in one primitive, in the loops'
+    // order: the rasteriser smooths every edge of a loop on its own anyway,
+    // so the pixels are the loops', without a draw call per circle.
+    SetGLColour(colour, opacity, width);
+    SetGLLineState();
+    glBegin(GL_LINES);
+    for (const OverlayCircle& c : circles) {
+      if (!AllFinite(c.x, c.y, c.radius)) continue;
+      ForEachGLCircleEdge(c.x, c.y, c.radius, [](double x1, double y1, double x2, double y2) {
+        glVertex2d(x1, y1);
+        glVertex2d(x2, y2);
+      });
+    }
+    glEnd();
+    return;
+  }
+  wxGraphicsContext* gc = m_render.m_dc->GetGraphicsContext();
   if (!gc) {
     for (const OverlayCircle& c : circles)
       DrawOverlayCircle(c.x, c.y, c.radius, colour, opacity, width);

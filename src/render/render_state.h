@@ -5,6 +5,7 @@
 #define ZONALIS_RENDER_RENDER_STATE_H
 
 #include <wx/bitmap.h>
+#include <wx/colour.h>
 #include <wx/dc.h>
 #include <wx/gdicmn.h>
 #include <wx/graphics.h>
@@ -45,6 +46,26 @@ struct NumberLabelTexture {
 // its own; false, with texture untouched, when OpenGL gives no texture name.
 bool UploadLabelTexture(const wxImage& image, NumberLabelTexture* texture);
 
+// Number labels packed side by side into one rectangle texture, so that a
+// run of labels goes out as one primitive: a draw call and a texture switch
+// per label were most of what a field of figures cost in OpenGL.
+struct NumberLabelAtlas {
+  struct Slot {
+    int left = 0, top = 0, width = 0, height = 0;
+  };
+  static constexpr int kSize = 1024;  // texels on a side
+  unsigned int name = 0;
+  int shelfLeft = 0, shelfTop = 0, shelfHeight = 0;  // the row being filled
+  std::map<wxString, Slot> slots;
+};
+
+// A label to draw centred on a pixel, in a colour (OpenGL's) and with the
+// value's text.
+struct NumberLabelPlacement {
+  int x = 0, y = 0;
+  wxColour colour;
+  double value = 0;
+};
 
 // One basin's tracks as the last frame drew them. The shown points hold as
 // long as the storms and the filter do; the polylines and track starts as
@@ -111,6 +132,8 @@ struct ZonalisRenderState {
   std::map<wxString, wxBitmap> m_numberLabelBitmaps;
   // And as OpenGL textures, once each.
   std::map<wxString, NumberLabelTexture> m_numberLabelTextures;
+  // And packed together, for labels drawn in runs.
+  NumberLabelAtlas m_numberLabelAtlas;
   // The drawing-context notice box, made once for its (translated) text.
   wxBitmap m_overlayMapNotice;
   wxString m_overlayMapNoticeText;

@@ -43,8 +43,8 @@ void ZonalisOverlayEngine::DrawWindAtlas(PlugIn_ViewPort* vp) {
       &roses);
 
   // Every line and circle of every rose is black and of one width: they go
-  // out as one stroke each, and the figures on top, instead of thousands of
-  // strokes a frame.
+  // out as one stroke each, and the figures on top as one run of labels,
+  // instead of thousands of strokes and draw calls a frame.
   std::vector<OverlaySegment> lines;
   std::vector<OverlayCircle> circles;
   circles.reserve(roses.size());
@@ -58,13 +58,19 @@ void ZonalisOverlayEngine::DrawWindAtlas(PlugIn_ViewPort* vp) {
   const wxColour& black = *wxBLACK;
   DrawOverlayCircles(circles, black, opacity, ROSE_LINE_WIDTH);
   DrawOverlayLines(lines, black, opacity, ROSE_LINE_WIDTH);
+  std::vector<NumberLabelPlacement> figures;
   for (const WindRoseGeometry& rose : roses) {
     const int cx = int(rose.cx), cy = int(rose.cy);
-    if (rose.figure == RoseFigure::Gale) DrawNumberLabel(cx, cy, *wxRED, rose.figureValue);
-    if (rose.figure == RoseFigure::Calm) DrawNumberLabel(cx, cy, kCalmFigure, rose.figureValue);
+    if (rose.figure == RoseFigure::Gale)
+      figures.push_back(NumberLabelPlacement{cx, cy, *wxRED, rose.figureValue});
+    if (rose.figure == RoseFigure::Calm)
+      figures.push_back(NumberLabelPlacement{cx, cy, kCalmFigure, rose.figureValue});
     for (const RosePetal& petal : rose.petals)
-      if (petal.cutOpen) DrawNumberLabel(petal.labelX, petal.labelY, black, petal.labelValue);
+      if (petal.cutOpen)
+        figures.push_back(
+            NumberLabelPlacement{petal.labelX, petal.labelY, black, petal.labelValue});
   }
+  DrawNumberLabels(figures);
 }
 
 }  // namespace zonalis

@@ -585,3 +585,75 @@ TEST(CycloneDrawing, RasterisedTracksInOpenGLDifferFromLinesOnlyInTheirSmoothing
 }
 
 }  // namespace zonalis
+
+namespace zonalis {
+
+// The atlas's figures in OpenGL come from labels packed into one texture
+// and drawn in one run; with the packed texture full every figure is drawn
+// on its own, as before packing. Overlapping roses of random cells (gales,
+// calms, cut-open petals) must come out the same, pixel for pixel, whether
+// packed on first use, reused from the packing, or drawn one by one.
+TEST(WindAtlasDrawing, PackedFiguresInOpenGLGiveThePixelsOfFiguresDrawnOneByOne) {
+  Rig rig(wxSize(640, 400), PlotaraRenderMode::OpenGL);
+  ASSERT_TRUE(rig.Ok()) << rig.Error();
+  ASSERT_EQ(rig.Host().GetRenderMode(), PlotaraRenderMode::OpenGL) << "no OpenGL on this display";
+  rig.Host().SetView(10, -30, std::log2(640 * 360.0 / 40 / 256));  // 40 degrees across
+  ZonalisConfigDialog* config = rig.Dialog()->m_configDialog;
+  config->m_windAtlas->SetValue(true);
+  config->m_windAtlasSize->SetValue(80);
+  config->m_windAtlasSpacing->SetValue(40);  // petals and figures of neighbours overlap
+  config->m_windAtlasOpacity->SetValue(205);
+  ZonalisOverlayEngine& engine = *rig.Engine();
+  engine.m_selectedMonth = 6;
+  auto record = std::make_unique<WindRecord>(180, 360, 8);
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int> weight(0, 255), share(0, 30), sector(0, 7);
+  for (size_t i = 0; i < size_t(180) * 360; ++i) {
+    uint8_t directions[8], speeds[8];
+    for (int k = 0; k < 8; ++k) {
+      directions[k] = uint8_t(weight(random) / 8);
+      speeds[k] = uint8_t(weight(random));
+    }
+    directions[sector(random)] = 255;  // one petal at or above the cap: cut open
+    record->SetCell(i, uint8_t(share(random)), uint8_t(share(random)), directions, speeds);
+  }
+  engine.m_windRecords[6] = std::move(record);
+  rig.Dialog()->m_showWind->Enable();
+  rig.Dialog()->m_showWind->SetValue(false);
+  const wxImage ground = rig.Frame();
+  rig.Dialog()->m_showWind->SetValue(true);
+
+  NumberLabelAtlas& atlas = engine.m_render.m_numberLabelAtlas;
+  const wxImage packed = rig.Frame();
+  ASSERT_TRUE(packed.IsOk());
+  ASSERT_GT(DifferingPixels(ground, packed), 5000) << "roses are drawn";
+  ASSERT_GT(atlas.slots.size(), 10u) << "figures came from the packed labels";
+  const wxImage reused = rig.Frame();
+  EXPECT_EQ(DifferingPixels(packed, reused), 0);
+
+  // Full: nothing more is packed, every figure is drawn by itself.
+  const unsigned int name = atlas.name;
+  atlas.slots.clear();
+  atlas.shelfTop = NumberLabelAtlas::kSize;
+  const wxImage alone = rig.Frame();
+  EXPECT_TRUE(atlas.slots.empty());
+  EXPECT_EQ(DifferingPixels(packed, alone), 0);
+  atlas = NumberLabelAtlas();
+  atlas.name = name;  // packed again into the same texture
+  EXPECT_EQ(DifferingPixels(packed, rig.Frame()), 0);
+
+  // The figures are there: gale figures are red, calm ones blue.
+  const auto inked = [](const wxImage& image, const wxColour& colour) {
+    int n = 0;
+    for (int y = 0; y < image.GetHeight(); ++y)
+      for (int x = 0; x < image.GetWidth(); ++x) n += ColourDistance(image, x, y, colour) < 40;
+    return n;
+  };
+  for (const wxColour& figure : {wxColour(255, 0, 0), wxColour(0, 0, 180)}) {
+    EXPECT_GT(inked(packed, figure), 50 + inked(ground, figure)) << figure.GetAsString();
+  }
+  config->m_windAtlas->SetValue(false);
+  EXPECT_EQ(DifferingPixels(ground, rig.Frame()), 0);
+}
+
+}  // namespace zonalis
