@@ -47,6 +47,31 @@ std::vector<unsigned char> LabelTexels(const wxImage& image) {
   return rgba;
 }
 
+// Rows of texels packed one after another, whatever the context was left with.
+void UnpackTightRows() {
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+  glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+}
+
+// A rectangle texture of w × h RGBA texels, sampled without filtering;
+// 0 when OpenGL gives no texture name.
+GLuint NewRectangleTexture(int w, int h, const unsigned char* rgba) {
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  if (name == 0) return 0;
+  glBindTexture(GL_TEXTURE_RECTANGLE_ARB, name);
+  glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+  UnpackTightRows();
+  glTexImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  glPopClientAttrib();
+  glBindTexture(GL_TEXTURE_RECTANGLE_ARB, 0);
+  return name;
+}
+
 }  // namespace
 
 void ZonalisOverlayEngine::DrawNumbers(int type, PlugIn_ViewPort* vp) {
@@ -217,31 +242,15 @@ const NumberLabelAtlas::Slot* ZonalisOverlayEngine::NumberLabelAtlasSlotFor(doub
   for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
   }
   if (atlas.name == 0) {
-    GLuint name = 0;
-    glGenTextures(1, &name);
-    if (name == 0) return nullptr;
     const std::vector<unsigned char> clear(static_cast<size_t>(kSize) * kSize * 4, 0);
-    glBindTexture(GL_TEXTURE_RECTANGLE_ARB, name);
-    glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-    glTexImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, GL_RGBA, kSize, kSize, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 clear.data());
-    glPopClientAttrib();
-    glBindTexture(GL_TEXTURE_RECTANGLE_ARB, 0);
+    const GLuint name = NewRectangleTexture(kSize, kSize, clear.data());
+    if (name == 0) return nullptr;
     atlas.name = name;
   }
   const std::vector<unsigned char> rgba = LabelTexels(image);
   glBindTexture(GL_TEXTURE_RECTANGLE_ARB, atlas.name);
   glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-  glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-  glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+  UnpackTightRows();
   glTexSubImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, atlas.shelfLeft, atlas.shelfTop, w, h, GL_RGBA,
                   GL_UNSIGNED_BYTE, rgba.data());
   glPopClientAttrib();
@@ -258,21 +267,8 @@ const NumberLabelAtlas::Slot* ZonalisOverlayEngine::NumberLabelAtlasSlotFor(doub
 bool UploadLabelTexture(const wxImage& image, NumberLabelTexture* texture) {
   const int w = image.GetWidth(), h = image.GetHeight();
   const std::vector<unsigned char> rgba = LabelTexels(image);
-  GLuint name = 0;
-  glGenTextures(1, &name);
+  const GLuint name = NewRectangleTexture(w, h, rgba.data());
   if (name == 0) return false;
-  glBindTexture(GL_TEXTURE_RECTANGLE_ARB, name);
-  glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-  glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-  glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-  glTexImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-               rgba.data());
-  glPopClientAttrib();
-  glBindTexture(GL_TEXTURE_RECTANGLE_ARB, 0);
   *texture = NumberLabelTexture{name, w, h};
   return true;
 }
