@@ -9,26 +9,11 @@
 #include <vector>
 
 #include "support/data_files.h"
+#include "support/program_run.h"
 
 namespace zonalis {
 
 namespace {
-
-struct Output {
-  int status = -1;
-  std::string out;  // standard output and error together
-};
-
-Output Shell(const std::string& command) {
-  Output run;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return run;
-  char buffer[512];
-  while (std::fgets(buffer, sizeof buffer, pipe)) run.out += buffer;
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
 
 std::string Trimmed(std::string text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
@@ -56,15 +41,15 @@ std::vector<std::string> ProgramNames() {
 
 TEST(DebianPackage, BuildsListsUnpacksAndItsProgramsRun) {
   ScratchDir dir;
-  const std::string arch = Trimmed(Shell("dpkg --print-architecture").out);
+  const std::string arch = Trimmed(RunShell("dpkg --print-architecture").out);
   ASSERT_FALSE(arch.empty());
-  const Output cpack =
-      Shell("cd " ZONALIS_BINARY_DIR " && cpack -G DEB -B " + dir.path() + "packages");
+  const RunResult cpack =
+      RunShell("cd " ZONALIS_BINARY_DIR " && cpack -G DEB -B " + dir.path() + "packages");
   ASSERT_EQ(cpack.status, 0) << cpack.out;
   const std::string deb = dir.path() + "packages/zonalis_" ZONALIS_VERSION "_" + arch + ".deb";
-  ASSERT_EQ(Shell("test -f " + deb).status, 0) << cpack.out;
+  ASSERT_EQ(RunShell("test -f " + deb).status, 0) << cpack.out;
 
-  const Output list = Shell("dpkg-deb --contents " + deb);
+  const RunResult list = RunShell("dpkg-deb --contents " + deb);
   ASSERT_EQ(list.status, 0) << list.out;
   std::vector<std::string> wanted = {
       "./usr/lib/plotara/plugins/libzonalis_pi.so",
@@ -83,32 +68,32 @@ TEST(DebianPackage, BuildsListsUnpacksAndItsProgramsRun) {
   EXPECT_FALSE(Contains(list.out, "tiny_pi")) << list.out;
   EXPECT_FALSE(Contains(list.out, "test_")) << list.out;
 
-  const Output depends = Shell("dpkg-deb --field " + deb + " Depends");
+  const RunResult depends = RunShell("dpkg-deb --field " + deb + " Depends");
   EXPECT_TRUE(Contains(depends.out, "libwxgtk3.2")) << depends.out;
   EXPECT_TRUE(Contains(depends.out, "libc6")) << depends.out;
 
   // Unpacked into a root of its own, as dpkg would put it under /.
   const std::string root = dir.path() + "root";
-  ASSERT_EQ(Shell("dpkg-deb --extract " + deb + " " + root).status, 0);
-  const Output copyright = Shell("cat " + root + "/usr/share/doc/zonalis/copyright");
+  ASSERT_EQ(RunShell("dpkg-deb --extract " + deb + " " + root).status, 0);
+  const RunResult copyright = RunShell("cat " + root + "/usr/share/doc/zonalis/copyright");
   EXPECT_TRUE(Contains(copyright.out, "License: GPL-2+")) << copyright.out;
   EXPECT_TRUE(Contains(copyright.out, "Natural Earth")) << copyright.out;
   EXPECT_TRUE(Contains(copyright.out, "public domain")) << copyright.out;
 
-  const Output query = Shell(root + "/usr/bin/zonalis-query --help");
+  const RunResult query = RunShell(root + "/usr/bin/zonalis-query --help");
   EXPECT_EQ(query.status, 0) << query.out;
   EXPECT_TRUE(Contains(query.out, "usage: zonalis-query")) << query.out;
-  const Output version = Shell(root + "/usr/bin/zonalis-viewer --version");
+  const RunResult version = RunShell(root + "/usr/bin/zonalis-viewer --version");
   EXPECT_EQ(version.out, "zonalis-viewer " ZONALIS_VERSION "\n");
 
   // The unpacked viewer loads the unpacked plug-in with its defaults, reads
   // data from the unpacked data folder (written by the unpacked tool) and
   // speaks French from the unpacked catalogue.
   const std::string data = root + "/usr/share/plotara/plugins/zonalis/data/";
-  const Output sample = Shell(root + "/usr/bin/zonalis-sample-data " + data);
+  const RunResult sample = RunShell(root + "/usr/bin/zonalis-sample-data " + data);
   ASSERT_EQ(sample.status, 0) << sample.out;
   const std::string png = dir.path() + "dialog.png";
-  const Output viewer = Shell("env -u LC_ALL -u LANGUAGE -u LC_MESSAGES LANG=fr_FR.UTF-8 " + root +
+  const RunResult viewer = RunShell("env -u LC_ALL -u LANGUAGE -u LC_MESSAGES LANG=fr_FR.UTF-8 " + root +
                               "/usr/bin/zonalis-viewer --act tool --act choose:Juillet "
                               "--act tick:Vent --snapshot-window 'Affichage Zonalis' --snapshot " +
                               png);
@@ -117,8 +102,8 @@ TEST(DebianPackage, BuildsListsUnpacksAndItsProgramsRun) {
   EXPECT_FALSE(Contains(viewer.out, "dialog: ")) << "data not found:\n" << viewer.out;
 
   // lintian, Debian's package checker, finds no error.
-  if (Shell("command -v lintian").status != 0) GTEST_SKIP() << "lintian is not installed";
-  const Output lintian = Shell("lintian --fail-on error " + deb);
+  if (RunShell("command -v lintian").status != 0) GTEST_SKIP() << "lintian is not installed";
+  const RunResult lintian = RunShell("lintian --fail-on error " + deb);
   EXPECT_EQ(lintian.status, 0) << lintian.out;
   EXPECT_FALSE(Contains(lintian.out, "\nE: ")) << lintian.out;
 }

@@ -29,6 +29,7 @@
 #include "data/data_store.h"
 #include "support/data_files.h"
 #include "support/plugin_host_fixture.h"
+#include "support/program_run.h"
 #include "ui/config_dialog.h"
 #include "ui/main_dialog.h"
 #include "zonalis_pi.h"
@@ -52,28 +53,6 @@ class FrenchLocaleEnvironment : public ::testing::Environment {
 };
 ::testing::Environment* const kLocaleEnvironment =
     ::testing::AddGlobalTestEnvironment(new FrenchLocaleEnvironment);
-
-struct Output {
-  int status = -1;
-  std::string out;  // standard output and error together
-};
-
-Output Shell(const std::string& command) {
-  Output run;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return run;
-  char buffer[512];
-  while (std::fgets(buffer, sizeof buffer, pipe)) run.out += buffer;
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
-
-std::string Quote(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
 
 wxString StartFrench() {
   wxArrayString dirs;
@@ -126,7 +105,7 @@ std::string EveryTypeEnabled() {
 
 TEST(FrenchCatalogue, TranslatesEveryTextOfTheSourcesNoneFuzzy) {
   // Statistics of the committed translation: everything translated.
-  const Output stats = Shell(
+  const RunResult stats = RunShell(
       "env LC_ALL=C msgfmt --check --statistics -o /dev/null " ZONALIS_SOURCE_DIR "/po/fr.po");
   ASSERT_EQ(stats.status, 0) << stats.out;
   EXPECT_TRUE(std::regex_search(stats.out, std::regex("^[0-9]+ translated messages\\.\n$")))
@@ -136,14 +115,14 @@ TEST(FrenchCatalogue, TranslatesEveryTextOfTheSourcesNoneFuzzy) {
   // texts, so a new or changed text fails here until po/ is refreshed.
   ScratchDir scratch;
   const std::string pot = scratch / "fresh.pot";
-  const Output make = Shell(
+  const RunResult make = RunShell(
       "cmake -DXGETTEXT=xgettext -DSOURCE_DIR=" ZONALIS_SOURCE_DIR " -DVERSION=0 -DOUTPUT=" + pot +
       " -P " ZONALIS_SOURCE_DIR "/po/make_pot.cmake");
   ASSERT_EQ(make.status, 0) << make.out;
-  const Output compare = Shell("env LC_ALL=C msgcmp " ZONALIS_SOURCE_DIR "/po/fr.po " + pot);
+  const RunResult compare = RunShell("env LC_ALL=C msgcmp " ZONALIS_SOURCE_DIR "/po/fr.po " + pot);
   EXPECT_EQ(compare.status, 0) << "po/fr.po lacks texts of the sources:\n" << compare.out;
   // ... and the committed template is the one the sources make.
-  const Output same = Shell(
+  const RunResult same = RunShell(
       "msgcmp --use-untranslated " ZONALIS_SOURCE_DIR "/po/plotara-zonalis_pi.pot " + pot +
       " && msgcmp --use-untranslated " + pot + " " ZONALIS_SOURCE_DIR "/po/plotara-zonalis_pi.pot");
   EXPECT_EQ(same.status, 0) << "po/plotara-zonalis_pi.pot is out of date:\n" << same.out;
@@ -243,7 +222,7 @@ TEST(FrenchViewer, StartsTheEnvironmentsLanguageAndRunsFrenchScripts) {
                                                 " --data-root " +
                              root.path() + " --config " + root / "plotara.conf";
   const std::string png = root / "config.png";
-  const Output run = Shell(
+  const RunResult run = RunShell(
       "env LANG=fr_FR.UTF-8 " + viewer + " --act tool --act choose:Juillet --act tick:Vent --act " +
       Quote("tick:Température de la mer") + " --act press:Réglages --act " +
       Quote("page:Affichages standard") + " --act " + Quote("choose:Pression au niveau de la mer") +
@@ -253,11 +232,11 @@ TEST(FrenchViewer, StartsTheEnvironmentsLanguageAndRunsFrenchScripts) {
   EXPECT_NE(run.out.find("snapshot written to"), std::string::npos) << run.out;
 
   // The same script in English finds nothing under the French language...
-  const Output english = Shell("env LANG=fr_FR.UTF-8 " + viewer + " --act tool --act tick:Wind");
+  const RunResult english = RunShell("env LANG=fr_FR.UTF-8 " + viewer + " --act tool --act tick:Wind");
   EXPECT_EQ(english.status, 1) << english.out;
   EXPECT_NE(english.out.find("tick:Wind"), std::string::npos) << english.out;
   // ... and everything in English without it.
-  const Output plain = Shell("env -u LANG LC_ALL=C " + viewer + " --act tool --act tick:Wind " +
+  const RunResult plain = RunShell("env -u LANG LC_ALL=C " + viewer + " --act tool --act tick:Wind " +
                              "--act press:Config --act " + Quote("page:Standard Displays") +
                              " --snapshot " + root / "english.png");
   EXPECT_EQ(plain.status, 0) << plain.out;
@@ -266,8 +245,8 @@ TEST(FrenchViewer, StartsTheEnvironmentsLanguageAndRunsFrenchScripts) {
 TEST(FrenchLocale, DataFilesAndTheElNinoTableReadTheSameWithADecimalComma) {
   ASSERT_EQ(StartFrench(), "fr_FR");
   ScratchDir dir;
-  const Output sample =
-      Shell(ZONALIS_BINARY_DIR "/tools/zonalis-sample-data " + dir.path() + " --seed 7");
+  const RunResult sample =
+      RunShell(ZONALIS_BINARY_DIR "/tools/zonalis-sample-data " + dir.path() + " --seed 7");
   ASSERT_EQ(sample.status, 0) << sample.out;
   // Decimals in every form the table may hold them, beside the sample's own.
   WriteTextFile(dir / "elnino_years.txt",

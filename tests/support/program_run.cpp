@@ -16,6 +16,25 @@ std::string Quote(const std::string& s) {
   return out + "'";
 }
 
+namespace {
+// Everything the command writes to the pipe, and how it ended.
+void ReadPipe(const std::string& command, RunResult* result) {
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return;
+  char buffer[65536];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) result->out.append(buffer, n);
+  const int status = pclose(pipe);
+  result->status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+}  // namespace
+
+RunResult RunShell(const std::string& command) {
+  RunResult result;
+  ReadPipe(command + " 2>&1", &result);
+  return result;
+}
+
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args) {
   namespace fs = std::filesystem;
   static int counter = 0;
@@ -27,13 +46,7 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   for (const std::string& a : args) command += " " + Quote(a);
   command += " 2>" + Quote(errFile);
   RunResult result;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return result;
-  char buffer[65536];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.out.append(buffer, n);
-  const int status = pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  ReadPipe(command, &result);
   std::ifstream err(errFile);
   result.err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
   fs::remove(errFile);

@@ -21,6 +21,10 @@ struct RunResult {
 // standard error kept apart.
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args);
 
+// Runs a shell command line as given, standard error folded into out (err
+// stays empty).
+RunResult RunShell(const std::string& command);
+
 }  // namespace zonalis
 
 #endif  // ZONALIS_TESTS_SUPPORT_PROGRAM_RUN_H
