@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "data/byte_reader.h"
+#include "data/civil_days.h"
 #include "data/data_store.h"
 #include "data/loaders.h"
 
@@ -22,16 +23,6 @@ constexpr int kLongitudeLimitTenths = 3600;
 bool PossiblePosition(int latTenths, int lonTenths) {
   return latTenths >= -kLatitudeLimitTenths && latTenths <= kLatitudeLimitTenths &&
          lonTenths >= -kLongitudeLimitTenths && lonTenths <= kLongitudeLimitTenths;
-}
-
-// Days from 1970-01-01 to a civil date (proleptic Gregorian).
-int64_t DaysFromCivil(int64_t y, int m, int d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;
-  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
 }
 
 // A local date and hour as wxDateTime(day, month, year, hour) gives it. For

@@ -15,6 +15,7 @@
 
 #include "cf_units.h"
 #include "convert_command.h"
+#include "data/civil_days.h"
 #include "netcdf_grid.h"
 #include "wind_cell_mapping.h"
 #include "wind_counts.h"
@@ -94,16 +95,6 @@ bool IsRegularFile(const std::string& path, std::string* error) {
     return false;
   }
   return true;
-}
-
-// Days from 1970-01-01 of a proleptic Gregorian date.
-int64_t DaysFromCivil(int64_t y, int m, int d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;
-  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
 }
 
 int64_t SecondsOf(const CivilTime& t) {
