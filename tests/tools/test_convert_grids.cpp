@@ -905,17 +905,17 @@ TEST(ConvertGridsLayouts, EveryStorageLayoutGivesTheSameBytes) {
     ASSERT_TRUE(grid.Select("sst", &error)) << error;
     EXPECT_EQ(grid.storedInPlace(), c.inPlace);
     if (c.inPlace) {
-      // The mapped rows are the rows netCDF-C reads, fill values kept.
-      std::vector<float> read;
-      zonalis::convert::NetcdfGrid::FillValues fills, storedFills;
+      // The rows read from the file's bytes are the rows netCDF-C reads,
+      // fill values kept.
+      std::vector<float> read, stored(5 * 1440);
+      zonalis::convert::NetcdfGrid::FillValues fills;
       ASSERT_TRUE(grid.ReadRowsKeepingFills(7, 300, 5, &read, &fills, &error)) << error;
-      const float* stored = grid.StoredRows(7, 300, 5, &storedFills, &error);
-      ASSERT_NE(stored, nullptr) << error;
-      EXPECT_EQ(std::memcmp(stored, read.data(), read.size() * sizeof(float)), 0);
-      EXPECT_EQ(storedFills.a, fills.a);
-      EXPECT_EQ(storedFills.b, fills.b);
-      EXPECT_EQ(grid.StoredRows(12, 0, 1, &storedFills, &error), nullptr);
-      EXPECT_EQ(grid.StoredRows(0, 719, 2, &storedFills, &error), nullptr);
+      ASSERT_TRUE(grid.ReadStoredRows(7, 300, 5, stored.data(), &error)) << error;
+      EXPECT_EQ(std::memcmp(stored.data(), read.data(), read.size() * sizeof(float)), 0);
+      const zonalis::convert::NetcdfGrid::FillValues storedFills = grid.storedFills();
+      EXPECT_EQ(std::memcmp(&storedFills, &fills, sizeof fills), 0);
+      EXPECT_FALSE(grid.ReadStoredRows(12, 0, 1, stored.data(), &error));
+      EXPECT_FALSE(grid.ReadStoredRows(0, 719, 2, stored.data(), &error));
     }
     const std::string out = scratch / (std::string(c.name) + ".out");
     RunResult r = RunConvert({"grid", "SeaSurfaceTemperature", file, "--out", out}, scratch.path());
@@ -933,6 +933,27 @@ TEST(ConvertGridsLayouts, EveryStorageLayoutGivesTheSameBytes) {
     }
   }
   EXPECT_TRUE(reference[0] != reference[1]) << "the valid range took no values out";
+}
+
+// The values are read from the file's bytes while it stays open: a file
+// that another program cuts short meanwhile gives an error, not a crash or
+// values made up.
+TEST(ConvertGridsLayouts, AFileCutShortWhileOpenFailsItsReads) {
+  ScratchDir scratch;
+  const std::string file = WriteLargeSource(scratch / "cut.nc", 0, false);
+  ASSERT_FALSE(file.empty());
+  zonalis::convert::NetcdfGrid grid;
+  std::string error;
+  ASSERT_TRUE(grid.Open(file, &error)) << error;
+  ASSERT_TRUE(grid.Select("sst", &error)) << error;
+  ASSERT_TRUE(grid.storedInPlace());
+  struct stat st;
+  ASSERT_EQ(stat(file.c_str(), &st), 0);
+  ASSERT_EQ(truncate(file.c_str(), st.st_size / 2), 0);
+  std::vector<float> rows(2 * 1440);
+  EXPECT_TRUE(grid.ReadStoredRows(0, 0, 2, rows.data(), &error)) << error;
+  EXPECT_FALSE(grid.ReadStoredRows(11, 700, 2, rows.data(), &error));
+  EXPECT_NE(error.find("shorter than it was"), std::string::npos) << error;
 }
 
 TEST(ConvertGridsTime, CfTimesDecodeOnTheirCalendars) {

@@ -340,7 +340,6 @@ void GridResampler::SumRows(const float* in, int firstRow, int rowCount, float f
       float s = more ? sum[j] : 0.0f, ws = more ? weight[j] : 0.0f;
       const float* p = block + j;
       for (int k = 0; k < count; ++k, p += stride) {
-        // Values mapped from a file need not be aligned (see MappedValues).
         float v;
         std::memcpy(&v, p, sizeof v);
         const bool valid = (v == v) & (v != fillA) & (v != fillB);
@@ -387,7 +386,9 @@ void GridResampler::Accumulate(const float* values, int firstRow, int rowCount, 
   }
 }
 
-void GridResampler::AddStepInParallel(const float* values, float fillA, float fillB, int threads) {
+bool GridResampler::AddStepReading(const RowReader& read, size_t partValues, float fillA,
+                                   float fillB, int threads) {
+  if (!m_pool || m_pool->parts() < threads) m_pool = std::make_unique<WorkerPool>(threads - 1);
   const int rows = m_sourceRows;
   // Cuts only between two source rows of different target rows, both in
   // the target, so that no target row is summed by two threads.
@@ -402,20 +403,29 @@ void GridResampler::AddStepInParallel(const float* values, float fillA, float fi
   }
   cuts.push_back(rows);
   const int parts = static_cast<int>(cuts.size()) - 1;
-  if (static_cast<int>(m_threadRows.size()) < parts - 1)
-    m_threadRows.resize(parts - 1, std::vector<float>(2 * static_cast<size_t>(m_sourceCols)));
   const size_t n = static_cast<size_t>(m_sourceCols);
-  auto part = [&](int p, float* rowSum, float* rowWeight) {
-    Accumulate(values + cuts[p] * n, cuts[p], cuts[p + 1] - cuts[p], fillA, fillB, rowSum,
-               rowWeight);
-  };
-  std::vector<std::thread> workers;
-  for (int p = 1; p < parts; ++p) {
-    float* rowsOf = m_threadRows[p - 1].data();
-    workers.emplace_back(part, p, rowsOf, rowsOf + n);
-  }
-  part(0, m_rowSum.data(), m_rowWeight2.data());
-  for (std::thread& w : workers) w.join();
+  if (static_cast<int>(m_threadRows.size()) < parts - 1)
+    m_threadRows.resize(parts - 1, std::vector<float>(2 * n));
+  if (static_cast<int>(m_threadParts.size()) < parts) m_threadParts.resize(parts);
+  const int wanted = static_cast<int>(std::max<size_t>(1, partValues / n));
+  std::vector<char> failed(parts, 0);
+  m_pool->Run(parts, [&](int p) {
+    float* rowSum = p == 0 ? m_rowSum.data() : m_threadRows[p - 1].data();
+    float* rowWeight = p == 0 ? m_rowWeight2.data() : m_threadRows[p - 1].data() + n;
+    std::vector<float>& buffer = m_threadParts[p];
+    for (int first = cuts[p]; first < cuts[p + 1];) {
+      const int end = RowsEnd(first, wanted, cuts[p + 1]);
+      const size_t values = static_cast<size_t>(end - first) * n;
+      if (buffer.size() < values) buffer.resize(values);
+      if (!read(first, end - first, buffer.data())) {
+        failed[p] = 1;
+        return;
+      }
+      Accumulate(buffer.data(), first, end - first, fillA, fillB, rowSum, rowWeight);
+      first = end;
+    }
+  });
+  return std::find(failed.begin(), failed.end(), 1) == failed.end();
 }
 
 int GridResampler::RowsEnd(int firstRow, int wanted, int end) const {

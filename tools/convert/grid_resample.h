@@ -7,11 +7,13 @@
 #ifndef ZONALIS_TOOLS_CONVERT_GRID_RESAMPLE_H
 #define ZONALIS_TOOLS_CONVERT_GRID_RESAMPLE_H
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "netcdf_grid.h"
+#include "worker_pool.h"
 
 namespace zonalis::convert {
 
@@ -47,12 +49,17 @@ class GridResampler {
   // The same where two more values (fillA, fillB; NaN for none) mean "no
   // data", so a reader need not turn them into NaN first. Averaging only.
   void AddRows(const float* values, int firstRow, int rowCount, float fillA, float fillB);
+  // Fills rowCount source rows from firstRow at out; false when it cannot.
+  using RowReader = std::function<bool(int firstRow, int rowCount, float* out)>;
   // AddRows of a whole step (averaging only), its target rows shared out
-  // among `threads` threads, the calling one included. Each target row is
-  // summed by one thread exactly as AddRows sums it, so the result is the
-  // same; for values that cost no reading (mapped from a file), where each
-  // thread can take its rows from memory itself.
-  void AddStepInParallel(const float* values, float fillA, float fillB, int threads);
+  // among `threads` threads, the calling one included, each of which reads
+  // its own rows with `read` (which must be safe to call from several
+  // threads at once) about partValues values at a time, parts that end
+  // where target rows do and are summed while they are in cache. Each
+  // target row is summed by one thread exactly as AddRows sums it, so the
+  // result is the same. False when a read failed.
+  bool AddStepReading(const RowReader& read, size_t partValues, float fillA, float fillB,
+                      int threads);
   // The first source row at or after firstRow + wanted, and at most end,
   // where a new target row begins: rows given to AddRows in parts that end
   // there are summed as in one call.
@@ -80,8 +87,11 @@ class GridResampler {
   // folded into target columns: a loop without dependencies between values,
   // in float (a handful of rows per target row) so it runs four wide.
   std::vector<float> m_rowSum, m_rowWeight2;
-  // The same for the other threads of AddStepInParallel, two rows each.
+  // The same for the other threads of AddStepReading, two rows each, and
+  // every thread's part of the step as read.
   std::vector<std::vector<float>> m_threadRows;
+  std::vector<std::vector<float>> m_threadParts;
+  std::unique_ptr<WorkerPool> m_pool;
   int m_pendingRow = -1;
   // Runs of consecutive source columns with one target column.
   struct ColumnRun {

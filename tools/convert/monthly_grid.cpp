@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 
 #include "convert_command.h"
@@ -21,16 +22,17 @@ constexpr size_t kBandValues = size_t{4} << 20;
 // stay in the processor's cache while they are summed.
 constexpr size_t kPartValues = size_t{1} << 16;
 
-// Steps mapped from the file of at least this many values (a global 0.25
-// degree step has a million) are summed on several threads: the sums then
-// keep up with memory rather than with one core.
+// Steps read from the file's bytes of at least this many values (a global
+// 0.25 degree step has a million) are read and summed on several threads:
+// the copies out of the page cache and the sums then share the cores.
 constexpr size_t kParallelValues = size_t{1} << 19;
 
-// Four threads gave the best times on a 15-core machine under load; more
-// only queue for the same memory.
+// Each summing thread also copies its rows out of the page cache, so even
+// two cores gain from a second thread; beyond four they only queue for the
+// same memory (measured on a 15-core machine under load).
 int SummingThreads() {
   static const int threads =
-      static_cast<int>(std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u));
+      static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
   return threads;
 }
 
@@ -106,20 +108,22 @@ bool ResampleStep(NetcdfGrid& grid, int step, const ValueTransform& transform,
         parts ? resampler.RowsEnd(first, part, rows) - first : std::min(band, rows - first);
     NetcdfGrid::FillValues fills;
     if (inPlace && band == rows && static_cast<size_t>(rows) * cols >= kParallelValues) {
-      // Nothing to read: each thread takes its rows from the mapped pages.
-      const float* stored = grid.StoredRows(step, 0, rows, &fills, error);
-      if (!stored) return false;
-      resampler.AddStepInParallel(stored, fills.a, fills.b, SummingThreads());
+      // Each thread reads its own rows from the file's bytes and sums them.
+      fills = grid.storedFills();
+      std::string readError;
+      std::mutex errorMutex;
+      const auto read = [&](int firstRow, int rowCount, float* out) {
+        std::string e;
+        if (grid.ReadStoredRows(step, firstRow, rowCount, out, &e)) return true;
+        std::lock_guard<std::mutex> lock(errorMutex);
+        if (readError.empty()) readError = e;
+        return false;
+      };
+      if (!resampler.AddStepReading(read, kPartValues, fills.a, fills.b, SummingThreads())) {
+        *error = readError;
+        return false;
+      }
       first = rows;
-      if (progress) progress->Update(first, rows);
-      continue;
-    }
-    if (inPlace) {
-      // Summed where the file's pages hold them: no copy to read again.
-      const float* stored = grid.StoredRows(step, first, count, &fills, error);
-      if (!stored) return false;
-      resampler.AddRows(stored, first, count, fills.a, fills.b);
-      first += count;
       if (progress) progress->Update(first, rows);
       continue;
     }

@@ -465,8 +465,7 @@ bool NetcdfGrid::ReadAxis(int dim, NetcdfAxis* axis, bool spatial, std::string* 
 bool NetcdfGrid::Select(const std::string& var, std::string* error) {
   m_var = var;
   m_shortValues.clear();
-  m_mapped.Unmap();
-  m_mappedStep = -1;
+  m_stored.Close();
   if (nc_inq_varid(m_ncid, var.c_str(), &m_varid) != NC_NOERR) {
     m_varid = -1;
     return Fail(error, "not in the file");
@@ -585,11 +584,11 @@ bool NetcdfGrid::Select(const std::string& var, std::string* error) {
   }
   if (!std::isfinite(m_scale) || !std::isfinite(m_offset) || m_scale == 0)
     return Fail(error, "has an unusable scale_factor or add_offset");
-  MapInPlace(dims);
+  FindStoredValues(dims);
   return true;
 }
 
-void NetcdfGrid::MapInPlace(const int* dims) {
+void NetcdfGrid::FindStoredValues(const int* dims) {
   const bool plain = !m_unsigned && m_missing.size() <= 2 && m_scale == 1 && m_offset == 0 &&
                      !m_hasValidMin && !m_hasValidMax;
   // Steps, rows and columns in this order (other dimensions have size 1),
@@ -599,11 +598,11 @@ void NetcdfGrid::MapInPlace(const int* dims) {
   std::vector<size_t> lengths(m_ndims);
   for (int d = 0; d < m_ndims; ++d)
     if (nc_inq_dimlen(m_ncid, dims[d], &lengths[d]) != NC_NOERR) return;
-  if (!m_mapped.MapNetcdf4Floats(m_path, m_var, lengths)) return;
+  if (!m_stored.FindNetcdf4Floats(m_path, m_var, lengths)) return;
   // The first and the last row of the variable as netCDF-C reads them must
-  // be what the mapping holds, or the mapping is not of these values.
+  // be what the file's bytes there hold, or they are not these values.
   const size_t cols = static_cast<size_t>(columns());
-  std::vector<float> row(cols);
+  std::vector<float> row(cols), stored(cols);
   for (int last = 0; last < 2; ++last) {
     size_t start[NC_MAX_VAR_DIMS] = {0}, count[NC_MAX_VAR_DIMS];
     for (int d = 0; d < m_ndims; ++d) count[d] = 1;
@@ -612,36 +611,36 @@ void NetcdfGrid::MapInPlace(const int* dims) {
       start[m_latDim] = static_cast<size_t>(rows() - 1);
       if (m_timeDim >= 0) start[m_timeDim] = static_cast<size_t>(m_timeSteps - 1);
     }
-    const float* stored = m_mapped.values() + (last ? m_mapped.count() - cols : 0);
     if (nc_get_vara_float(m_ncid, m_varid, start, count, row.data()) != NC_NOERR ||
-        std::memcmp(row.data(), stored, cols * sizeof(float)) != 0) {
-      m_mapped.Unmap();
+        !m_stored.Read(last ? m_stored.count() - cols : 0, cols, stored.data()) ||
+        std::memcmp(row.data(), stored.data(), cols * sizeof(float)) != 0) {
+      m_stored.Close();
       return;
     }
   }
-  m_mapped.Release(0, m_mapped.count());
 }
 
-const float* NetcdfGrid::StoredRows(int step, int firstRow, int rowCount, FillValues* fills,
-                                    std::string* error) {
-  *fills = FillValues();
-  if (!m_mapped.mapped()) {
-    Fail(error, "not mapped from the file");
-    return nullptr;
-  }
+bool NetcdfGrid::ReadStoredRows(int step, int firstRow, int rowCount, float* out,
+                                std::string* error) const {
+  if (!m_stored.found()) return Fail(error, "not read from the file's bytes");
   if (step < 0 || step >= m_timeSteps || firstRow < 0 || rowCount < 0 ||
-      firstRow + rowCount > rows()) {
-    Fail(error, "read outside the grid");
-    return nullptr;
-  }
-  const size_t stepSize = static_cast<size_t>(rows()) * columns();
-  if (step != m_mappedStep) {
-    if (m_mappedStep >= 0) m_mapped.Release(stepSize * m_mappedStep, stepSize * (m_mappedStep + 1));
-    m_mappedStep = step;
-  }
-  fills->a = m_missing.empty() ? NAN : static_cast<float>(m_missing[0]);
-  fills->b = m_missing.size() < 2 ? NAN : static_cast<float>(m_missing[1]);
-  return m_mapped.values() + stepSize * step + static_cast<size_t>(firstRow) * columns();
+      firstRow + rowCount > rows())
+    return Fail(error, "read outside the grid");
+  const size_t cols = static_cast<size_t>(columns());
+  const size_t first = (static_cast<size_t>(step) * rows() + firstRow) * cols;
+  if (!m_stored.Read(first, static_cast<size_t>(rowCount) * cols, out))
+    return Fail(error, "cannot read rows " + std::to_string(firstRow) + " to " +
+                           std::to_string(firstRow + rowCount - 1) + " of step " +
+                           std::to_string(step) +
+                           ": the file is shorter than it was or unreadable");
+  return true;
+}
+
+NetcdfGrid::FillValues NetcdfGrid::storedFills() const {
+  FillValues fills;
+  fills.a = m_missing.empty() ? NAN : static_cast<float>(m_missing[0]);
+  fills.b = m_missing.size() < 2 ? NAN : static_cast<float>(m_missing[1]);
+  return fills;
 }
 
 bool NetcdfGrid::MonthOfSteps(std::vector<int>* months, int* years, std::string* error,

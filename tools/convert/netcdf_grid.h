@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "mapped_values.h"
+#include "stored_values.h"
 
 namespace zonalis::convert {
 
@@ -139,16 +139,17 @@ class NetcdfGrid {
   // the values pass through a buffer of the library's own (classic files,
   // chunks), and reads of a few hundred kilobytes keep it in cache.
   bool wholeStepReads() const { return m_netcdf4 && !m_chunked; }
-  // True when StoredRows serves the variable: a plain float variable (no
-  // packing, no valid range) that a netCDF-4 file holds in one uncompressed
-  // piece, steps one after the other, which is then mapped from the file.
-  bool storedInPlace() const { return m_mapped.mapped(); }
-  // Rows as ReadRowsKeepingFills gives them, but where they lie in the
-  // mapped file, valid until the next call for another step or Select;
-  // nullptr (with *error) outside the grid or when not storedInPlace().
-  // The pages of the step before are given back.
-  const float* StoredRows(int step, int firstRow, int rowCount, FillValues* fills,
-                          std::string* error);
+  // True when ReadStoredRows serves the variable: a plain float variable
+  // (no packing, no valid range) that a netCDF-4 file holds in one
+  // uncompressed piece, steps one after the other.
+  bool storedInPlace() const { return m_stored.found(); }
+  // Rows as ReadRowsKeepingFills gives them (with storedFills()), read
+  // straight from the file's bytes into room for rowCount * columns()
+  // values at out. Safe to call from several threads at once. False (with
+  // *error) outside the grid, when not storedInPlace(), or when the file
+  // can no longer be read.
+  bool ReadStoredRows(int step, int firstRow, int rowCount, float* out, std::string* error) const;
+  FillValues storedFills() const;
   // The whole step: ReadRows(step, 0, rows(), ...).
   bool ReadStep(int step, std::vector<float>* out, std::string* error) {
     return ReadRows(step, 0, rows(), out, error);
@@ -206,11 +207,9 @@ class NetcdfGrid {
   std::vector<float> m_shortValues;
   void BuildShortTable();
   bool m_skipMask = false;  // within ReadStepsAsStored
-  // The variable's values in the file, when storedInPlace(); the step
-  // whose pages StoredRows last touched.
-  MappedValues m_mapped;
-  int m_mappedStep = -1;
-  void MapInPlace(const int* dims);
+  // The variable's values in the file, when storedInPlace().
+  StoredValues m_stored;
+  void FindStoredValues(const int* dims);
 };
 
 // Longitude brought into [0, 360).

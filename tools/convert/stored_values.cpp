@@ -1,12 +1,11 @@
-#include "mapped_values.h"
+#include "stored_values.h"
 
 #include <fcntl.h>
 #include <hdf5.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdint>
+#include <cerrno>
 
 namespace zonalis::convert {
 
@@ -83,69 +82,50 @@ bool ContiguousFloats(const std::string& path, const std::string& name,
   return found;
 }
 
-// HDF5 packs its data after the file's metadata at any byte, so most such
-// values are not aligned as floats; the sums read them only with unaligned
-// loads, which x86 has. Elsewhere only aligned values are mapped.
-bool Aligned(size_t offset) {
-#if defined(__SSE2__)
-  (void)offset;
-  return true;
-#else
-  return offset % alignof(float) == 0;
-#endif
-}
-
 }  // namespace
 
-bool MappedValues::MapNetcdf4Floats(const std::string& path, const std::string& name,
-                                    const std::vector<size_t>& dims) {
-  Unmap();
+bool StoredValues::FindNetcdf4Floats(const std::string& path, const std::string& name,
+                                     const std::vector<size_t>& dims) {
+  Close();
   size_t offset = 0;
   if (dims.empty() || !ContiguousFloats(path, name, dims, &offset)) return false;
   size_t count = 1;
   for (size_t d : dims) count *= d;
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
-  const bool ok = Map(fd, offset, count);
-  close(fd);  // the mapping keeps the file
-  return ok;
-}
-
-bool MappedValues::Map(int fd, size_t offset, size_t count) {
   struct stat st;
-  // A file cut short would fault on the missing pages instead of failing.
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || count == 0 || !Aligned(offset) ||
-      offset > static_cast<size_t>(st.st_size) ||
-      count > (static_cast<size_t>(st.st_size) - offset) / sizeof(float))
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || offset > static_cast<size_t>(st.st_size) ||
+      count > (static_cast<size_t>(st.st_size) - offset) / sizeof(float)) {
+    close(fd);
     return false;
-  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-  const size_t start = offset / page * page;
-  const size_t length = offset - start + count * sizeof(float);
-  void* base = mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd, static_cast<off_t>(start));
-  if (base == MAP_FAILED) return false;
-  m_base = base;
-  m_length = length;
-  m_values = reinterpret_cast<const float*>(static_cast<const char*>(base) + (offset - start));
+  }
+  m_fd = fd;
+  m_offset = offset;
   m_count = count;
   return true;
 }
 
-void MappedValues::Unmap() {
-  if (m_base) munmap(m_base, m_length);
-  m_base = nullptr;
-  m_length = 0;
-  m_values = nullptr;
+void StoredValues::Close() {
+  if (m_fd >= 0) close(m_fd);
+  m_fd = -1;
+  m_offset = 0;
   m_count = 0;
 }
 
-void MappedValues::Release(size_t begin, size_t end) {
-  if (!m_base || begin >= end || end > m_count) return;
-  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-  const uintptr_t from = reinterpret_cast<uintptr_t>(m_values + begin);
-  const uintptr_t to = reinterpret_cast<uintptr_t>(m_values + end);
-  // Only whole pages; a page shared with values still wanted stays.
-  const uintptr_t first = (from + page - 1) / page * page, last = to / page * page;
-  if (first < last) madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+bool StoredValues::Read(size_t first, size_t n, float* out) const {
+  if (m_fd < 0 || first > m_count || n > m_count - first) return false;
+  char* to = reinterpret_cast<char*>(out);
+  size_t left = n * sizeof(float);
+  off_t at = static_cast<off_t>(m_offset + first * sizeof(float));
+  while (left > 0) {
+    const ssize_t got = pread(m_fd, to, left, at);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;  // an error, or the end of a file cut short
+    to += got;
+    at += got;
+    left -= static_cast<size_t>(got);
+  }
+  return true;
 }
 
 }  // namespace zonalis::convert
