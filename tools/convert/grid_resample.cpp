@@ -1,6 +1,7 @@
 #include "grid_resample.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <thread>
@@ -390,11 +391,15 @@ bool GridResampler::AddStepReading(const RowReader& read, size_t partValues, flo
                                    float fillB, int threads) {
   if (!m_pool || m_pool->parts() < threads) m_pool = std::make_unique<WorkerPool>(threads - 1);
   const int rows = m_sourceRows;
-  // Cuts only between two source rows of different target rows, both in
-  // the target, so that no target row is summed by two threads.
+  // A few pieces per thread, taken in turn by whichever thread is free, so
+  // that a thread slowed by other work on its core holds up no other. Cuts
+  // only between two source rows of different target rows, both in the
+  // target, so that no target row is summed in two pieces.
+  const int wantedPieces = threads * 4;
   std::vector<int> cuts = {0};
-  for (int t = 1; t < threads; ++t) {
-    int row = std::max(cuts.back() + 1, static_cast<int>(static_cast<long>(rows) * t / threads));
+  for (int t = 1; t < wantedPieces; ++t) {
+    int row =
+        std::max(cuts.back() + 1, static_cast<int>(static_cast<long>(rows) * t / wantedPieces));
     while (row < rows && !(m_rowTarget[row] >= 0 && m_rowTarget[row - 1] >= 0 &&
                            m_rowTarget[row] != m_rowTarget[row - 1]))
       ++row;
@@ -402,30 +407,34 @@ bool GridResampler::AddStepReading(const RowReader& read, size_t partValues, flo
     cuts.push_back(row);
   }
   cuts.push_back(rows);
-  const int parts = static_cast<int>(cuts.size()) - 1;
+  const int pieces = static_cast<int>(cuts.size()) - 1;
+  threads = std::min(threads, pieces);
   const size_t n = static_cast<size_t>(m_sourceCols);
-  if (static_cast<int>(m_threadRows.size()) < parts - 1)
-    m_threadRows.resize(parts - 1, std::vector<float>(2 * n));
-  if (static_cast<int>(m_threadParts.size()) < parts) m_threadParts.resize(parts);
+  if (static_cast<int>(m_threadRows.size()) < threads - 1)
+    m_threadRows.resize(threads - 1, std::vector<float>(2 * n));
+  if (static_cast<int>(m_threadParts.size()) < threads) m_threadParts.resize(threads);
   const int wanted = static_cast<int>(std::max<size_t>(1, partValues / n));
-  std::vector<char> failed(parts, 0);
-  m_pool->Run(parts, [&](int p) {
+  std::atomic<int> next{0};
+  std::atomic<bool> failed{false};
+  m_pool->Run(threads, [&](int p) {
     float* rowSum = p == 0 ? m_rowSum.data() : m_threadRows[p - 1].data();
     float* rowWeight = p == 0 ? m_rowWeight2.data() : m_threadRows[p - 1].data() + n;
     std::vector<float>& buffer = m_threadParts[p];
-    for (int first = cuts[p]; first < cuts[p + 1];) {
-      const int end = RowsEnd(first, wanted, cuts[p + 1]);
-      const size_t values = static_cast<size_t>(end - first) * n;
-      if (buffer.size() < values) buffer.resize(values);
-      if (!read(first, end - first, buffer.data())) {
-        failed[p] = 1;
-        return;
+    for (int k = next++; k < pieces && !failed; k = next++) {
+      for (int first = cuts[k]; first < cuts[k + 1];) {
+        const int end = RowsEnd(first, wanted, cuts[k + 1]);
+        const size_t values = static_cast<size_t>(end - first) * n;
+        if (buffer.size() < values) buffer.resize(values);
+        if (!read(first, end - first, buffer.data())) {
+          failed = true;
+          return;
+        }
+        Accumulate(buffer.data(), first, end - first, fillA, fillB, rowSum, rowWeight);
+        first = end;
       }
-      Accumulate(buffer.data(), first, end - first, fillA, fillB, rowSum, rowWeight);
-      first = end;
     }
   });
-  return std::find(failed.begin(), failed.end(), 1) == failed.end();
+  return !failed;
 }
 
 int GridResampler::RowsEnd(int firstRow, int wanted, int end) const {
