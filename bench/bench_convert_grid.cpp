@@ -235,6 +235,7 @@ void BM_ConvertPeakMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_ConvertPeakMemory)
     ->Arg(kDeflated)
+    ->Arg(kNetcdf4)
     ->Arg(kClassic)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
