@@ -1,5 +1,6 @@
 #include "monthly_grid.h"
 
+#include <sched.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -29,10 +30,17 @@ constexpr size_t kParallelValues = size_t{1} << 19;
 
 // Each summing thread also copies its rows out of the page cache, so even
 // two cores gain from a second thread; beyond four they only queue for the
-// same memory (measured on a 15-core machine under load).
+// same memory (measured on a 15-core machine under load). Counted on the
+// cores this process may run on, which may be fewer than the machine's.
 int SummingThreads() {
-  static const int threads =
-      static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+  static const int threads = [] {
+    int cores = static_cast<int>(std::thread::hardware_concurrency());
+#if defined(__linux__)
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) cores = CPU_COUNT(&allowed);
+#endif
+    return std::clamp(cores, 1, 4);
+  }();
   return threads;
 }
 
