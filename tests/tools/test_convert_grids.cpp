@@ -821,8 +821,11 @@ TEST(ConvertGridsPartial, ASourceOverPartOfTheGlobeLeavesTheRestMissing) {
 // converter maps from the file and sums on several threads), chunked and
 // deflated netCDF-4, and classic (both read through netCDF-C). Latitudes run
 // north to south under a level of one; land is the fill value, a scatter of
-// points NaN, and some points hold the missing_value.
-std::string WriteLargeSource(const std::string& path, int layout, bool validRange) {
+// points NaN, and some points hold the missing_value. A regional source
+// (`regional`) has the same rows at an eighth of a degree from 60 N to 30 S,
+// so that some target rows take values from none.
+std::string WriteLargeSource(const std::string& path, int layout, bool validRange,
+                             bool regional = false) {
   constexpr int kLat = 720, kLon = 1440;
   const int format = layout == 2 ? NC_64BIT_OFFSET : NC_NETCDF4;
   int nc, dims[4], time, level, lat, lon, sst;
@@ -857,7 +860,9 @@ std::string WriteLargeSource(const std::string& path, int layout, bool validRang
   nc_put_var_double(nc, time, days.data());
   const float zero = 0;
   nc_put_var_float(nc, level, &zero);
-  const std::vector<double> lats = Range(89.875, -0.25, kLat), lons = Range(0.125, 0.25, kLon);
+  const std::vector<double> lats =
+      regional ? Range(59.9375, -0.125, kLat) : Range(89.875, -0.25, kLat);
+  const std::vector<double> lons = Range(0.125, 0.25, kLon);
   nc_put_var_double(nc, lat, lats.data());
   nc_put_var_double(nc, lon, lons.data());
   std::vector<float> step(static_cast<size_t>(kLat) * kLon);
@@ -887,17 +892,21 @@ TEST(ConvertGridsLayouts, EveryStorageLayoutGivesTheSameBytes) {
     const char* name;
     int layout;
     bool validRange;
-    bool inPlace;  // read straight from the file's pages
+    bool inPlace;  // read straight from the file's bytes
+    bool regional = false;
   };
   const Case cases[] = {{"netcdf4.nc", 0, false, true},
                         {"deflated.nc", 1, false, false},
                         {"classic.nc", 2, false, false},
                         {"netcdf4_range.nc", 0, true, false},
-                        {"classic_range.nc", 2, true, false}};
-  std::string reference[2], referenceSummary[2];
+                        {"classic_range.nc", 2, true, false},
+                        {"netcdf4_regional.nc", 0, false, true, true},
+                        {"classic_regional.nc", 2, false, false, true}};
+  // By valid range or region: 0 whole, 1 valid range, 2 regional.
+  std::string reference[3], referenceSummary[3];
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string file = WriteLargeSource(scratch / c.name, c.layout, c.validRange);
+    const std::string file = WriteLargeSource(scratch / c.name, c.layout, c.validRange, c.regional);
     ASSERT_FALSE(file.empty());
     zonalis::convert::NetcdfGrid grid;
     std::string error;
@@ -923,16 +932,18 @@ TEST(ConvertGridsLayouts, EveryStorageLayoutGivesTheSameBytes) {
     const std::string bytes = ReadAll(out + "/seasurfacetemperature");
     ASSERT_FALSE(bytes.empty());
     const std::string summary = r.out.substr(r.out.find(" months of "));
-    std::string& expected = reference[c.validRange];
+    const int kind = c.regional ? 2 : c.validRange ? 1 : 0;
+    std::string& expected = reference[kind];
     if (expected.empty()) {
       expected = bytes;
-      referenceSummary[c.validRange] = summary;
+      referenceSummary[kind] = summary;
     } else {
       EXPECT_TRUE(bytes == expected) << "output differs from the first layout's";
-      EXPECT_EQ(summary, referenceSummary[c.validRange]);
+      EXPECT_EQ(summary, referenceSummary[kind]);
     }
   }
   EXPECT_TRUE(reference[0] != reference[1]) << "the valid range took no values out";
+  EXPECT_NE(referenceSummary[2], referenceSummary[0]) << "the region left no cell without data";
 }
 
 // The values are read from the file's bytes while it stays open: a file

@@ -388,7 +388,7 @@ void GridResampler::Accumulate(const float* values, int firstRow, int rowCount, 
 }
 
 bool GridResampler::AddStepReading(const RowReader& read, size_t partValues, float fillA,
-                                   float fillB, int threads) {
+                                   float fillB, int threads, std::vector<float>* out) {
   if (!m_pool || m_pool->parts() < threads) m_pool = std::make_unique<WorkerPool>(threads - 1);
   const int rows = m_sourceRows;
   // A few pieces per thread, taken in turn by whichever thread is free, so
@@ -409,6 +409,23 @@ bool GridResampler::AddStepReading(const RowReader& read, size_t partValues, flo
   cuts.push_back(rows);
   const int pieces = static_cast<int>(cuts.size()) - 1;
   threads = std::min(threads, pieces);
+  // The target rows each piece sums, each of which the piece then finishes
+  // itself; when a target row had rows in two pieces (latitudes out of
+  // order), or none, it is finished here afterwards.
+  std::vector<std::vector<int>> pieceTargets(pieces);
+  std::vector<char> finishedByPiece(m_target.rows, 0);
+  bool separate = true;
+  for (int k = 0; k < pieces; ++k) {
+    for (int row = cuts[k]; row < cuts[k + 1]; ++row) {
+      const int t = m_rowTarget[row];
+      if (t < 0 || (!pieceTargets[k].empty() && pieceTargets[k].back() == t)) continue;
+      separate = separate && !finishedByPiece[t];
+      finishedByPiece[t] = 1;
+      pieceTargets[k].push_back(t);
+    }
+  }
+  const size_t targetCols = static_cast<size_t>(m_target.cols);
+  if (out) out->resize(static_cast<size_t>(m_target.rows) * targetCols);
   const size_t n = static_cast<size_t>(m_sourceCols);
   if (static_cast<int>(m_threadRows.size()) < threads - 1)
     m_threadRows.resize(threads - 1, std::vector<float>(2 * n));
@@ -432,9 +449,17 @@ bool GridResampler::AddStepReading(const RowReader& read, size_t partValues, flo
         Accumulate(buffer.data(), first, end - first, fillA, fillB, rowSum, rowWeight);
         first = end;
       }
+      if (out && separate)
+        for (int t : pieceTargets[k]) MeansOfCells(t * targetCols, targetCols, out->data());
     }
   });
-  return !failed;
+  if (failed) return false;
+  if (out) {
+    for (int t = 0; t < m_target.rows; ++t)
+      if (!separate || !finishedByPiece[t]) MeansOfCells(t * targetCols, targetCols, out->data());
+    m_sumsClear = true;
+  }
+  return true;
 }
 
 int GridResampler::RowsEnd(int firstRow, int wanted, int end) const {
@@ -444,38 +469,41 @@ int GridResampler::RowsEnd(int firstRow, int wanted, int end) const {
   return row;
 }
 
+void GridResampler::MeansOfCells(size_t first, size_t count, float* out) {
+  float* o = out + first;
+  double* sum = m_sum.data() + first;
+  double* weight = m_weight.data() + first;
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128d zero = _mm_setzero_pd();
+  const __m128 nan = _mm_set1_ps(NAN);
+  for (; i + 4 <= count; i += 4) {
+    const __m128d w0 = _mm_loadu_pd(weight + i), w1 = _mm_loadu_pd(weight + i + 2);
+    const __m128 mean = _mm_movelh_ps(_mm_cvtpd_ps(_mm_div_pd(_mm_loadu_pd(sum + i), w0)),
+                                      _mm_cvtpd_ps(_mm_div_pd(_mm_loadu_pd(sum + i + 2), w1)));
+    // The low halves of the two 64-bit masks of each pair, side by side.
+    const __m128 some =
+        _mm_shuffle_ps(_mm_castpd_ps(_mm_cmpgt_pd(w0, zero)), _mm_castpd_ps(_mm_cmpgt_pd(w1, zero)),
+                       _MM_SHUFFLE(2, 0, 2, 0));
+    _mm_storeu_ps(o + i, _mm_or_ps(_mm_and_ps(some, mean), _mm_andnot_ps(some, nan)));
+    _mm_storeu_pd(sum + i, zero);
+    _mm_storeu_pd(sum + i + 2, zero);
+    _mm_storeu_pd(weight + i, zero);
+    _mm_storeu_pd(weight + i + 2, zero);
+  }
+#endif
+  for (; i < count; ++i) {
+    o[i] = weight[i] > 0 ? static_cast<float>(sum[i] / weight[i]) : NAN;
+    sum[i] = weight[i] = 0;
+  }
+}
+
 void GridResampler::Finish(std::vector<float>* out) {
   const size_t count = static_cast<size_t>(m_target.rows) * m_target.cols;
   if (m_averaging) {
     FlushRow();
-    // The sums are cleared as they are read, for the next step.
     out->resize(count);
-    float* o = out->data();
-    double* sum = m_sum.data();
-    double* weight = m_weight.data();
-    size_t i = 0;
-#if defined(__SSE2__)
-    const __m128d zero = _mm_setzero_pd();
-    const __m128 nan = _mm_set1_ps(NAN);
-    for (; i + 4 <= count; i += 4) {
-      const __m128d w0 = _mm_loadu_pd(weight + i), w1 = _mm_loadu_pd(weight + i + 2);
-      const __m128 mean = _mm_movelh_ps(_mm_cvtpd_ps(_mm_div_pd(_mm_loadu_pd(sum + i), w0)),
-                                        _mm_cvtpd_ps(_mm_div_pd(_mm_loadu_pd(sum + i + 2), w1)));
-      // The low halves of the two 64-bit masks of each pair, side by side.
-      const __m128 some =
-          _mm_shuffle_ps(_mm_castpd_ps(_mm_cmpgt_pd(w0, zero)),
-                         _mm_castpd_ps(_mm_cmpgt_pd(w1, zero)), _MM_SHUFFLE(2, 0, 2, 0));
-      _mm_storeu_ps(o + i, _mm_or_ps(_mm_and_ps(some, mean), _mm_andnot_ps(some, nan)));
-      _mm_storeu_pd(sum + i, zero);
-      _mm_storeu_pd(sum + i + 2, zero);
-      _mm_storeu_pd(weight + i, zero);
-      _mm_storeu_pd(weight + i + 2, zero);
-    }
-#endif
-    for (; i < count; ++i) {
-      o[i] = weight[i] > 0 ? static_cast<float>(sum[i] / weight[i]) : NAN;
-      sum[i] = weight[i] = 0;
-    }
+    MeansOfCells(0, count, out->data());
     m_sumsClear = true;
     return;
   }

@@ -57,9 +57,11 @@ class GridResampler {
   // threads at once) about partValues values at a time, parts that end
   // where target rows do and are summed while they are in cache. Each
   // target row is summed by one thread exactly as AddRows sums it, so the
-  // result is the same. False when a read failed.
+  // result is the same. With `out`, the threads also finish the step: *out
+  // then holds what Finish would give, and the step needs no Finish. False
+  // when a read failed.
   bool AddStepReading(const RowReader& read, size_t partValues, float fillA, float fillB,
-                      int threads);
+                      int threads, std::vector<float>* out = nullptr);
   // The first source row at or after firstRow + wanted, and at most end,
   // where a new target row begins: rows given to AddRows in parts that end
   // there are summed as in one call.
@@ -105,6 +107,10 @@ class GridResampler {
   void Accumulate(const float* values, int firstRow, int rowCount, float fillA, float fillB,
                   float* rowSum, float* rowWeight);
   void Fold(int targetRow, float* rowSum, float* rowWeight);
+  // The means of target cells [first, first + count) into out[first...],
+  // NaN where no weight; their sums are cleared as they are read, for the
+  // next step.
+  void MeansOfCells(size_t first, size_t count, float* out);
   // Stores (add: adds) the weighted column sums of rowCount consecutive
   // source rows from firstRow, which share a target row, at sum/weight.
   void SumRows(const float* rows, int firstRow, int rowCount, float fillA, float fillB, bool add,

@@ -127,13 +127,12 @@ bool ResampleStep(NetcdfGrid& grid, int step, const ValueTransform& transform,
         if (readError.empty()) readError = e;
         return false;
       };
-      if (!resampler.AddStepReading(read, kPartValues, fills.a, fills.b, SummingThreads())) {
+      if (!resampler.AddStepReading(read, kPartValues, fills.a, fills.b, SummingThreads(), out)) {
         *error = readError;
         return false;
       }
-      first = rows;
-      if (progress) progress->Update(first, rows);
-      continue;
+      if (progress) progress->Update(rows, rows);
+      return true;
     }
     if (direct ? !grid.ReadRowsKeepingFills(step, first, count, &values, &fills, error)
                : !grid.ReadRows(step, first, count, &values, error))
