@@ -2,8 +2,10 @@
 // climatology.
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -236,14 +238,33 @@ int Run(int argc, char** argv) {
       std::max(static_cast<size_t>(spec.fileSize), spec.months * cells * valueBytes));
   std::vector<EncodeCounts> monthCounts(spec.months);
   std::vector<std::vector<float>> months;
-  // The months side by side, each into its own part of the file. A month
-  // final before the others is encoded on a thread of its own while the
-  // next steps are read.
-  std::vector<std::thread> encoders;
+  // The months side by side, each into its own part of the file. Months
+  // final before the others are encoded, one after another, on one thread
+  // of their own while the next steps are read (a thread started for each
+  // would hold up the reading more than the encoding does); the rest are
+  // encoded side by side at the end.
   std::vector<char> encoded(spec.months, 0);
   auto encode = [&](int m) {
     Encode(*product, spec, months[m], bytes.data() + m * cells * valueBytes, &monthCounts[m]);
   };
+  struct EarlyEncoder {
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::vector<int> queue;
+    bool closed = false;
+    std::thread thread;
+    void Close() {
+      if (!thread.joinable()) return;
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        closed = true;
+      }
+      ready.notify_one();
+      thread.join();
+    }
+    ~EarlyEncoder() { Close(); }
+  } early;
+  std::vector<std::thread> encoders;
   struct JoinAll {
     std::vector<std::thread>* threads;
     ~JoinAll() {
@@ -266,7 +287,25 @@ int Run(int argc, char** argv) {
     } else {
       auto monthDone = [&](int m) {
         encoded[m] = 1;
-        encoders.emplace_back(encode, m);
+        if (!early.thread.joinable()) {
+          early.thread = std::thread([&] {
+            std::unique_lock<std::mutex> lock(early.mutex);
+            for (;;) {
+              early.ready.wait(lock, [&] { return early.closed || !early.queue.empty(); });
+              if (early.queue.empty()) return;
+              const int month = early.queue.front();
+              early.queue.erase(early.queue.begin());
+              lock.unlock();
+              encode(month);
+              lock.lock();
+            }
+          });
+        }
+        {
+          std::lock_guard<std::mutex> lock(early.mutex);
+          early.queue.push_back(m);
+        }
+        early.ready.notify_one();
       };
       if (!MonthlyMeans(grid, transform, sea.empty() ? nullptr : &sea, target, &progress, &months,
                         &error, firstYear, lastYear, monthDone))
@@ -275,6 +314,7 @@ int Run(int argc, char** argv) {
   }
   for (int m = 0; m < static_cast<int>(months.size()); ++m)
     if (!encoded[m]) encoders.emplace_back(encode, m);
+  early.Close();
   for (std::thread& t : encoders) t.join();
   EncodeCounts counts;
   for (const EncodeCounts& c : monthCounts) {
