@@ -164,7 +164,9 @@ bool MonthlyMeans(NetcdfGrid& grid, const ValueTransform& transform,
   if (!grid.MonthOfSteps(&months, &years, error, firstYear, lastYear)) return false;
   const size_t cells = static_cast<size_t>(target.rows) * target.cols;
   GridResampler resampler(grid.latitudes(), grid.longitudes(), target);
-  monthly->assign(12, std::vector<float>(cells, 0.0f));
+  // With one year each month is its step's result, made by the step (on
+  // the summing threads, where those finish it); sums start from zero.
+  monthly->assign(12, years > 1 ? std::vector<float>(cells, 0.0f) : std::vector<float>());
   std::vector<std::vector<uint16_t>> counts;
   if (years > 1) counts.assign(12, std::vector<uint16_t>(cells, 0));
   std::vector<float> values;
