@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "classic_netcdf.h"
 #include "mapped_values.h"
 
 namespace zonalis::convert {
@@ -167,6 +168,11 @@ class NetcdfGrid {
   // MissingOnlyBeyond holds for the caller's bound (else it is ReadSteps).
   bool ReadStepsAsStored(int firstStep, int stepCount, double bound, std::vector<float>* out,
                          std::string* error);
+  // True when ReadSteps and ReadStepsAsStored read the file themselves
+  // (a classic-format file whose layout was parsed and checked against
+  // netCDF-C) and touch no netCDF-C state: then two grids may read at the
+  // same time on two threads.
+  bool readsWithoutLibrary() const { return m_classic.open(); }
 
  private:
   struct Packing;
@@ -199,6 +205,12 @@ class NetcdfGrid {
   bool m_validUnpacked = false;
   bool m_chunked = false;
   bool m_netcdf4 = false;
+  bool m_classicFormat = false;
+  // The variable read straight from a classic-format file, when it opened
+  // and agreed with netCDF-C; else closed.
+  ClassicVariable m_classic;
+  void UseClassicReader(const int* dims);
+  bool ReadClassicTimes(int coord, std::vector<double>* values);
   std::vector<double> m_raw;  // one read's raw values, reused
   // Sixteen-bit variables: one read as stored, and the value of each
   // stored value (empty until the first read after Select).
