@@ -234,7 +234,6 @@ void ClassicVariable::Close() {
   if (m_fd >= 0) ::close(m_fd);
   m_fd = -1;
   m_shape.clear();
-  m_gap.clear();
 }
 
 bool ClassicVariable::Open(const std::string& path, const std::string& var) {
@@ -379,35 +378,39 @@ bool ClassicVariable::Open(const std::string& path, const std::string& var) {
   return true;
 }
 
-bool ClassicVariable::ReadRaw(uint64_t first, uint64_t count, void* out, std::string* error) {
+bool ClassicVariable::ReadRaw(uint64_t first, uint64_t count, uint64_t firstValue, uint64_t values,
+                              void* out, std::string* error) const {
   const uint64_t valueSize = this->valueSize();
-  if (m_fd < 0 || first > m_steps || count > m_steps - first) {
+  if (m_fd < 0 || first > m_steps || count > m_steps - first || firstValue > m_stepValues ||
+      values > m_stepValues - firstValue) {
     *error = m_path + ": variable \"" + m_var + "\": read outside the variable";
     return false;
   }
-  if (count == 0) return true;
-  const uint64_t stepBytes = m_stepValues * valueSize;
+  if (count == 0 || values == 0) return true;
+  const uint64_t stepBytes = values * valueSize;
   const uint64_t gap = m_stepStride - stepBytes;
+  const uint64_t offset = m_begin + first * m_stepStride + firstValue * valueSize;
   char* dest = static_cast<char*>(out);
   bool ok = true;
   if (gap == 0) {
     std::vector<iovec> iov = {{dest, static_cast<size_t>(stepBytes * count)}};
-    ok = ReadAll(m_fd, iov, m_begin + first * m_stepStride);
+    ok = ReadAll(m_fd, iov, offset);
   } else if (gap <= kMaxGap && gap <= stepBytes) {
-    // The other variables of each record are read into one buffer and
-    // dropped: one system call for the whole batch.
-    m_gap.resize(static_cast<size_t>(gap));
+    // What lies between two steps (the other variables of each record) is
+    // read into one buffer and dropped: one system call for the batch.
+    thread_local std::vector<unsigned char> dropped;
+    dropped.resize(static_cast<size_t>(gap));
     std::vector<iovec> iov;
     iov.reserve(static_cast<size_t>(2 * count));
     for (uint64_t i = 0; i < count; ++i) {
-      if (i > 0) iov.push_back({m_gap.data(), static_cast<size_t>(gap)});
+      if (i > 0) iov.push_back({dropped.data(), static_cast<size_t>(gap)});
       iov.push_back({dest + i * stepBytes, static_cast<size_t>(stepBytes)});
     }
-    ok = ReadAll(m_fd, iov, m_begin + first * m_stepStride);
+    ok = ReadAll(m_fd, iov, offset);
   } else {
     for (uint64_t i = 0; i < count && ok; ++i) {
       std::vector<iovec> iov = {{dest + i * stepBytes, static_cast<size_t>(stepBytes)}};
-      ok = ReadAll(m_fd, iov, m_begin + (first + i) * m_stepStride);
+      ok = ReadAll(m_fd, iov, offset + i * m_stepStride);
     }
   }
   if (!ok) {
@@ -418,36 +421,39 @@ bool ClassicVariable::ReadRaw(uint64_t first, uint64_t count, void* out, std::st
   return true;
 }
 
-bool ClassicVariable::ReadFloats(uint64_t first, uint64_t count, float* out, std::string* error) {
+bool ClassicVariable::ReadFloats(uint64_t first, uint64_t count, uint64_t firstValue,
+                                 uint64_t values, float* out, std::string* error) const {
   if (m_type != kFloat) {
     *error = m_path + ": variable \"" + m_var + "\": not of float values";
     return false;
   }
   errno = 0;
-  if (!ReadRaw(first, count, out, error)) return false;
+  if (!ReadRaw(first, count, firstValue, values, out, error)) return false;
   static_assert(sizeof(float) == sizeof(uint32_t), "32-bit floats");
-  Swap32(out, static_cast<size_t>(count * m_stepValues));
+  Swap32(out, static_cast<size_t>(count * values));
   return true;
 }
 
-bool ClassicVariable::Read16(uint64_t first, uint64_t count, uint16_t* out, std::string* error) {
+bool ClassicVariable::Read16(uint64_t first, uint64_t count, uint64_t firstValue, uint64_t values,
+                             uint16_t* out, std::string* error) const {
   if (m_type != kShort && m_type != kUShort) {
     *error = m_path + ": variable \"" + m_var + "\": not of 16-bit values";
     return false;
   }
   errno = 0;
-  if (!ReadRaw(first, count, out, error)) return false;
-  Swap16(out, static_cast<size_t>(count * m_stepValues));
+  if (!ReadRaw(first, count, firstValue, values, out, error)) return false;
+  Swap16(out, static_cast<size_t>(count * values));
   return true;
 }
 
-bool ClassicVariable::ReadDoubles(uint64_t first, uint64_t count, double* out, std::string* error) {
+bool ClassicVariable::ReadDoubles(uint64_t first, uint64_t count, double* out,
+                                  std::string* error) const {
   if (m_type != kDouble) {
     *error = m_path + ": variable \"" + m_var + "\": not of double values";
     return false;
   }
   errno = 0;
-  if (!ReadRaw(first, count, out, error)) return false;
+  if (!ReadRaw(first, count, 0, m_stepValues, out, error)) return false;
   Swap64(out, static_cast<size_t>(count * m_stepValues));
   return true;
 }

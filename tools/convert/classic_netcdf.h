@@ -49,15 +49,25 @@ class ClassicVariable {
 
   // Steps [first, first + count) one after the other, in native byte order,
   // into room for count * stepValues() values at out. False with *error on
-  // a short or failed read, or a type that does not match. Calls on
-  // different objects may run on different threads at the same time, also
-  // for the same file.
-  bool ReadFloats(uint64_t first, uint64_t count, float* out, std::string* error);
-  bool Read16(uint64_t first, uint64_t count, uint16_t* out, std::string* error);
-  bool ReadDoubles(uint64_t first, uint64_t count, double* out, std::string* error);
+  // a short or failed read, or a type that does not match. Thread-safe:
+  // calls may run on several threads at once, on one object or many.
+  bool ReadFloats(uint64_t first, uint64_t count, float* out, std::string* error) const {
+    return ReadFloats(first, count, 0, m_stepValues, out, error);
+  }
+  bool Read16(uint64_t first, uint64_t count, uint16_t* out, std::string* error) const {
+    return Read16(first, count, 0, m_stepValues, out, error);
+  }
+  bool ReadDoubles(uint64_t first, uint64_t count, double* out, std::string* error) const;
+  // Only values [firstValue, firstValue + values) of each step, for a
+  // reader that wants one part of every step: count * values values.
+  bool ReadFloats(uint64_t first, uint64_t count, uint64_t firstValue, uint64_t values, float* out,
+                  std::string* error) const;
+  bool Read16(uint64_t first, uint64_t count, uint64_t firstValue, uint64_t values, uint16_t* out,
+              std::string* error) const;
 
  private:
-  bool ReadRaw(uint64_t first, uint64_t count, void* out, std::string* error);
+  bool ReadRaw(uint64_t first, uint64_t count, uint64_t firstValue, uint64_t values, void* out,
+               std::string* error) const;
   uint64_t valueSize() const { return m_type == kDouble ? 8 : m_type == kFloat ? 4 : 2; }
 
   std::string m_path, m_var;
@@ -69,9 +79,6 @@ class ClassicVariable {
   uint64_t m_stepValues = 0;
   uint64_t m_begin = 0;       // file offset of the first value
   uint64_t m_stepStride = 0;  // bytes from one step to the next in the file
-  // Bytes of the other record variables between two steps, read and thrown
-  // away where skipping them would cost a system call per record.
-  std::vector<unsigned char> m_gap;
 };
 
 }  // namespace zonalis::convert

@@ -621,8 +621,12 @@ void NetcdfGrid::UseClassicReader(const int* dims) {
   m_classic.Close();
   // Steps first, then rows, then columns (other dimensions of size 1), so
   // that a step's values lie together as ReadSteps returns them.
+  // Floats are served only as they are stored (no packing); the reads of
+  // 16-bit values unpack through the table.
+  const bool plainFloat =
+      m_type == NC_FLOAT && !m_unsigned && m_missing.size() <= 2 && m_scale == 1 && m_offset == 0;
   if (!m_classicFormat || m_timeDim != 0 || m_latDim > m_lonDim ||
-      (m_type != NC_FLOAT && m_type != NC_SHORT && m_type != NC_USHORT))
+      (!plainFloat && m_type != NC_SHORT && m_type != NC_USHORT))
     return;
   if (!m_classic.Open(m_path, m_var)) return;
   bool agrees = static_cast<int>(m_classic.type()) == m_type &&
@@ -671,7 +675,12 @@ void NetcdfGrid::UseClassicReader(const int* dims) {
                std::memcmp(row.data(), shorts.data() + offset, cols * sizeof(uint16_t)) == 0;
     }
   }
-  if (!agrees) m_classic.Close();
+  if (!agrees) {
+    m_classic.Close();
+    return;
+  }
+  // Built now, so that reads on several threads only look values up.
+  if (m_type != NC_FLOAT) BuildShortTable();
 }
 
 void NetcdfGrid::MapInPlace(const int* dims) {
@@ -969,6 +978,27 @@ bool NetcdfGrid::ReadStepsAsStored(int firstStep, int stepCount, double bound,
   const bool ok = ReadSteps(firstStep, stepCount, out, error);
   m_skipMask = false;
   return ok;
+}
+
+bool NetcdfGrid::ReadStepPartsAsStored(int firstStep, int stepCount, size_t firstValue,
+                                       size_t valueCount, double bound, float* out,
+                                       std::string* error) const {
+  if (!m_classic.open()) return Fail(error, "not read from the file directly");
+  if (firstStep < 0 || stepCount < 0) return Fail(error, "read outside the grid");
+  const size_t total = static_cast<size_t>(stepCount) * valueCount;
+  if (m_type == NC_FLOAT) {
+    if (!m_classic.ReadFloats(firstStep, stepCount, firstValue, valueCount, out, error))
+      return false;
+    if (!MissingOnlyBeyond(bound)) MaskMissingFloats(out, total);
+    return true;
+  }
+  thread_local std::vector<uint16_t> raw;
+  raw.resize(total);
+  if (!m_classic.Read16(firstStep, stepCount, firstValue, valueCount, raw.data(), error))
+    return false;
+  const float* table = m_shortValues.data();
+  for (size_t i = 0; i < total; ++i) out[i] = table[raw[i]];
+  return true;
 }
 
 bool NetcdfGrid::ReadSteps(int firstStep, int stepCount, std::vector<float>* out,

@@ -173,6 +173,13 @@ class NetcdfGrid {
   // netCDF-C) and touch no netCDF-C state: then two grids may read at the
   // same time on two threads.
   bool readsWithoutLibrary() const { return m_classic.open(); }
+  // Values [firstValue, firstValue + valueCount) of each of the steps
+  // [firstStep, firstStep + stepCount), as ReadStepsAsStored gives them,
+  // into room for stepCount * valueCount values at out: for readers that
+  // each want one part of every step. Only when readsWithoutLibrary() (else
+  // false with *error); then calls may run on several threads at once.
+  bool ReadStepPartsAsStored(int firstStep, int stepCount, size_t firstValue, size_t valueCount,
+                             double bound, float* out, std::string* error) const;
 
  private:
   struct Packing;
