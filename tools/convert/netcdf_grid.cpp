@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -601,11 +602,25 @@ bool NetcdfGrid::ReadClassicTimes(int coord, std::vector<double>* values) {
   char name[NC_MAX_NAME + 1];
   if (nc_inq_varname(m_ncid, coord, name) != NC_NOERR) return false;
   ClassicVariable time;
-  std::string error;
   if (!time.Open(m_path, name) || time.type() != ClassicVariable::kDouble ||
-      time.shape().size() != 1 || time.shape()[0] != values->size() ||
-      !time.ReadDoubles(0, values->size(), values->data(), &error))
+      time.shape().size() != 1 || time.shape()[0] != values->size())
     return false;
+  // Each value is a read of its own (they lie a record apart): a long axis
+  // is read in parts on a few threads.
+  constexpr size_t kValuesPerThread = 256;
+  const size_t n = values->size();
+  const size_t threads = std::clamp<size_t>(n / kValuesPerThread, 1, 4);
+  std::vector<std::thread> readers;
+  std::vector<char> ok(threads, 0);
+  auto readPart = [&](size_t part) {
+    const size_t first = n * part / threads, last = n * (part + 1) / threads;
+    std::string error;
+    ok[part] = time.ReadDoubles(first, last - first, values->data() + first, &error);
+  };
+  for (size_t part = 1; part < threads; ++part) readers.emplace_back(readPart, part);
+  readPart(0);
+  for (std::thread& t : readers) t.join();
+  if (std::find(ok.begin(), ok.end(), 0) != ok.end()) return false;
   // The first and the last value must be netCDF-C's, or the layout was
   // not understood.
   for (const size_t index : {size_t{0}, values->size() - 1}) {
