@@ -170,7 +170,11 @@ void WindStepCounter::CountPart(unsigned part, const float* uSteps, const float*
   for (int s = 0; s < steps; ++s) {
     const float* u = uSteps + stride * s;
     const float* v = vSteps + stride * s;
-    const int month = months[s];
+    // The month's counters, found once per step rather than per sample.
+    uint32_t* const monthCounts = m_counts->Counts(months[s], 0);
+    uint64_t* const monthSpeeds = m_counts->Speeds(months[s], 0);
+    const size_t countStride = m_counts->CountStride();
+    const size_t speedStride = static_cast<size_t>(m_counts->spec().sectors);
     for (size_t begin = 0; begin < pairs.size(); begin += kBlock) {
       const size_t n = std::min(kBlock, pairs.size() - begin);
       const WindSourcePair* block = pairs.data() + begin;
@@ -186,8 +190,8 @@ void WindStepCounter::CountPart(unsigned part, const float* uSteps, const float*
                               sectored + i);
       for (size_t i = 0; i < n; ++i) {
         const WindSourcePair& p = block[i];
-        uint32_t* c = m_counts->Counts(month, p.cell);
-        uint64_t* sp = m_counts->Speeds(month, p.cell);
+        uint32_t* c = monthCounts + p.cell * countStride;
+        uint64_t* sp = monthSpeeds + p.cell * speedStride;
         const uint32_t ok = static_cast<uint32_t>(valid[i]);
         c[kCountSamples] += ok;
         c[kCountGales] += static_cast<uint32_t>(gale[i]);
