@@ -34,6 +34,8 @@ WindStepCounter::WindStepCounter(const WindGridSpec& spec, const std::vector<Win
   m_counted.assign(threads, 0);
   m_points.assign(threads, 0);
   m_errors.assign(threads, "");
+  m_partU.resize(threads);
+  m_partV.resize(threads);
   m_firstSource.assign(threads, 0);
   m_sourceCount.assign(threads, 0);
   for (unsigned part = 0; part < threads; ++part) {
@@ -141,7 +143,14 @@ void WindStepCounter::ReadAndCountPart(unsigned part) {
   // this core's cache from the read to the count.
   constexpr size_t kValuesPerRead = size_t{1} << 16;
   const int steps = static_cast<int>(std::max<size_t>(1, kValuesPerRead / count));
-  std::vector<float> u(count * std::min(steps, m_steps)), v(u.size());
+  // Kept from job to job: fresh pages for every job would be zeroed anew.
+  std::vector<float>& u = m_partU[part];
+  std::vector<float>& v = m_partV[part];
+  const size_t room = count * static_cast<size_t>(std::min(steps, m_steps));
+  if (u.size() < room) {
+    u.resize(room);
+    v.resize(room);
+  }
   for (int s = 0; s < m_steps; s += steps) {
     const int n = std::min(steps, m_steps - s);
     if (!(*m_read)(m_firstStep + s, n, first, count, u.data(), v.data(), &m_errors[part])) {

@@ -60,6 +60,8 @@ class WindStepCounter {
   // The range of source values each part's pairs read.
   std::vector<size_t> m_firstSource, m_sourceCount;
   std::vector<std::string> m_errors;
+  // Each part's buffers for the steps it reads itself.
+  std::vector<std::vector<float>> m_partU, m_partV;
   std::vector<uint64_t> m_counted, m_points;
   std::vector<std::thread> m_threads;
   std::mutex m_mutex;
