@@ -238,6 +238,10 @@ void ClassicVariable::Close() {
 
 bool ClassicVariable::Open(const std::string& path, const std::string& var) {
   Close();
+#if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+  // The swaps below turn big-endian values into little-endian ones only.
+  return false;
+#endif
   m_path = path;
   m_var = var;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
