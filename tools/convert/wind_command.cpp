@@ -358,23 +358,9 @@ bool CountInputs(std::vector<WindInput>& inputs, WindCounts* counts, std::string
       // The sampler skips NaN and values beyond its bound itself; when those
       // are all the missing values there are, the reader need not mark them.
       const double bound = sampler.missingAbove();
-      if (ug.readsWithoutLibrary() && vg.readsWithoutLibrary()) {
-        // Neither touches netCDF-C: v is read beside u.
-        std::string vError;
-        std::future<bool> vRead = std::async(std::launch::async, [&] {
-          return vg.ReadStepsAsStored(first, n, bound, &v[b], &vError);
-        });
-        const bool uOk = ug.ReadStepsAsStored(first, n, bound, &u[b], error);
-        const bool vOk = vRead.get();
-        if (!uOk) return false;
-        if (!vOk) {
-          *error = vError;
-          return false;
-        }
-      } else if (!ug.ReadStepsAsStored(first, n, bound, &u[b], error) ||
-                 !vg.ReadStepsAsStored(first, n, bound, &v[b], error)) {
+      if (!ug.ReadStepsAsStored(first, n, bound, &u[b], error) ||
+          !vg.ReadStepsAsStored(first, n, bound, &v[b], error))
         return false;
-      }
       months[b].resize(n);
       for (int i = 0; i < n; ++i) {
         const CivilTime& time = ug.times()[first + i];
