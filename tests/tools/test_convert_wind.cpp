@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "classic_netcdf.h"
 #include "data/data_store.h"
 #include "query/lookup.h"
 #include "wind_counts.h"
@@ -89,10 +90,19 @@ struct WindFile {
   double timePerHour = 1;  // time values are hours times this
   std::string missingAttribute = "_FillValue = -9999.f";
   std::string missingValue = "-9999";
+  // The storage: ncgen's format ("" for its default, the original classic
+  // one), the type of u and v (float, or short or ushort packed with
+  // packScale and packOffset), and whether time is the record dimension.
+  std::string format;
+  std::string valueType = "float";
+  double packScale = 1, packOffset = 0;
+  bool recordTime = true;
+  std::string extraAttributes;  // further attributes of u and v
 
   std::string Cdl() const {
     const std::string lat = latName, lon = lonName, time = timeName;
-    std::string cdl = "netcdf wind {\ndimensions:\n  " + time + " = UNLIMITED ;\n";
+    std::string cdl = "netcdf wind {\ndimensions:\n  " + time + " = " +
+                      (recordTime ? "UNLIMITED" : std::to_string(hours.size())) + " ;\n";
     cdl += "  " + lat + " = " + std::to_string(lats.size()) + " ;\n";
     cdl += "  " + lon + " = " + std::to_string(lons.size()) + " ;\n";
     if (!vLats.empty()) cdl += "  lat2 = " + std::to_string(vLats.size()) + " ;\n";
@@ -102,8 +112,12 @@ struct WindFile {
     cdl += "  float " + lon + "(" + lon + ") ;\n    " + lon + ":units = \"degrees_east\" ;\n";
     if (!vLats.empty()) cdl += "  float lat2(lat2) ;\n    lat2:units = \"degrees_north\" ;\n";
     auto declare = [&](const std::string& name, const std::string& latDim) {
-      cdl += "  float " + name + "(" + time + ", " + latDim + ", " + lon + ") ;\n    " + name +
-             ":units = \"" + units + "\" ;\n    " + name + ":" + missingAttribute + " ;\n";
+      cdl += "  " + valueType + " " + name + "(" + time + ", " + latDim + ", " + lon + ") ;\n    " +
+             name + ":units = \"" + units + "\" ;\n    " + name + ":" + missingAttribute + " ;\n";
+      if (valueType != "float")
+        cdl += "    " + name + ":scale_factor = " + FloatNumber(packScale) + " ;\n    " + name +
+               ":add_offset = " + FloatNumber(packOffset) + " ;\n";
+      if (!extraAttributes.empty()) cdl += "    " + name + ":" + extraAttributes + " ;\n";
     };
     if (withU) declare(uName, lat);
     if (withV) declare(vName, vLats.empty() ? lat : "lat2");
@@ -123,7 +137,8 @@ struct WindFile {
     const std::string cdlPath = dir + "/" + name + ".cdl";
     const std::string ncPath = dir + "/" + name + ".nc";
     std::ofstream(cdlPath) << Cdl();
-    const std::string command = "ncgen -o " + Quote(ncPath) + " " + Quote(cdlPath);
+    const std::string command = "ncgen " + (format.empty() ? "" : "-k " + format + " ") + "-o " +
+                                Quote(ncPath) + " " + Quote(cdlPath);
     return std::system(command.c_str()) == 0 ? ncPath : "";
   }
 
@@ -134,6 +149,11 @@ struct WindFile {
     std::snprintf(text, sizeof text, "%.17g", v);
     return text;
   }
+  // A float constant of CDL ("2.5f", "-300.f").
+  static std::string FloatNumber(double v) {
+    const std::string text = Number(v);
+    return text + (text.find_first_of(".e") == std::string::npos ? ".f" : "f");
+  }
   static std::string List(const std::vector<double>& values) {
     std::string text;
     for (double v : values) text += (text.empty() ? "" : ", ") + Number(v);
@@ -141,16 +161,28 @@ struct WindFile {
   }
   std::string Values(bool east) const {
     std::string text;
+    for (double stored : StoredValues(east))
+      text += (text.empty() ? "" : ", ") + (std::isnan(stored) ? missingValue : Number(stored));
+    return text;
+  }
+
+ public:
+  // The values of u (east) or v as the file stores them, NaN where the
+  // missing value is written.
+  std::vector<double> StoredValues(bool east) const {
+    std::vector<double> values;
     const size_t rows = vLats.empty() || east ? lats.size() : vLats.size();
     for (size_t t = 0; t < hours.size(); ++t)
       for (size_t y = 0; y < rows; ++y)
         for (size_t x = 0; x < lons.size(); ++x) {
           const Knots k = wind(static_cast<int>(t), static_cast<int>(y), static_cast<int>(x));
           const double knots = east ? k.u : k.v;
-          text += (text.empty() ? "" : ", ") +
-                  (std::isnan(knots) ? missingValue : Number(knots * kMetresPerSecondPerKnot));
+          values.push_back(
+              valueType == "float"
+                  ? knots * kMetresPerSecondPerKnot
+                  : std::round((knots * kMetresPerSecondPerKnot - packOffset) / packScale));
         }
-    return text;
+    return values;
   }
 };
 
@@ -530,6 +562,197 @@ TEST_F(ConvertWindTest, MergedPartialRunsEqualOneRun) {
     EXPECT_NE(r.err.find(bad), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(out + "/wind01"));
   }
+}
+
+// Classic files are read by the converter itself, not through netCDF-C.
+// Every classic layout (the three formats; time as the record dimension or
+// fixed; floats, and packed shorts with fill values) must count exactly
+// what netCDF-C reads from the same data stored as netCDF-4.
+TEST_F(ConvertWindTest, ClassicLayoutsCountWhatNetcdfCReads) {
+  const std::string dir = FreshDir("classic");
+  const double nan = NAN;
+  // Every direction, calms, gales and missing samples, varying in space and
+  // time.
+  auto wind = [nan](int t, int y, int x) {
+    if ((x * 7 + y * 3 + t) % 29 == 0) return Knots{nan, nan};
+    const double phase = 0.4 * t + 0.31 * x + 0.17 * y;
+    const double speed = (x + t) % 11 == 0   ? 0.3
+                         : (x + y) % 13 == 0 ? 45
+                                             : 5 + 20 * std::fabs(std::sin(phase));
+    return Knots{speed * std::cos(2.3 * phase), speed * std::sin(2.3 * phase)};
+  };
+  struct Case {
+    const char* name;
+    const char* format;
+    const char* type;
+    bool record;
+    bool twoFiles;
+    bool odd;  // a grid whose 16-bit steps are not whole 4-byte words
+  };
+  const Case cases[] = {
+      {"nc3_float_record", "nc3", "float", true, false, false},
+      {"nc6_float_fixed", "nc6", "float", false, true, false},
+      {"cdf5_float_record", "cdf5", "float", true, true, false},
+      {"nc3_short_record", "nc3", "short", true, true, false},
+      {"nc6_short_fixed", "nc6", "short", false, false, false},
+      {"cdf5_ushort_record", "cdf5", "ushort", true, false, false},
+      {"cdf5_short_fixed", "cdf5", "short", false, true, false},
+      {"nc3_short_odd", "nc3", "short", true, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string summary[2];
+    std::string out[2];
+    for (int netcdf4 = 0; netcdf4 < 2; ++netcdf4) {
+      WindFile f;
+      f.format = netcdf4 ? "nc4" : c.format;
+      f.valueType = c.type;
+      f.recordTime = c.record;
+      f.wind = wind;
+      if (c.odd) {
+        f.lats = {10, 12, 14};
+        f.lons = {330, 332, 334, 336, 338};
+      } else {
+        // 5 degrees: more pairs than one counting thread takes.
+        f.lats.clear();
+        f.lons.clear();
+        for (int y = 0; y < 37; ++y) f.lats.push_back(90 - 5 * y);
+        for (int x = 0; x < 72; ++x) f.lons.push_back(5 * x);
+      }
+      // 30 January 18:00 onwards: two months.
+      f.hours.clear();
+      for (int t = 0; t < 12; ++t) f.hours.push_back(714 + 6 * t);
+      if (std::string(c.type) == "short") {
+        f.packScale = 0.01;
+        f.packOffset = 2.5;
+        f.missingAttribute = "_FillValue = 32766s";
+        f.missingValue = "32766";
+        f.extraAttributes = "missing_value = -32767s";
+      } else if (std::string(c.type) == "ushort") {
+        f.packScale = 0.01;
+        f.packOffset = -300;
+        f.missingAttribute = "_FillValue = 65535us";
+        f.missingValue = "65535";
+      }
+      const std::string stem = std::string(c.name) + (netcdf4 ? "_nc4" : "");
+      std::vector<std::string> args = {"wind"};
+      if (c.twoFiles) {
+        WindFile u = f, v = f;
+        u.withV = false;
+        v.withU = false;
+        args.push_back(u.Write(dir, stem + "_u"));
+        args.push_back(v.Write(dir, stem + "_v"));
+      } else {
+        args.push_back(f.Write(dir, stem));
+      }
+      for (size_t i = 1; i < args.size(); ++i) ASSERT_FALSE(args[i].empty());
+      if (!netcdf4) {
+        // The reader itself, on every layout: the values as stored.
+        ClassicVariable u;
+        ASSERT_TRUE(u.Open(args[1], "uwnd"));
+        EXPECT_EQ(u.isRecord(), c.record);
+        EXPECT_EQ(u.steps(), f.hours.size());
+        ASSERT_EQ(u.stepValues(), f.lats.size() * f.lons.size());
+        const std::vector<double> expected = f.StoredValues(true);
+        const double missing = std::stod(f.missingValue);
+        std::vector<double> read(expected.size());
+        std::string error;
+        if (u.type() == ClassicVariable::kFloat) {
+          std::vector<float> floats(expected.size());
+          ASSERT_TRUE(u.ReadFloats(0, u.steps(), floats.data(), &error)) << error;
+          std::copy(floats.begin(), floats.end(), read.begin());
+        } else {
+          std::vector<uint16_t> shorts(expected.size());
+          ASSERT_TRUE(u.Read16(0, u.steps(), shorts.data(), &error)) << error;
+          for (size_t i = 0; i < shorts.size(); ++i)
+            read[i] =
+                u.type() == ClassicVariable::kShort ? static_cast<int16_t>(shorts[i]) : shorts[i];
+        }
+        size_t wrong = 0;
+        for (size_t i = 0; i < expected.size(); ++i) {
+          const double want = std::isnan(expected[i]) ? missing
+                              : u.type() == ClassicVariable::kFloat
+                                  ? static_cast<float>(expected[i])
+                                  : expected[i];
+          wrong += read[i] != want;
+        }
+        EXPECT_EQ(wrong, 0u);
+      }
+      out[netcdf4] = dir + "/" + stem + "_out";
+      for (const char* option : {"--land-mask", "none", "--sectors", "16", "--out"})
+        args.push_back(option);
+      args.push_back(out[netcdf4]);
+      RunResult r = Convert(args);
+      ASSERT_EQ(r.status, 0) << r.err;
+      summary[netcdf4] = r.out.substr(r.out.find("time steps"));
+    }
+    EXPECT_EQ(summary[0], summary[1]);
+    EXPECT_EQ(summary[0].find(" 0 skipped"), std::string::npos) << summary[0];
+    for (const char* month : {"wind01", "wind02"}) {
+      const std::string classic = ReadAll(out[0] + "/" + month);
+      EXPECT_FALSE(classic.empty()) << month;
+      EXPECT_TRUE(classic == ReadAll(out[1] + "/" + month)) << month;
+    }
+  }
+}
+
+// The classic reader refuses what it does not fully understand (another
+// format, a header cut short or damaged, data missing from the end of the
+// file) rather than read it, so the converter falls back to netCDF-C.
+TEST_F(ConvertWindTest, ClassicReaderRefusesDamagedFiles) {
+  const std::string dir = FreshDir("classic_damage");
+  WindFile f;
+  f.format = "nc6";
+  const std::string nc = f.Write(dir, "good");
+  f.format = "nc4";
+  const std::string nc4 = f.Write(dir, "netcdf4");
+  ASSERT_FALSE(nc.empty() || nc4.empty());
+  ClassicVariable good;
+  ASSERT_TRUE(good.Open(nc, "uwnd"));
+  EXPECT_TRUE(good.isRecord());
+  EXPECT_EQ(good.type(), ClassicVariable::kFloat);
+  EXPECT_EQ(good.shape(), (std::vector<uint64_t>{4, 2, 2}));
+  std::vector<float> values(4 * 4);
+  std::string error;
+  ASSERT_TRUE(good.ReadFloats(0, 4, values.data(), &error)) << error;
+  for (float v : values) EXPECT_NEAR(v, -15 * kMetresPerSecondPerKnot, 1e-5);
+  // One column of the last two steps.
+  std::vector<float> part(2);
+  ASSERT_TRUE(good.ReadFloats(2, 2, 3, 1, part.data(), &error)) << error;
+  EXPECT_EQ(part[0], values[2 * 4 + 3]);
+  EXPECT_FALSE(good.ReadFloats(3, 2, values.data(), &error));
+  EXPECT_NE(error.find("outside"), std::string::npos) << error;
+  EXPECT_FALSE(good.Open(nc, "nothing"));
+  EXPECT_FALSE(good.Open(nc, "time") && good.type() != ClassicVariable::kDouble);
+  EXPECT_FALSE(good.Open(nc4, "uwnd"));
+
+  const std::string bytes = ReadAll(nc);
+  // Every cut of the file short of its last value, and a damaged byte at
+  // every place of the header: refused or read within the file, never a
+  // crash or a read beyond it.
+  for (size_t length = 0; length < bytes.size(); ++length) {
+    const std::string cut = dir + "/cut.nc";
+    std::ofstream(cut, std::ios::binary) << bytes.substr(0, length);
+    ClassicVariable v;
+    EXPECT_FALSE(v.Open(cut, "vwnd")) << length;
+  }
+  for (size_t at = 0; at < std::min<size_t>(bytes.size(), 600); ++at) {
+    std::string damaged = bytes;
+    damaged[at] = static_cast<char>(damaged[at] ^ 0xA5);
+    const std::string path = dir + "/damaged.nc";
+    std::ofstream(path, std::ios::binary) << damaged;
+    ClassicVariable v;
+    if (v.Open(path, "vwnd")) {
+      std::vector<float> all(v.steps() * v.stepValues());
+      EXPECT_TRUE(v.ReadFloats(0, v.steps(), all.data(), &error)) << at << ": " << error;
+    }
+  }
+  // The converter still reads a file netCDF-C reads: a truncated one is
+  // netCDF-C's to judge, never a crash.
+  const std::string truncated = dir + "/truncated.nc";
+  std::ofstream(truncated, std::ios::binary) << bytes.substr(0, bytes.size() - 8);
+  RunResult r = Convert({"wind", truncated, "--land-mask", "none", "--out", dir + "/out"});
+  EXPECT_TRUE(r.status == 0 || r.status == 1) << r.status << r.err;
 }
 
 TEST_F(ConvertWindTest, BadInputIsAnErrorAndChangesNothing) {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -367,8 +368,10 @@ bool NetcdfGrid::Open(const std::string& path, std::string* error) {
     return false;
   }
   int format = 0;
-  m_netcdf4 = nc_inq_format(m_ncid, &format) == NC_NOERR &&
-              (format == NC_FORMAT_NETCDF4 || format == NC_FORMAT_NETCDF4_CLASSIC);
+  const bool known = nc_inq_format(m_ncid, &format) == NC_NOERR;
+  m_netcdf4 = known && (format == NC_FORMAT_NETCDF4 || format == NC_FORMAT_NETCDF4_CLASSIC);
+  m_classicFormat = known && (format == NC_FORMAT_CLASSIC || format == NC_FORMAT_64BIT_OFFSET ||
+                              format == NC_FORMAT_64BIT_DATA);
   return true;
 }
 
@@ -440,7 +443,11 @@ bool NetcdfGrid::ReadAxis(int dim, NetcdfAxis* axis, bool spatial, std::string* 
   if (!IsNumeric(type))
     return Fail(error, std::string("coordinate \"") + name + "\" is not numeric");
   axis->values.resize(length);
-  if (length && nc_get_var_double(m_ncid, coord, axis->values.data()) != NC_NOERR)
+  // A long time axis of a classic file has one value in each record, which
+  // netCDF-C fetches a block at a time.
+  const bool fast = !spatial && type == NC_DOUBLE && length > 64 && m_classicFormat &&
+                    ReadClassicTimes(coord, &axis->values);
+  if (!fast && length && nc_get_var_double(m_ncid, coord, axis->values.data()) != NC_NOERR)
     return Fail(error, std::string("cannot read coordinate \"") + name + "\"");
   // Packed coordinates are rare but legal.
   std::vector<double> scale, offset;
@@ -465,6 +472,7 @@ bool NetcdfGrid::ReadAxis(int dim, NetcdfAxis* axis, bool spatial, std::string* 
 bool NetcdfGrid::Select(const std::string& var, std::string* error) {
   m_var = var;
   m_shortValues.clear();
+  m_classic.Close();
   m_stored.Close();
   if (nc_inq_varid(m_ncid, var.c_str(), &m_varid) != NC_NOERR) {
     m_varid = -1;
@@ -585,7 +593,108 @@ bool NetcdfGrid::Select(const std::string& var, std::string* error) {
   if (!std::isfinite(m_scale) || !std::isfinite(m_offset) || m_scale == 0)
     return Fail(error, "has an unusable scale_factor or add_offset");
   FindStoredValues(dims);
+  UseClassicReader(dims);
   return true;
+}
+
+bool NetcdfGrid::ReadClassicTimes(int coord, std::vector<double>* values) {
+  char name[NC_MAX_NAME + 1];
+  if (nc_inq_varname(m_ncid, coord, name) != NC_NOERR) return false;
+  ClassicVariable time;
+  if (!time.Open(m_path, name) || time.type() != ClassicVariable::kDouble ||
+      time.shape().size() != 1 || time.shape()[0] != values->size())
+    return false;
+  // Each value is a read of its own (they lie a record apart): a long axis
+  // is read in parts on a few threads.
+  constexpr size_t kValuesPerThread = 256;
+  const size_t n = values->size();
+  const size_t threads = std::clamp<size_t>(n / kValuesPerThread, 1, 4);
+  std::vector<std::thread> readers;
+  std::vector<char> ok(threads, 0);
+  auto readPart = [&](size_t part) {
+    const size_t first = n * part / threads, last = n * (part + 1) / threads;
+    std::string error;
+    ok[part] = time.ReadDoubles(first, last - first, values->data() + first, &error);
+  };
+  for (size_t part = 1; part < threads; ++part) readers.emplace_back(readPart, part);
+  readPart(0);
+  for (std::thread& t : readers) t.join();
+  if (std::find(ok.begin(), ok.end(), 0) != ok.end()) return false;
+  // The first and the last value must be netCDF-C's, or the layout was
+  // not understood.
+  for (const size_t index : {size_t{0}, values->size() - 1}) {
+    double value;
+    if (nc_get_var1_double(m_ncid, coord, &index, &value) != NC_NOERR ||
+        std::memcmp(&value, &(*values)[index], sizeof value) != 0)
+      return false;
+  }
+  return true;
+}
+
+void NetcdfGrid::UseClassicReader(const int* dims) {
+  m_classic.Close();
+  // Steps first, then rows, then columns (other dimensions of size 1), so
+  // that a step's values lie together as ReadSteps returns them.
+  // Floats are served only as they are stored (no packing); the reads of
+  // 16-bit values unpack through the table.
+  const bool plainFloat =
+      m_type == NC_FLOAT && !m_unsigned && m_missing.size() <= 2 && m_scale == 1 && m_offset == 0;
+  if (!m_classicFormat || m_timeDim != 0 || m_latDim > m_lonDim ||
+      (!plainFloat && m_type != NC_SHORT && m_type != NC_USHORT))
+    return;
+  if (!m_classic.Open(m_path, m_var)) return;
+  bool agrees = static_cast<int>(m_classic.type()) == m_type &&
+                m_classic.shape().size() == static_cast<size_t>(m_ndims) &&
+                m_classic.steps() == static_cast<uint64_t>(m_timeSteps) &&
+                m_classic.stepValues() == static_cast<uint64_t>(rows()) * columns();
+  for (int d = 0; d < m_ndims && agrees; ++d) {
+    size_t length;
+    agrees = nc_inq_dimlen(m_ncid, dims[d], &length) == NC_NOERR &&
+             m_classic.shape()[d] == static_cast<uint64_t>(length);
+  }
+  // The first and the last row of the variable as netCDF-C reads them must
+  // be what the file holds where the header says.
+  const size_t cols = static_cast<size_t>(columns());
+  const size_t stepSize = static_cast<size_t>(rows()) * cols;
+  std::vector<float> floats;
+  std::vector<uint16_t> shorts;
+  std::string error;
+  if (agrees) {
+    if (m_type == NC_FLOAT) {
+      floats.resize(stepSize);
+    } else {
+      shorts.resize(stepSize);
+    }
+  }
+  for (int last = 0; last < 2 && agrees; ++last) {
+    size_t start[NC_MAX_VAR_DIMS] = {0}, count[NC_MAX_VAR_DIMS];
+    for (int d = 0; d < m_ndims; ++d) count[d] = 1;
+    count[m_lonDim] = cols;
+    const int step = last ? m_timeSteps - 1 : 0;
+    start[m_timeDim] = static_cast<size_t>(step);
+    if (last) start[m_latDim] = static_cast<size_t>(rows() - 1);
+    const size_t offset = last ? stepSize - cols : 0;
+    if (m_type == NC_FLOAT) {
+      std::vector<float> row(cols);
+      agrees = m_classic.ReadFloats(step, 1, floats.data(), &error) &&
+               nc_get_vara_float(m_ncid, m_varid, start, count, row.data()) == NC_NOERR &&
+               std::memcmp(row.data(), floats.data() + offset, cols * sizeof(float)) == 0;
+    } else {
+      std::vector<uint16_t> row(cols);
+      const int status = m_type == NC_SHORT
+                             ? nc_get_vara_short(m_ncid, m_varid, start, count,
+                                                 reinterpret_cast<short*>(row.data()))
+                             : nc_get_vara_ushort(m_ncid, m_varid, start, count, row.data());
+      agrees = m_classic.Read16(step, 1, shorts.data(), &error) && status == NC_NOERR &&
+               std::memcmp(row.data(), shorts.data() + offset, cols * sizeof(uint16_t)) == 0;
+    }
+  }
+  if (!agrees) {
+    m_classic.Close();
+    return;
+  }
+  // Built now, so that reads on several threads only look values up.
+  if (m_type != NC_FLOAT) BuildShortTable();
 }
 
 void NetcdfGrid::FindStoredValues(const int* dims) {
@@ -885,6 +994,27 @@ bool NetcdfGrid::ReadStepsAsStored(int firstStep, int stepCount, double bound,
   return ok;
 }
 
+bool NetcdfGrid::ReadStepPartsAsStored(int firstStep, int stepCount, size_t firstValue,
+                                       size_t valueCount, double bound, float* out,
+                                       std::string* error) const {
+  if (!m_classic.open()) return Fail(error, "not read from the file directly");
+  if (firstStep < 0 || stepCount < 0) return Fail(error, "read outside the grid");
+  const size_t total = static_cast<size_t>(stepCount) * valueCount;
+  if (m_type == NC_FLOAT) {
+    if (!m_classic.ReadFloats(firstStep, stepCount, firstValue, valueCount, out, error))
+      return false;
+    if (!MissingOnlyBeyond(bound)) MaskMissingFloats(out, total);
+    return true;
+  }
+  thread_local std::vector<uint16_t> raw;
+  raw.resize(total);
+  if (!m_classic.Read16(firstStep, stepCount, firstValue, valueCount, raw.data(), error))
+    return false;
+  const float* table = m_shortValues.data();
+  for (size_t i = 0; i < total; ++i) out[i] = table[raw[i]];
+  return true;
+}
+
 bool NetcdfGrid::ReadSteps(int firstStep, int stepCount, std::vector<float>* out,
                            std::string* error) {
   if (firstStep < 0 || stepCount < 0 || firstStep + stepCount > m_timeSteps)
@@ -905,12 +1035,35 @@ bool NetcdfGrid::ReadSteps(int firstStep, int stepCount, std::vector<float>* out
     count[m_latDim] = static_cast<size_t>(rows());
     count[m_lonDim] = static_cast<size_t>(columns());
     out->resize(stepSize * stepCount);
-    const int status = nc_get_vara_float(m_ncid, m_varid, start, count, out->data());
-    if (status != NC_NOERR) return Fail(error, std::string("read failed: ") + nc_strerror(status));
+    if (m_classic.open()) {
+      std::string why;
+      if (!m_classic.ReadFloats(firstStep, stepCount, out->data(), &why)) {
+        *error = why;
+        return false;
+      }
+    } else {
+      const int status = nc_get_vara_float(m_ncid, m_varid, start, count, out->data());
+      if (status != NC_NOERR)
+        return Fail(error, std::string("read failed: ") + nc_strerror(status));
+    }
     if (!m_skipMask) MaskMissingFloats(out->data(), out->size());
     return true;
   }
   out->resize(stepSize * stepCount);
+  if (m_classic.open() && (m_type == NC_SHORT || m_type == NC_USHORT)) {
+    // Packed steps as stored, then through the table Read uses.
+    if (m_shortValues.empty()) BuildShortTable();
+    m_raw16.resize(out->size());
+    std::string why;
+    if (!m_classic.Read16(firstStep, stepCount, m_raw16.data(), &why)) {
+      *error = why;
+      return false;
+    }
+    const float* table = m_shortValues.data();
+    float* values = out->data();
+    for (size_t i = 0; i < m_raw16.size(); ++i) values[i] = table[m_raw16[i]];
+    return true;
+  }
   std::vector<float> one;
   for (int i = 0; i < stepCount; ++i) {
     if (!ReadStep(firstStep + i, &one, error)) return false;

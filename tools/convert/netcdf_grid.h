@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "classic_netcdf.h"
 #include "stored_values.h"
 
 namespace zonalis::convert {
@@ -168,6 +169,18 @@ class NetcdfGrid {
   // MissingOnlyBeyond holds for the caller's bound (else it is ReadSteps).
   bool ReadStepsAsStored(int firstStep, int stepCount, double bound, std::vector<float>* out,
                          std::string* error);
+  // True when ReadSteps and ReadStepsAsStored read the file themselves
+  // (a classic-format file whose layout was parsed and checked against
+  // netCDF-C) and touch no netCDF-C state: then two grids may read at the
+  // same time on two threads.
+  bool readsWithoutLibrary() const { return m_classic.open(); }
+  // Values [firstValue, firstValue + valueCount) of each of the steps
+  // [firstStep, firstStep + stepCount), as ReadStepsAsStored gives them,
+  // into room for stepCount * valueCount values at out: for readers that
+  // each want one part of every step. Only when readsWithoutLibrary() (else
+  // false with *error); then calls may run on several threads at once.
+  bool ReadStepPartsAsStored(int firstStep, int stepCount, size_t firstValue, size_t valueCount,
+                             double bound, float* out, std::string* error) const;
 
  private:
   struct Packing;
@@ -200,6 +213,12 @@ class NetcdfGrid {
   bool m_validUnpacked = false;
   bool m_chunked = false;
   bool m_netcdf4 = false;
+  bool m_classicFormat = false;
+  // The variable read straight from a classic-format file, when it opened
+  // and agreed with netCDF-C; else closed.
+  ClassicVariable m_classic;
+  void UseClassicReader(const int* dims);
+  bool ReadClassicTimes(int coord, std::vector<double>* values);
   std::vector<double> m_raw;  // one read's raw values, reused
   // Sixteen-bit variables: one read as stored, and the value of each
   // stored value (empty until the first read after Select).

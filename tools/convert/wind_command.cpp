@@ -272,8 +272,13 @@ bool OpenInputs(const std::vector<std::string>& paths, const WindOptions& option
 // that short steps (a coarse grid) do not cost a read and a hand-over each.
 constexpr size_t kBatchValues = size_t{1} << 20;
 
+// Inputs read on the counting threads themselves are counted in jobs of
+// about this many values per component, between which progress is shown.
+constexpr size_t kJobValues = size_t{1} << 22;
+
 // Counts every step of every input into counts, reading the next batch of
-// steps while the last one is counted.
+// steps while the last one is counted; or, where the files can be read on
+// several threads at once, each counting thread reads what it counts.
 bool CountInputs(std::vector<WindInput>& inputs, WindCounts* counts, std::string* error) {
   const WindGridSpec& spec = counts->spec();
   std::vector<WindSourcePair> pairs;
@@ -292,7 +297,10 @@ bool CountInputs(std::vector<WindInput>& inputs, WindCounts* counts, std::string
     std::vector<std::thread> zeroing;
     for (int m = 0; m < kWindMonths; ++m)
       if (used[m]) zeroing.emplace_back([counts, m] { counts->UseMonth(m); });
-    if (!inputs.empty()) {
+    const bool anyBuffered = std::any_of(inputs.begin(), inputs.end(), [](const WindInput& in) {
+      return !in.u->readsWithoutLibrary() || !in.v->readsWithoutLibrary();
+    });
+    if (anyBuffered) {
       const NetcdfGrid& first = *inputs.front().u;
       const size_t stepSize = static_cast<size_t>(first.rows()) * first.columns();
       const size_t batch = std::max<size_t>(1, kBatchValues / std::max<size_t>(1, stepSize));
@@ -317,6 +325,32 @@ bool CountInputs(std::vector<WindInput>& inputs, WindCounts* counts, std::string
     Progress progress("wind", ug.path());
     const int steps = ug.timeSteps();
     const size_t stepSize = static_cast<size_t>(ug.rows()) * ug.columns();
+    if (ug.readsWithoutLibrary() && vg.readsWithoutLibrary()) {
+      const double bound = sampler.missingAbove();
+      const WindStepCounter::PartReader readPart = [&](int firstStep, int n, size_t firstValue,
+                                                       size_t count, float* uPart, float* vPart,
+                                                       std::string* why) {
+        return ug.ReadStepPartsAsStored(firstStep, n, firstValue, count, bound, uPart, why) &&
+               vg.ReadStepPartsAsStored(firstStep, n, firstValue, count, bound, vPart, why);
+      };
+      const int job =
+          static_cast<int>(std::max<size_t>(1, kJobValues / std::max<size_t>(1, stepSize)));
+      std::vector<int> jobMonths;
+      for (int first = 0; first < steps; first += job) {
+        const int n = std::min(job, steps - first);
+        jobMonths.resize(n);
+        for (int i = 0; i < n; ++i) {
+          const CivilTime& time = ug.times()[first + i];
+          jobMonths[i] = time.month - 1;
+          counts->UseMonth(jobMonths[i]);
+          counts->NoteStep(SecondsOf(time));
+        }
+        counter->StartReading(&readPart, first, stepSize, jobMonths.data(), n, &sampler, counts);
+        if (!counter->Wait(&counts->totals(), error)) return false;
+        progress.Update(first + n, steps);
+      }
+      continue;
+    }
     const int batch =
         static_cast<int>(std::max<size_t>(1, kBatchValues / std::max<size_t>(1, stepSize)));
     auto read = [&](int first, int b) {

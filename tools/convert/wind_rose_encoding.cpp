@@ -112,6 +112,84 @@ __attribute__((target("avx2"))) void ScanSpeedsWide(const double* countValues,
 }
 #endif
 
+// A scale tried, and the square of its mean speed's error.
+struct Candidate {
+  int peak;
+  double speedError;
+};
+
+// The kDirectionCandidates scales whose mean speeds (NaN: no direction
+// left) come closest to meanSpeed, best first and, among equal errors,
+// larger scales first; returns how many there are.
+int ClosestSpeeds(const double* speedOf, double meanSpeed, Candidate* best) {
+  int kept = 0;
+  for (int k = 0; k < kPeakCandidates; ++k) {
+    const double speed = speedOf[k];
+    if (std::isnan(speed)) continue;
+    const Candidate c{255 - k, (speed - meanSpeed) * (speed - meanSpeed)};
+    // Insertion into the short list, larger scales first among equals.
+    int at = kept;
+    while (at > 0 && c.speedError < best[at - 1].speedError) --at;
+    if (at >= kDirectionCandidates) continue;
+    if (kept < kDirectionCandidates) ++kept;
+    for (int j = kept - 1; j > at; --j) best[j] = best[j - 1];
+    best[at] = c;
+  }
+  return kept;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// ClosestSpeeds as a few minimum searches over all errors in vectors: which
+// candidates enter the short list is as good as random, and the insertion's
+// mispredicted branches cost more than the whole search. The same
+// subtraction and multiplication give the same errors; the first of equal
+// minima is the larger scale.
+__attribute__((target("avx2"))) int ClosestSpeedsWide(const double* speedOf, double meanSpeed,
+                                                      Candidate* best) {
+  constexpr int kVectors = kPeakCandidates / 4;
+  alignas(32) double errors[kPeakCandidates];
+  const __m256d mean = _mm256_set1_pd(meanSpeed), none = _mm256_set1_pd(INFINITY);
+  for (int i = 0; i < kVectors; ++i) {
+    const __m256d speed = _mm256_loadu_pd(speedOf + 4 * i);
+    const __m256d off = _mm256_sub_pd(speed, mean);
+    const __m256d error = _mm256_mul_pd(off, off);
+    _mm256_store_pd(errors + 4 * i,
+                    _mm256_blendv_pd(error, none, _mm256_cmp_pd(speed, speed, _CMP_UNORD_Q)));
+  }
+  int kept = 0;
+  for (; kept < kDirectionCandidates; ++kept) {
+    __m256d low = _mm256_load_pd(errors);
+    for (int i = 1; i < kVectors; ++i) low = _mm256_min_pd(low, _mm256_load_pd(errors + 4 * i));
+    __m128d half = _mm_min_pd(_mm256_castpd256_pd128(low), _mm256_extractf128_pd(low, 1));
+    half = _mm_min_sd(half, _mm_unpackhi_pd(half, half));
+    const double smallest = _mm_cvtsd_f64(half);
+    // Only scales without directions are left.
+    if (smallest == INFINITY) break;
+    const __m256d wanted = _mm256_set1_pd(smallest);
+    int k = 0;
+    for (int i = 0; i < kVectors; ++i) {
+      const int mask =
+          _mm256_movemask_pd(_mm256_cmp_pd(_mm256_load_pd(errors + 4 * i), wanted, _CMP_EQ_OQ));
+      if (mask) {
+        k = 4 * i + __builtin_ctz(static_cast<unsigned>(mask));
+        break;
+      }
+    }
+    best[kept] = {255 - k, smallest};
+    errors[k] = INFINITY;
+  }
+  return kept;
+}
+#endif
+
+int ClosestSpeedsBest(const double* speedOf, double meanSpeed, Candidate* best) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const bool wide = __builtin_cpu_supports("avx2");
+  if (wide) return ClosestSpeedsWide(speedOf, meanSpeed, best);
+#endif
+  return ClosestSpeeds(speedOf, meanSpeed, best);
+}
+
 // ScanSpeeds on the widest instructions the processor has.
 template <int D>
 void ScanSpeedsBest(const double* countValues, const double* speedValues, double largest,
@@ -162,12 +240,7 @@ void EncodeWindCell(const uint32_t* counts, const uint64_t* speeds, int sectors,
 
   // First every scale by its speed alone, which whole-number sums give
   // exactly; then the few best by the direction as well.
-  struct Candidate {
-    int peak;
-    double speedError;
-  };
   Candidate best[kDirectionCandidates];
-  int kept = 0;
   // The counts and speeds as doubles once, for the scan over the scales.
   double countValues[WIND_MAX_DIRECTIONS], speedValues[WIND_MAX_DIRECTIONS];
   for (int i = 0; i < sectors; ++i) {
@@ -199,18 +272,7 @@ void EncodeWindCell(const uint32_t* counts, const uint64_t* speeds, int sectors,
       speedOf[k] = speed;
     }
   }
-  for (int k = 0; k < kPeakCandidates; ++k) {
-    const double speed = speedOf[k];
-    if (std::isnan(speed)) continue;
-    const Candidate c{255 - k, (speed - meanSpeed) * (speed - meanSpeed)};
-    // Insertion into the short list, larger scales first among equals.
-    int at = kept;
-    while (at > 0 && c.speedError < best[at - 1].speedError) --at;
-    if (at >= kDirectionCandidates) continue;
-    if (kept < kDirectionCandidates) ++kept;
-    for (int j = kept - 1; j > at; --j) best[j] = best[j - 1];
-    best[at] = c;
-  }
+  const int kept = ClosestSpeedsBest(speedOf, meanSpeed, best);
   if (kept == 0) return;
 
   WindCell probe;

@@ -33,6 +33,21 @@ WindStepCounter::WindStepCounter(const WindGridSpec& spec, const std::vector<Win
   for (const WindSourcePair& p : pairs) m_parts[partOfRow[p.cell / spec.cols]].push_back(p);
   m_counted.assign(threads, 0);
   m_points.assign(threads, 0);
+  m_errors.assign(threads, "");
+  m_partU.resize(threads);
+  m_partV.resize(threads);
+  m_firstSource.assign(threads, 0);
+  m_sourceCount.assign(threads, 0);
+  for (unsigned part = 0; part < threads; ++part) {
+    if (m_parts[part].empty()) continue;
+    uint32_t low = UINT32_MAX, high = 0;
+    for (const WindSourcePair& p : m_parts[part]) {
+      low = std::min(low, p.source);
+      high = std::max(high, p.source);
+    }
+    m_firstSource[part] = low;
+    m_sourceCount[part] = size_t{high} - low + 1;
+  }
   // Every part has a thread of its own: the caller's thread reads ahead
   // meanwhile, and reading is what the whole run waits for.
   for (unsigned part = 0; part < threads; ++part)
@@ -59,20 +74,47 @@ void WindStepCounter::Start(const float* u, const float* v, size_t stepSize, con
     m_steps = steps;
     m_sampler = sampler;
     m_counts = counts;
+    m_read = nullptr;
     m_pending = static_cast<unsigned>(m_parts.size());
     ++m_generation;
   }
   m_wake.notify_all();
 }
 
-void WindStepCounter::Wait(WindCounts::Totals* totals) {
+void WindStepCounter::StartReading(const PartReader* read, int firstStep, size_t stepSize,
+                                   const int* months, int steps, const WindSampler* sampler,
+                                   WindCounts* counts) {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_u = m_v = nullptr;
+    m_stepSize = stepSize;
+    m_months = months;
+    m_steps = steps;
+    m_sampler = sampler;
+    m_counts = counts;
+    m_read = read;
+    m_firstStep = firstStep;
+    m_pending = static_cast<unsigned>(m_parts.size());
+    ++m_generation;
+  }
+  m_wake.notify_all();
+}
+
+bool WindStepCounter::Wait(WindCounts::Totals* totals, std::string* error) {
   std::unique_lock<std::mutex> lock(m_mutex);
   m_done.wait(lock, [this] { return m_pending == 0; });
+  bool ok = true;
   for (size_t part = 0; part < m_parts.size(); ++part) {
     totals->samples += m_counted[part];
     totals->skipped += m_points[part] - m_counted[part];
     m_counted[part] = m_points[part] = 0;
+    if (!m_errors[part].empty() && ok) {
+      ok = false;
+      if (error) *error = m_errors[part];
+    }
+    m_errors[part].clear();
   }
+  return ok;
 }
 
 void WindStepCounter::Work(unsigned part) {
@@ -84,13 +126,43 @@ void WindStepCounter::Work(unsigned part) {
       if (m_stop) return;
       seen = m_generation;
     }
-    CountPart(part);
+    if (m_read) {
+      ReadAndCountPart(part);
+    } else {
+      CountPart(part, m_u, m_v, m_stepSize, 0, m_months, m_steps);
+    }
     std::lock_guard<std::mutex> lock(m_mutex);
     if (--m_pending == 0) m_done.notify_one();
   }
 }
 
-void WindStepCounter::CountPart(unsigned part) {
+void WindStepCounter::ReadAndCountPart(unsigned part) {
+  const size_t first = m_firstSource[part], count = m_sourceCount[part];
+  if (count == 0) return;
+  // A few steps at a time, so that the values of both components stay in
+  // this core's cache from the read to the count.
+  constexpr size_t kValuesPerRead = size_t{1} << 16;
+  const int steps = static_cast<int>(std::max<size_t>(1, kValuesPerRead / count));
+  // Kept from job to job: fresh pages for every job would be zeroed anew.
+  std::vector<float>& u = m_partU[part];
+  std::vector<float>& v = m_partV[part];
+  const size_t room = count * static_cast<size_t>(std::min(steps, m_steps));
+  if (u.size() < room) {
+    u.resize(room);
+    v.resize(room);
+  }
+  for (int s = 0; s < m_steps; s += steps) {
+    const int n = std::min(steps, m_steps - s);
+    if (!(*m_read)(m_firstStep + s, n, first, count, u.data(), v.data(), &m_errors[part])) {
+      if (m_errors[part].empty()) m_errors[part] = "read failed";
+      return;
+    }
+    CountPart(part, u.data(), v.data(), count, first, m_months + s, n);
+  }
+}
+
+void WindStepCounter::CountPart(unsigned part, const float* uSteps, const float* vSteps,
+                                size_t stride, size_t offset, const int* months, int steps) {
   const std::vector<WindSourcePair>& pairs = m_parts[part];
   // A copy of its own: its members then stay in registers, where stores
   // to the counters could otherwise alias them.
@@ -104,16 +176,20 @@ void WindStepCounter::CountPart(unsigned part) {
   alignas(64) float ub[kBlock], vb[kBlock];
   alignas(64) int32_t speed[kBlock], sector[kBlock], valid[kBlock], gale[kBlock], sectored[kBlock];
   uint64_t counted = 0, points = 0;
-  for (int s = 0; s < m_steps; ++s) {
-    const float* u = m_u + m_stepSize * s;
-    const float* v = m_v + m_stepSize * s;
-    const int month = m_months[s];
+  for (int s = 0; s < steps; ++s) {
+    const float* u = uSteps + stride * s;
+    const float* v = vSteps + stride * s;
+    // The month's counters, found once per step rather than per sample.
+    uint32_t* const monthCounts = m_counts->Counts(months[s], 0);
+    uint64_t* const monthSpeeds = m_counts->Speeds(months[s], 0);
+    const size_t countStride = m_counts->CountStride();
+    const size_t speedStride = static_cast<size_t>(m_counts->spec().sectors);
     for (size_t begin = 0; begin < pairs.size(); begin += kBlock) {
       const size_t n = std::min(kBlock, pairs.size() - begin);
       const WindSourcePair* block = pairs.data() + begin;
       for (size_t i = 0; i < n; ++i) {
-        ub[i] = u[block[i].source];
-        vb[i] = v[block[i].source];
+        ub[i] = u[block[i].source - offset];
+        vb[i] = v[block[i].source - offset];
       }
       // The tail of the last block reads as missing.
       for (size_t i = n; i < kBlock; ++i) ub[i] = vb[i] = NAN;
@@ -123,8 +199,8 @@ void WindStepCounter::CountPart(unsigned part) {
                               sectored + i);
       for (size_t i = 0; i < n; ++i) {
         const WindSourcePair& p = block[i];
-        uint32_t* c = m_counts->Counts(month, p.cell);
-        uint64_t* sp = m_counts->Speeds(month, p.cell);
+        uint32_t* c = monthCounts + p.cell * countStride;
+        uint64_t* sp = monthSpeeds + p.cell * speedStride;
         const uint32_t ok = static_cast<uint32_t>(valid[i]);
         c[kCountSamples] += ok;
         c[kCountGales] += static_cast<uint32_t>(gale[i]);

@@ -1,6 +1,9 @@
 // Counting time steps of wind into WindCounts on several threads while the
 // next steps are read: each thread owns a band of cells (and the pairs that
-// feed them), so no two threads ever add to the same counter.
+// feed them), so no two threads ever add to the same counter. Where the
+// source can be read on several threads at once, each thread instead reads
+// the part of every step that its cells need and counts it while it is
+// still in its cache.
 #ifndef ZONALIS_TOOLS_CONVERT_WIND_STEP_COUNTER_H
 #define ZONALIS_TOOLS_CONVERT_WIND_STEP_COUNTER_H
 
@@ -8,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -31,15 +35,33 @@ class WindStepCounter {
   // stay untouched until Wait returns.
   void Start(const float* u, const float* v, size_t stepSize, const int* months, int steps,
              const WindSampler* sampler, WindCounts* counts);
+  // Reads values [firstValue, firstValue + count) of each of `steps` steps
+  // from firstStep, of u and of v, into room for steps * count values each;
+  // false with *error. Called on several counting threads at once.
+  using PartReader = std::function<bool(int firstStep, int steps, size_t firstValue, size_t count,
+                                        float* u, float* v, std::string* error)>;
+  // Counts steps [firstStep, firstStep + steps) as Start does, each thread
+  // reading its part of them through `read` (which must outlive Wait).
+  void StartReading(const PartReader* read, int firstStep, size_t stepSize, const int* months,
+                    int steps, const WindSampler* sampler, WindCounts* counts);
   // Waits for the counting started last; adds what it counted and skipped
-  // to the totals.
-  void Wait(WindCounts::Totals* totals);
+  // to the totals. False with *error when a read of StartReading failed.
+  bool Wait(WindCounts::Totals* totals, std::string* error = nullptr);
 
  private:
   void Work(unsigned part);
-  void CountPart(unsigned part);
+  void ReadAndCountPart(unsigned part);
+  // Counts `steps` steps of which u and v hold values [offset, offset +
+  // stride) each, one step after the other.
+  void CountPart(unsigned part, const float* u, const float* v, size_t stride, size_t offset,
+                 const int* months, int steps);
 
   std::vector<std::vector<WindSourcePair>> m_parts;
+  // The range of source values each part's pairs read.
+  std::vector<size_t> m_firstSource, m_sourceCount;
+  std::vector<std::string> m_errors;
+  // Each part's buffers for the steps it reads itself.
+  std::vector<std::vector<float>> m_partU, m_partV;
   std::vector<uint64_t> m_counted, m_points;
   std::vector<std::thread> m_threads;
   std::mutex m_mutex;
@@ -55,6 +77,8 @@ class WindStepCounter {
   int m_steps = 0;
   const WindSampler* m_sampler = nullptr;
   WindCounts* m_counts = nullptr;
+  const PartReader* m_read = nullptr;  // null when the buffers are given
+  int m_firstStep = 0;
 };
 
 }  // namespace zonalis::convert
