@@ -653,19 +653,11 @@ void NetcdfGrid::UseClassicReader(const int* dims) {
              m_classic.shape()[d] == static_cast<uint64_t>(length);
   }
   // The first and the last row of the variable as netCDF-C reads them must
-  // be what the file holds where the header says.
+  // be what the file holds where the header says (only those rows are read:
+  // a grid's step may be megabytes).
   const size_t cols = static_cast<size_t>(columns());
   const size_t stepSize = static_cast<size_t>(rows()) * cols;
-  std::vector<float> floats;
-  std::vector<uint16_t> shorts;
   std::string error;
-  if (agrees) {
-    if (m_type == NC_FLOAT) {
-      floats.resize(stepSize);
-    } else {
-      shorts.resize(stepSize);
-    }
-  }
   for (int last = 0; last < 2 && agrees; ++last) {
     size_t start[NC_MAX_VAR_DIMS] = {0}, count[NC_MAX_VAR_DIMS];
     for (int d = 0; d < m_ndims; ++d) count[d] = 1;
@@ -675,18 +667,19 @@ void NetcdfGrid::UseClassicReader(const int* dims) {
     if (last) start[m_latDim] = static_cast<size_t>(rows() - 1);
     const size_t offset = last ? stepSize - cols : 0;
     if (m_type == NC_FLOAT) {
-      std::vector<float> row(cols);
-      agrees = m_classic.ReadFloats(step, 1, floats.data(), &error) &&
+      std::vector<float> row(cols), stored(cols);
+      agrees = m_classic.ReadFloats(step, 1, offset, cols, stored.data(), &error) &&
                nc_get_vara_float(m_ncid, m_varid, start, count, row.data()) == NC_NOERR &&
-               std::memcmp(row.data(), floats.data() + offset, cols * sizeof(float)) == 0;
+               std::memcmp(row.data(), stored.data(), cols * sizeof(float)) == 0;
     } else {
-      std::vector<uint16_t> row(cols);
+      std::vector<uint16_t> row(cols), stored(cols);
       const int status = m_type == NC_SHORT
                              ? nc_get_vara_short(m_ncid, m_varid, start, count,
                                                  reinterpret_cast<short*>(row.data()))
                              : nc_get_vara_ushort(m_ncid, m_varid, start, count, row.data());
-      agrees = m_classic.Read16(step, 1, shorts.data(), &error) && status == NC_NOERR &&
-               std::memcmp(row.data(), shorts.data() + offset, cols * sizeof(uint16_t)) == 0;
+      agrees = m_classic.Read16(step, 1, offset, cols, stored.data(), &error) &&
+               status == NC_NOERR &&
+               std::memcmp(row.data(), stored.data(), cols * sizeof(uint16_t)) == 0;
     }
   }
   if (!agrees) {
