@@ -5,6 +5,9 @@
 // Each iteration times the reference read and the whole conversion (the
 // tool as built, in a child process) back to back; "ratio" is conversion
 // over reference, so the median of the repetitions is the figure to quote.
+// "program_ratio" holds the conversion to a program that only reads the
+// same variables with netCDF-C (bench/netcdf_read_only), so that both sides
+// pay the start of the same libraries, as users running either would.
 // "peak_MiB" is the conversion's peak resident memory.
 //
 // Files go to $ZONALIS_BENCH_TMP (default /tmp), are made once and kept;
@@ -15,7 +18,6 @@
 // With ZONALIS_BENCH_BASELINE=PATH another zonalis-convert is timed in the
 // same iterations against the same reference reads ("baseline_ratio").
 #include <benchmark/benchmark.h>
-#include <netcdf.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -30,11 +32,16 @@
 #include <string>
 #include <vector>
 
+#include "netcdf_read_steps.h"
+
 namespace zonalis {
 
 namespace {
 
 const std::string kConvert = ZONALIS_BINARY_DIR "/tools/zonalis-convert";
+// The same reading as ReferenceRead, as a program of its own linking only
+// netCDF-C: what a converter run as a program cannot do in less time.
+const std::string kReadOnly = ZONALIS_BINARY_DIR "/bench/netcdf_read_only";
 
 // Another build of the tool to time beside this one against the same
 // reference reads (an earlier commit, say): ZONALIS_BENCH_BASELINE=PATH.
@@ -54,15 +61,6 @@ bool Exists(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0;
 }
-
-#define NC_OK(call)                                                          \
-  do {                                                                       \
-    int status_ = (call);                                                    \
-    if (status_ != NC_NOERR) {                                               \
-      std::fprintf(stderr, "netCDF: %s: %s\n", #call, nc_strerror(status_)); \
-      std::exit(1);                                                          \
-    }                                                                        \
-  } while (0)
 
 // One source layout.
 struct Layout {
@@ -181,33 +179,10 @@ double Now() {
 }
 
 // netCDF-C reading both variables of every file, one time step at a time,
-// into buffers: the least any converter must do.
+// into buffers, in this process.
 double ReferenceRead(const std::vector<std::string>& files) {
   const double begin = Now();
-  std::vector<float> buffer;
-  double checksum = 0;
-  for (const std::string& path : files) {
-    int ncid, nvars;
-    NC_OK(nc_open(path.c_str(), NC_NOWRITE, &ncid));
-    NC_OK(nc_inq_nvars(ncid, &nvars));
-    for (int var = 0; var < nvars; ++var) {
-      int ndims;
-      NC_OK(nc_inq_varndims(ncid, var, &ndims));
-      if (ndims != 3) continue;
-      int dims[3];
-      size_t len[3];
-      NC_OK(nc_inq_vardimid(ncid, var, dims));
-      for (int d = 0; d < 3; ++d) NC_OK(nc_inq_dimlen(ncid, dims[d], &len[d]));
-      buffer.resize(len[1] * len[2]);
-      for (size_t t = 0; t < len[0]; ++t) {
-        size_t start[3] = {t, 0, 0}, count[3] = {1, len[1], len[2]};
-        NC_OK(nc_get_vara_float(ncid, var, start, count, buffer.data()));
-        checksum += buffer[t % buffer.size()];
-      }
-    }
-    NC_OK(nc_close(ncid));
-  }
-  benchmark::DoNotOptimize(checksum);
+  benchmark::DoNotOptimize(ReadEveryStep(files));
   return Now() - begin;
 }
 
@@ -217,7 +192,7 @@ struct ChildRun {
   bool ok = false;
 };
 
-ChildRun RunConvert(const std::vector<std::string>& args, const std::string& tool = kConvert) {
+ChildRun RunChild(const std::vector<std::string>& args, const std::string& tool = kConvert) {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(tool.c_str()));
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -248,16 +223,22 @@ void Compare(benchmark::State& state, const Layout& layout, const char* name, in
   args.push_back("--out");
   args.push_back(Scratch() + "/out_" + name + "_" + std::to_string(years));
   double ratio = 0, reference = 0, convert = 0, peak = 0, baselineRatio = 0;
+  double programRatio = 0, programReference = 0;
   const std::string baseline = Baseline();
   for (auto _ : state) {
     const double ref = ReferenceRead(inputs);
-    const ChildRun run = RunConvert(args);
+    const ChildRun reader = RunChild(inputs, kReadOnly);
+    if (!reader.ok) {
+      state.SkipWithError("the netCDF-C reading program failed");
+      return;
+    }
+    const ChildRun run = RunChild(args);
     if (!run.ok) {
       state.SkipWithError("zonalis-convert wind failed");
       return;
     }
     if (!baseline.empty()) {
-      const ChildRun before = RunConvert(args, baseline);
+      const ChildRun before = RunChild(args, baseline);
       if (!before.ok) {
         state.SkipWithError("the baseline zonalis-convert failed");
         return;
@@ -267,6 +248,8 @@ void Compare(benchmark::State& state, const Layout& layout, const char* name, in
     state.SetIterationTime(run.seconds);
     ratio += run.seconds / ref;
     reference += ref;
+    programRatio += run.seconds / reader.seconds;
+    programReference += reader.seconds;
     convert += run.seconds;
     peak = std::max(peak, run.peakMiB);
   }
@@ -275,6 +258,8 @@ void Compare(benchmark::State& state, const Layout& layout, const char* name, in
   state.counters["reference_s"] = reference / n;
   state.counters["convert_s"] = convert / n;
   state.counters["peak_MiB"] = peak;
+  state.counters["program_ratio"] = programRatio / n;
+  state.counters["program_reference_s"] = programReference / n;
   if (!baseline.empty()) state.counters["baseline_ratio"] = baselineRatio / n;
 }
 
