@@ -91,24 +91,36 @@ void IsoBarMap::PrepareRow(RowCache& row) {
     row.levels.assign(row.values.size(), NAN);
     row.units.assign(row.values.size(), NAN);
     row.sizedForStep = m_step;
+    // Accumulated like the cell loop so that the cached longitudes are
+    // exactly the corners the cells ask for. The bound only matters for
+    // steps that do not divide 360, where accumulation may overshoot the
+    // array.
+    row.filled = 0;
+    for (double lon = -180; lon < 180 && row.filled < row.values.size(); lon += m_step)
+      ++row.filled;
   }
   row.lat = EMPTY_ROW;
 }
 
 void IsoBarMap::FillRow(RowCache& row, double lat) {
-  // Accumulated like the cell loop so that the cached longitudes are exactly
-  // the corners the cells ask for. The bound on i only matters for steps
-  // that do not divide 360, where accumulation may overshoot the array.
-  size_t count = 0;
-  for (double lon = -180; lon < 180 && count < row.values.size(); lon += m_step) ++count;
+  const size_t count = row.filled;
   SampleRow(lat, count, row.values.data());
+  // NoteValue's rule, kept in registers over the row.
+  double low = m_minimum, high = m_maximum;
+  const double spacing = m_spacing;
+  const double* values = row.values.data();
+  double* units = row.units.data();
+  double* levels = row.levels.data();
   for (size_t i = 0; i < count; ++i) {
-    const double v = row.values[i];
-    NoteValue(v);
-    const double u = v / m_spacing;
-    row.units[i] = u;
-    row.levels[i] = std::floor(u);
+    const double v = values[i];
+    if (std::isnan(low) || low > v) low = v;
+    if (std::isnan(high) || high < v) high = v;
+    const double u = v / spacing;
+    units[i] = u;
+    levels[i] = std::floor(u);
   }
+  m_minimum = low;
+  m_maximum = high;
   row.lat = lat;
 }
 

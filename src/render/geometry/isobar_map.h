@@ -127,6 +127,7 @@ class IsoBarMap {
     std::vector<double> levels;
     std::vector<double> units;  // each value / spacing, the floor of which is its level
     double sizedForStep = 0;
+    size_t filled = 0;  // values a row fills (see FillRow)
     double lat = EMPTY_ROW;
     bool Lookup(double atLat, double lon, double* value) const;
   };
