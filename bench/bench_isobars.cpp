@@ -14,7 +14,9 @@
 // rectangle's crossings interpolated linearly along its edges for every
 // isobar value between its corners (saddles decided by the centre's mean),
 // giving loose segments filed in the same 8-degree lists. BM_MapAgainstLoop
-// times the map and that loop in each iteration and prints the ratio.
+// times the map and that loop in each iteration and prints the ratio;
+// BM_MapAgainstRowLoop does the same with the loop sampling its rows through
+// the store's row look-up, as the map does.
 //
 // --export writes, per step, the values the map sees on its grid (north row
 // first, longitudes -180..180 inclusive, NaN for no value) as raw
@@ -166,15 +168,13 @@ struct LoopSegment {
   double lat1, lon1, lat2, lon2, value;
 };
 
-// The lists are made afresh, as a map makes its own.
-size_t MarchingSquares(IsoBarMap& map, double step,
-                       std::unique_ptr<std::vector<LoopSegment>[]>& lists) {
+// The lists are made afresh, as a map makes its own. fill(row, lat) samples
+// the cols + 1 longitudes -180 + c * step of one latitude.
+template <typename Fill>
+size_t MarchingSquares(double step, std::unique_ptr<std::vector<LoopSegment>[]>& lists, Fill fill) {
   lists = std::make_unique<std::vector<LoopSegment>[]>(990);
   const int cols = static_cast<int>(360 / step);
   std::vector<double> south(cols + 1), north(cols + 1);
-  auto fill = [&](std::vector<double>& row, double lat) {
-    for (int c = 0; c <= cols; ++c) row[c] = map.ValueAt(lat, -180 + c * step);
-  };
   fill(south, -88);
   size_t count = 0;
   for (double lat = -88; lat + step <= 88; lat += step) {
@@ -225,6 +225,31 @@ size_t MarchingSquares(IsoBarMap& map, double step,
   return count;
 }
 
+// The loop's own sampling: ValueAt point by point.
+size_t MarchingSquares(IsoBarMap& map, double step,
+                       std::unique_ptr<std::vector<LoopSegment>[]>& lists) {
+  return MarchingSquares(step, lists, [&](std::vector<double>& row, double lat) {
+    for (size_t c = 0; c < row.size(); ++c) row[c] = map.ValueAt(lat, -180 + c * step);
+  });
+}
+
+// The same loop sampling each row through the store's row look-up, as the
+// map samples its grid, in the same unit.
+size_t MarchingSquaresByRows(double step, std::unique_ptr<std::vector<LoopSegment>[]>& lists) {
+  std::vector<double> lons;
+  const double offset = g_settings.UnitOffset(SEALEVELPRESSURE_DATA);
+  const double factor = g_settings.UnitFactor(SEALEVELPRESSURE_DATA);
+  return MarchingSquares(step, lists, [&](std::vector<double>& row, double lat) {
+    if (lons.size() != row.size()) {
+      lons.resize(row.size());
+      for (size_t c = 0; c < row.size(); ++c) lons[c] = -180 + c * step;
+    }
+    g_store->LookupRow(ValueKind::Magnitude, SEALEVELPRESSURE_DATA, lat, lons.data(),
+                       static_cast<int>(row.size()), row.data());
+    for (double& v : row) v = (v + offset) * factor;
+  });
+}
+
 void BM_MarchingSquaresReference(benchmark::State& state) {
   const double step = static_cast<double>(state.range(0)) / 100;
   std::unique_ptr<std::vector<LoopSegment>[]> lists;
@@ -245,7 +270,8 @@ double Seconds(std::chrono::steady_clock::time_point since) {
 
 // The map and the loop in each iteration; the median ratio of the pairs and
 // their range, with both segment counts and label counts.
-void BM_MapAgainstLoop(benchmark::State& state) {
+template <typename Loop>
+void MapAgainst(benchmark::State& state, Loop runLoop) {
   const double step = static_cast<double>(state.range(0)) / 100;
   std::unique_ptr<std::vector<LoopSegment>[]> lists;
   std::vector<double> ratios;
@@ -254,8 +280,7 @@ void BM_MapAgainstLoop(benchmark::State& state) {
   for (auto _ : state) {
     auto t0 = std::chrono::steady_clock::now();
     {
-      CountingMap loop("loop", kSpacing, step, g_store.get(), SEALEVELPRESSURE_DATA, 0);
-      loopSegments = MarchingSquares(loop, step, lists);
+      loopSegments = runLoop(step, lists);
       lists.reset();
     }
     const double reference = Seconds(t0);
@@ -277,7 +302,23 @@ void BM_MapAgainstLoop(benchmark::State& state) {
   state.counters["loop_segments"] = static_cast<double>(loopSegments);
   state.counters["labels"] = labels;
 }
+
+void BM_MapAgainstLoop(benchmark::State& state) {
+  MapAgainst(state, [](double step, std::unique_ptr<std::vector<LoopSegment>[]>& lists) {
+    CountingMap loop("loop", kSpacing, step, g_store.get(), SEALEVELPRESSURE_DATA, 0);
+    return MarchingSquares(loop, step, lists);
+  });
+}
 BENCHMARK(BM_MapAgainstLoop)->Arg(100)->Arg(25)->Unit(benchmark::kMillisecond);
+
+// Against the loop given the map's row look-up: what the map's own work
+// costs beside the plainest contouring of the same values.
+void BM_MapAgainstRowLoop(benchmark::State& state) {
+  MapAgainst(state, [](double step, std::unique_ptr<std::vector<LoopSegment>[]>& lists) {
+    return MarchingSquaresByRows(step, lists);
+  });
+}
+BENCHMARK(BM_MapAgainstRowLoop)->Arg(100)->Arg(25)->Unit(benchmark::kMillisecond);
 
 bool ExportGrid(const std::string& dir, double step) {
   const SampledGrid& grid = GridFor(step);

@@ -118,6 +118,10 @@ class ZonalisDataStore {
   // The same for a given month, whatever month is selected.
   void LookupRowInMonth(ValueKind kind, int type, int month, double lat, const double* lons,
                         int count, double* out) const;
+  // LookupValue (no date) at count positions (lats[i], lons[i]), into out:
+  // the same values, with what the positions share worked out once.
+  void LookupPoints(ValueKind kind, int type, const double* lats, const double* lons, int count,
+                    double* out) const;
   // LookupValue (no date, the selected month at each row) along fixed
   // longitudes, row after row, for the overlay textures: what a column of
   // the walk shares is worked out once, what a row shares once per row.
@@ -189,6 +193,11 @@ class ZonalisDataStore {
   bool m_elNinoLoaded = false;
 
  protected:
+  // LookupValueInMonth at latitude lats[i * latStride] and longitude lons[i]
+  // for i below count: LookupRowInMonth's (stride 0) and LookupPoints'
+  // common path.
+  void LookupList(ValueKind kind, int type, int month, const double* lats, size_t latStride,
+                  const double* lons, int count, double* out) const;
   // Releases the tracks and the El Nino table (the first things torn down).
   void ReleaseTracks();
   void LogOverMemoryBudget(const wxString& path) const;

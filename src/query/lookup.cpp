@@ -325,7 +325,8 @@ namespace {
 // One instance per grid, so that the table's constants fold into the code
 // and the unused divisions and additions vanish.
 template <int Type>
-double LookupScalar(const ZonalisDataStore& store, int month, double lat, double lon) {
+ZONALIS_ALWAYS_INLINE double LookupScalar(const ZonalisDataStore& store, int month, double lat,
+                                          double lon) {
   constexpr ScalarGridSpec spec = ScalarGridOf(Type);
   const double row = (90 - lat) / spec.rowDivisor - spec.rowShift;
   const double column = NormalizeDegrees(lon - spec.lonShift) / spec.columnDivisor;
@@ -357,6 +358,27 @@ ZONALIS_ALWAYS_INLINE double LookupScalarOfType(const ZonalisDataStore& store, i
               : false) ||
          ...);
   return value;
+}
+// The same look-up at count positions, the type chosen once: latitude i is
+// lats[i * latStride], so that a row passes one latitude with stride 0.
+template <int Type>
+void LookupScalarList(const ZonalisDataStore& store, int month, const double* lats,
+                      size_t latStride, const double* lons, int count, double* out) {
+  for (int i = 0; i < count; ++i)
+    out[i] = LookupScalar<Type>(store, month, lats[static_cast<size_t>(i) * latStride], lons[i]);
+}
+
+// False when the type is no scalar grid.
+template <size_t... I>
+bool LookupScalarListOfType(const ZonalisDataStore& store, int type, int month, const double* lats,
+                            size_t latStride, const double* lons, int count, double* out,
+                            std::index_sequence<I...>) {
+  return ((type == FIRST_SCALAR_GRID + static_cast<int>(I)
+               ? (LookupScalarList<FIRST_SCALAR_GRID + static_cast<int>(I)>(
+                      store, month, lats, latStride, lons, count, out),
+                  true)
+               : false) ||
+          ...);
 }
 }  // namespace
 
@@ -487,7 +509,26 @@ void ZonalisDataStore::LookupRowInMonth(ValueKind kind, int type, int month, dou
     CurrentSpeedRow(*m_currentRecords[month], lat, lons, count, out);
     return;
   }
-  for (int i = 0; i < count; ++i) out[i] = LookupValueInMonth(kind, type, lat, lons[i], month);
+  LookupList(kind, type, month, &lat, 0, lons, count, out);
+}
+
+void ZonalisDataStore::LookupPoints(ValueKind kind, int type, const double* lats,
+                                    const double* lons, int count, double* out) const {
+  LookupList(kind, type, m_selectedMonth, lats, 1, lons, count, out);
+}
+
+void ZonalisDataStore::LookupList(ValueKind kind, int type, int month, const double* lats,
+                                  size_t latStride, const double* lons, int count,
+                                  double* out) const {
+  // The checks LookupValueInMonth makes at every point, made once.
+  const bool scalar = IsValidDataType(type) && kind == ValueKind::Magnitude &&
+                      (IsValidMonth(month) || type == SEADEPTH_DATA);
+  if (scalar && LookupScalarListOfType(*this, type, month, lats, latStride, lons, count, out,
+                                       std::make_index_sequence<SCALAR_GRID_COUNT>()))
+    return;
+  for (int i = 0; i < count; ++i)
+    out[i] =
+        LookupValueInMonth(kind, type, lats[static_cast<size_t>(i) * latStride], lons[i], month);
 }
 
 }  // namespace zonalis

@@ -76,6 +76,15 @@ void ZonalisIsoBarMap::SampleRow(double lat, size_t count, double* out) {
   for (size_t i = 0; i < count; ++i) out[i] = (out[i] + m_unitOffset) * m_unitFactor;
 }
 
+void ZonalisIsoBarMap::SamplePoints(const double* lats, const double* lons, size_t count,
+                                    double* out) {
+  if (!m_engine) return IsoBarMap::SamplePoints(lats, lons, count, out);
+  // The lookup reads the selected month; see ValueAt.
+  if (m_type != SEADEPTH_DATA && m_engine->m_selectedMonth != m_month) RequestAbort();
+  m_engine->LookupPoints(ValueKind::Magnitude, m_type, lats, lons, static_cast<int>(count), out);
+  for (size_t i = 0; i < count; ++i) out[i] = (out[i] + m_unitOffset) * m_unitFactor;
+}
+
 void ZonalisIsoBarMap::ReleaseEstimate() {
   std::vector<double>().swap(m_estimate);
   m_estimateRows = m_estimateCols = 0;

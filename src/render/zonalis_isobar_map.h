@@ -67,6 +67,7 @@ class ZonalisIsoBarMap : public IsoBarMap {
 
  private:
   void SampleRow(double lat, size_t count, double* out) override;
+  void SamplePoints(const double* lats, const double* lons, size_t count, double* out) override;
   const IsoBarLabel& Label(int index);
 
   const ZonalisDataStore* m_engine;  // not owned

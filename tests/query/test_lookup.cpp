@@ -9,6 +9,7 @@
 
 #include "data/data_store.h"
 #include "data/loaders.h"
+#include "data/scalar_grids.h"
 #include "query/lookup.h"
 #include "support/data_files.h"
 #include "support/record_fixtures.h"
@@ -550,6 +551,84 @@ TEST(LookupFastPaths, GiveTheGeneralValuesBitForBit) {
       }
     }
   }
+}
+
+// Rows and lists of positions give the point look-up's values to the last
+// bit for every type, kind and month, valid or not: missing cells, both
+// poles, the date line, NaN positions, no record.
+TEST(LookupRowsAndLists, GiveThePointValuesOfEveryTypeAndMonth) {
+  auto store = EmptyStore();
+  store->m_gridState[SEADEPTH_DATA] = LoadState::Loaded;
+  Codes codes;
+  for (int type = FIRST_SCALAR_GRID; type < FIRST_SCALAR_GRID + SCALAR_GRID_COUNT; ++type) {
+    int16_t* grid = store->ScalarGrid(type);
+    for (int i = 0; i < ScalarGridOf(type).StoredValues(); ++i) {
+      const uint8_t b = codes.Next();
+      grid[i] = b % 7 == 0 ? GRID_MISSING : static_cast<int16_t>(b * 37 - 2000);
+    }
+  }
+  const int rows = 9, cols = 12;
+  Bytes current;
+  PutU16(current, rows);
+  PutU16(current, cols);
+  PutU16(current, 7);
+  for (int i = 0; i < 2 * rows * cols; ++i) {
+    const uint8_t b = codes.Next();
+    current.push_back(b % 5 == 0 ? 0x80 : b);
+  }
+  CompressedReader* reader = OpenMemoryReader(current.data(), current.size());
+  store->m_currentRecords[6] = ReadCurrentRecord(reader);
+  CloseCompressed(reader);
+  ASSERT_NE(store->m_currentRecords[6], nullptr);
+  Bytes wind = WindHeader(rows, cols, 8);
+  for (int i = 0; i < rows * cols; ++i) {
+    Bytes direction(8), speed(8);
+    for (int k = 0; k < 8; ++k) {
+      direction[k] = codes.Next() % 40;
+      speed[k] = codes.Next();
+    }
+    PutWindCell(wind, 3, 4, direction, speed);
+  }
+  reader = OpenMemoryReader(wind.data(), wind.size());
+  store->m_windRecords[6] = ReadWindRecord(reader);
+  CloseCompressed(reader);
+  ASSERT_NE(store->m_windRecords[6], nullptr);
+
+  std::vector<double> lats, lons;
+  for (double lat : TestLatitudes())
+    for (double lon : TestLongitudes()) {
+      lats.push_back(lat);
+      lons.push_back(lon);
+    }
+  lats.push_back(kNaN);
+  lons.push_back(10);
+  const int n = static_cast<int>(lats.size());
+  const std::vector<double> rowLons = TestLongitudes();
+  const int rowCount = static_cast<int>(rowLons.size());
+  std::vector<double> list(n), row(rowCount);
+  int present = 0;
+  for (int month : {6, 12, 3, -1, 13}) {
+    store->m_selectedMonth = month;
+    for (int type = -1; type <= DATA_TYPE_COUNT; ++type) {
+      for (ValueKind kind : {ValueKind::Magnitude, ValueKind::U, ValueKind::Direction}) {
+        SCOPED_TRACE(testing::Message() << "month " << month << ", type " << type << ", kind "
+                                        << static_cast<int>(kind));
+        store->LookupPoints(kind, type, lats.data(), lons.data(), n, list.data());
+        for (int i = 0; i < n; ++i) {
+          const double wanted = store->LookupValue(kind, type, lats[i], lons[i]);
+          if (!std::isnan(wanted)) ++present;
+          EXPECT_TRUE(SameValue(list[i], wanted)) << lats[i] << ", " << lons[i];
+        }
+        for (double lat : {-90.0, -33.3, 0.0, 59.0, 90.0, kNaN}) {
+          store->LookupRow(kind, type, lat, rowLons.data(), rowCount, row.data());
+          for (int i = 0; i < rowCount; ++i)
+            EXPECT_TRUE(SameValue(row[i], store->LookupValue(kind, type, lat, rowLons[i])))
+                << lat << ", " << rowLons[i];
+        }
+      }
+    }
+  }
+  EXPECT_GT(present, n * 9);  // most types have values, so the comparison tells
 }
 
 }  // namespace zonalis

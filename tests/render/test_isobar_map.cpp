@@ -4,9 +4,11 @@
 // no value, so only the drawn cells can produce segments.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -224,6 +226,99 @@ TEST(IsoBarBuild, RowsRunFromMinus88AndEachGridValueIsSampledOnce) {
     // Every grid point once, plus the two east corners at 180 degrees of
     // each row of rectangles, which no row cache holds.
     EXPECT_EQ(map.calls, gridRows * columns + 2 * (gridRows - 1));
+  }
+}
+
+// A grid rectangle whose edges, each searched on its own, are crossed
+// twice by one level holds one piece between those two crossings, to the
+// last bit, whatever samples the build shared or looked up ahead: a curved
+// field (refined crossings), holes with no value, coarser levels than asked
+// for, steps that accumulate exactly or not.
+TEST(IsoBarBuild, PiecesJoinTheCrossingsOfEachEdgeOnItsOwn) {
+  const Field field = [](double lat, double lon) {
+    if (lat > 10 && lat < 25 && lon > -40 && lon < 5) return kNaN;
+    return 1000 + 30 * std::sin(lat * 0.07) * std::cos(lon * 0.05) +
+           8 * std::sin(lon * 0.23 + lat * 0.11) + 0.01 * lon * lon;
+  };
+  for (double step : {1.0, 0.5, 1.5, 2.0, 0.3}) {
+    SCOPED_TRACE(step);
+    FieldMap map(field, 4, step);
+    ASSERT_TRUE(map.Build(nullptr));
+    const std::vector<IsoBarSegment> segments = map.AllSegments();
+    ASSERT_GT(segments.size(), 1000u);
+    // The grid lines as the build steps along them.
+    std::vector<double> lats, lons;
+    for (double lat = IsoBarMap::SOUTH_LIMIT; lat + step <= IsoBarMap::NORTH_LIMIT; lat += step)
+      lats.push_back(lat);
+    for (double lon = -180; lon + step <= 180; lon += step) lons.push_back(lon);
+    auto below = [](const std::vector<double>& lines, double x) {
+      return static_cast<size_t>(std::upper_bound(lines.begin(), lines.end(), x) - lines.begin()) -
+             1;
+    };
+    std::map<std::pair<size_t, size_t>, std::vector<IsoBarSegment>> byRectangle;
+    // A level met on a corner itself leaves a piece of no length there,
+    // which belongs to no rectangle in particular.
+    for (const IsoBarSegment& s : segments)
+      if (s.lat1 != s.lat2 || s.lon1 != s.lon2)
+        byRectangle[{below(lats, (s.lat1 + s.lat2) / 2), below(lons, (s.lon1 + s.lon2) / 2)}]
+            .push_back(s);
+
+    const double spacing = map.Spacing();
+    auto level = [spacing](double v) { return std::floor(v / spacing); };
+    size_t checked = 0;
+    for (size_t r = 0; r < lats.size(); ++r) {
+      const double lat0 = lats[r], lat1 = lat0 + step;
+      for (size_t c = 0; c < lons.size(); ++c) {
+        const double lon0 = lons[c], lon1 = lon0 + step;
+        const double sw = field(lat0, lon0), se = field(lat0, lon1);
+        const double nw = field(lat1, lon0), ne = field(lat1, lon1);
+        if (std::isnan(sw + se + nw + ne)) continue;
+        const double l = level(sw);
+        if (l == level(se) && l == level(nw) && l == level(ne)) continue;
+        using E = FieldMap::Edge;
+        struct End {
+          FieldMap::Crossing crossing;
+          double lat, lon;
+        };
+        End ends[4];
+        ends[0].crossing = map.FindCrossing(lon0, sw, lon1, se, E::AlongLongitude, lat0);
+        ends[0].lat = lat0, ends[0].lon = ends[0].crossing.pos;
+        ends[1].crossing = map.FindCrossing(lon0, nw, lon1, ne, E::AlongLongitude, lat1);
+        ends[1].lat = lat1, ends[1].lon = ends[1].crossing.pos;
+        ends[2].crossing = map.FindCrossing(lat0, sw, lat1, nw, E::AlongLatitude, lon0);
+        ends[2].lat = ends[2].crossing.pos, ends[2].lon = lon0;
+        ends[3].crossing = map.FindCrossing(lat0, se, lat1, ne, E::AlongLatitude, lon1);
+        ends[3].lat = ends[3].crossing.pos, ends[3].lon = lon1;
+        std::vector<const End*> crossed;
+        bool resolved = true;
+        for (const End& e : ends) {
+          resolved = resolved && e.crossing.resolved;
+          if (!std::isnan(e.crossing.pos)) crossed.push_back(&e);
+        }
+        // A crossing on a corner belongs to both of its edges.
+        const bool inside = std::all_of(crossed.begin(), crossed.end(), [&](const End* e) {
+          return e->lat > lat0 && e->lat < lat1 ? e->lon == lon0 || e->lon == lon1
+                                                : e->lon > lon0 && e->lon < lon1;
+        });
+        if (!resolved || !inside || crossed.size() != 2 ||
+            crossed[0]->crossing.level != crossed[1]->crossing.level)
+          continue;
+        SCOPED_TRACE(testing::Message() << "rectangle " << lat0 << ", " << lon0);
+        const std::vector<IsoBarSegment>& pieces = byRectangle[{r, c}];
+        ASSERT_EQ(pieces.size(), 1u);
+        const IsoBarSegment& s = pieces[0];
+        const bool forward = s.lat1 == crossed[0]->lat && s.lon1 == crossed[0]->lon;
+        const End& a = *crossed[forward ? 0 : 1];
+        const End& b = *crossed[forward ? 1 : 0];
+        EXPECT_EQ(s.lat1, a.lat);
+        EXPECT_EQ(s.lon1, a.lon);
+        EXPECT_EQ(s.lat2, b.lat);
+        EXPECT_EQ(s.lon2, b.lon);
+        EXPECT_EQ(s.value, a.crossing.level * spacing);
+        ++checked;
+      }
+    }
+    EXPECT_GT(checked, segments.size() * 3 / 4);  // most pieces
   }
 }
 

@@ -57,6 +57,7 @@ void IsoBarMap::ClearSegments() {
     list.clear();
     list.shrink_to_fit();
   }
+  m_segmentCount = 0;
 }
 
 void IsoBarMap::Clear() {
@@ -73,10 +74,14 @@ size_t IsoBarMap::SegmentCount() const {
   return n;
 }
 
-double IsoBarMap::SampleValue(double lat, double lon) {
-  double v = ValueAt(lat, lon);
+void IsoBarMap::NoteValue(double v) {
   if (std::isnan(m_minimum) || m_minimum > v) m_minimum = v;
   if (std::isnan(m_maximum) || m_maximum < v) m_maximum = v;
+}
+
+double IsoBarMap::SampleValue(double lat, double lon) {
+  const double v = ValueAt(lat, lon);
+  NoteValue(v);
   return v;
 }
 
@@ -84,30 +89,48 @@ void IsoBarMap::PrepareRow(RowCache& row) {
   if (row.sizedForStep != m_step || row.values.empty()) {
     row.values.assign(static_cast<size_t>(360 / m_step), NAN);
     row.levels.assign(row.values.size(), NAN);
+    row.units.assign(row.values.size(), NAN);
     row.sizedForStep = m_step;
+    // Accumulated like the cell loop so that the cached longitudes are
+    // exactly the corners the cells ask for. The bound only matters for
+    // steps that do not divide 360, where accumulation may overshoot the
+    // array.
+    row.filled = 0;
+    for (double lon = -180; lon < 180 && row.filled < row.values.size(); lon += m_step)
+      ++row.filled;
   }
   row.lat = EMPTY_ROW;
 }
 
 void IsoBarMap::FillRow(RowCache& row, double lat) {
-  // Accumulated like the cell loop so that the cached longitudes are exactly
-  // the corners the cells ask for. The bound on i only matters for steps
-  // that do not divide 360, where accumulation may overshoot the array.
-  size_t count = 0;
-  for (double lon = -180; lon < 180 && count < row.values.size(); lon += m_step) ++count;
+  const size_t count = row.filled;
   SampleRow(lat, count, row.values.data());
+  // NoteValue's rule, kept in registers over the row.
+  double low = m_minimum, high = m_maximum;
+  const double spacing = m_spacing;
+  const double* values = row.values.data();
+  double* units = row.units.data();
+  double* levels = row.levels.data();
   for (size_t i = 0; i < count; ++i) {
-    const double v = row.values[i];
-    if (std::isnan(m_minimum) || m_minimum > v) m_minimum = v;
-    if (std::isnan(m_maximum) || m_maximum < v) m_maximum = v;
-    row.levels[i] = std::floor(v / m_spacing);
+    const double v = values[i];
+    if (std::isnan(low) || low > v) low = v;
+    if (std::isnan(high) || high < v) high = v;
+    const double u = v / spacing;
+    units[i] = u;
+    levels[i] = std::floor(u);
   }
+  m_minimum = low;
+  m_maximum = high;
   row.lat = lat;
 }
 
 void IsoBarMap::SampleRow(double lat, size_t count, double* out) {
   double lon = -180;
   for (size_t i = 0; i < count; ++i, lon += m_step) out[i] = ValueAt(lat, lon);
+}
+
+void IsoBarMap::SamplePoints(const double* lats, const double* lons, size_t count, double* out) {
+  for (size_t i = 0; i < count; ++i) out[i] = ValueAt(lats[i], lons[i]);
 }
 
 bool IsoBarMap::RowCache::Lookup(double atLat, double lon, double* value) const {
@@ -150,6 +173,9 @@ bool IsoBarMap::Build(IsoBarProgress* progress) {
     int current = 0;
     FillRow(m_rows[current], SOUTH_LIMIT);
     m_northEdges.assign(m_rows[0].values.size(), SharedEdge());
+    m_southSamples.assign(m_rows[0].values.size(), EdgeSample());
+    m_northSamples.assign(m_rows[0].values.size(), EdgeSample());
+    m_columnSamples.assign(m_rows[0].values.size(), EdgeSample());
 
     double lat = SOUTH_LIMIT;
     double lastProgressLat = SOUTH_LIMIT;
@@ -183,41 +209,73 @@ bool IsoBarMap::Build(IsoBarProgress* progress) {
       const size_t cached = south.values.size();
       m_southEdges.swap(m_northEdges);
       m_northEdges.assign(cached, SharedEdge());
-      SharedEdge west;
+      const double lat1 = lat + m_step;
+      // First the rectangles some level crosses, and the first sample of
+      // each of their edges, looked up at once; then the rectangles, in the
+      // same order and with the same samples as one by one.
+      m_rowCells.clear();
       size_t i = 0;
       for (double lon = -180; lon + m_step <= 180; lon += m_step, ++i) {
-        auto list = [&]() -> std::vector<IsoBarSegment>& {
-          int lonBand = static_cast<int>(std::floor((lon + 180) / BAND_DEGREES));
-          if (lonBand > LON_BANDS - 1) lonBand = LON_BANDS - 1;
-          return m_cells[latBand * LON_BANDS + lonBand];
-        };
         // The row caches were filled along the same accumulated longitudes,
         // so element i is this rectangle's western corner. The eastern corner
         // at 180 degrees is not cached and goes the general way.
-        if (i + 1 < cached) {
-          const double level = south.levels[i];
-          // NaN never compares equal, so a rectangle touching no value falls
-          // through to ProcessCell, which skips it.
-          if (level == south.levels[i + 1] && level == north.levels[i] &&
-              level == north.levels[i + 1]) {
-            west.valid = false;
-            continue;
-          }
-          const Corners corners{south.values[i], south.values[i + 1], north.values[i],
-                                north.values[i + 1]};
+        if (i + 1 >= cached) {
+          m_rowCells.push_back(RowCell{i, lon});
+          continue;
+        }
+        const double level = south.levels[i];
+        // NaN never compares equal, so a rectangle touching no value falls
+        // through to ProcessCell, which skips it.
+        if (level == south.levels[i + 1] && level == north.levels[i] &&
+            level == north.levels[i + 1])
+          continue;
+        // Cells before i are all cached.
+        const bool westQueued = !m_rowCells.empty() && m_rowCells.back().column + 1 == i;
+        m_rowCells.push_back(RowCell{i, lon});
+        if (!m_southEdges[i].valid)
+          QueueEdgeSample(&m_southSamples[i], lon, south.units[i], south.levels[i], lon + m_step,
+                          south.units[i + 1], south.levels[i + 1], Edge::AlongLongitude, lat);
+        QueueEdgeSample(&m_northSamples[i], lon, north.units[i], north.levels[i], lon + m_step,
+                        north.units[i + 1], north.levels[i + 1], Edge::AlongLongitude, lat1);
+        if (!westQueued)
+          QueueEdgeSample(&m_columnSamples[i], lat, south.units[i], south.levels[i], lat1,
+                          north.units[i], north.levels[i], Edge::AlongLatitude, lon);
+        QueueEdgeSample(&m_columnSamples[i + 1], lat, south.units[i + 1], south.levels[i + 1], lat1,
+                        north.units[i + 1], north.levels[i + 1], Edge::AlongLatitude, lon + m_step);
+      }
+      SampleQueued();
+      SharedEdge west;
+      size_t previous = cached;  // no rectangle to the west yet
+      for (const RowCell& cell : m_rowCells) {
+        const size_t c = cell.column;
+        const double lon = cell.lon;
+        int lonBand = static_cast<int>(std::floor((lon + 180) / BAND_DEGREES));
+        if (lonBand > LON_BANDS - 1) lonBand = LON_BANDS - 1;
+        std::vector<IsoBarSegment>& list = m_cells[latBand * LON_BANDS + lonBand];
+        // A rectangle skipped in between shares no edge.
+        if (previous == cached || previous + 1 != c) west.valid = false;
+        previous = c;
+        if (c + 1 < cached) {
+          const Corners corners{south.values[c],     south.values[c + 1], north.values[c],
+                                north.values[c + 1], south.levels[c],     south.levels[c + 1],
+                                north.levels[c],     north.levels[c + 1]};
           SharedEdge east;
-          const SharedEdges shared{&m_southEdges[i], &west, &m_northEdges[i], &east};
-          ProcessCell(list(), lat, lon, lat + m_step, lon + m_step, &corners, &shared);
+          const SharedEdges shared{&m_southEdges[c],    &west,
+                                   &m_northEdges[c],    &east,
+                                   &m_southSamples[c],  &m_northSamples[c],
+                                   &m_columnSamples[c], &m_columnSamples[c + 1]};
+          ProcessCell(list, lat, lon, lat1, lon + m_step, &corners, &shared);
           west = east;
         } else {
-          ProcessCell(list(), lat, lon, lat + m_step, lon + m_step);
+          ProcessCell(list, lat, lon, lat1, lon + m_step);
           west.valid = false;
         }
       }
+      ClearQueued();
       lat += m_step;
       // Past a tenth of the rows the count so far tells how the whole map
       // will end: give up early on a map that would be far over budget.
-      const size_t segments = SegmentCount();
+      const size_t segments = m_segmentCount;
       const double done = (lat - SOUTH_LIMIT) / (NORTH_LIMIT - SOUTH_LIMIT);
       if (segments > MAX_SEGMENTS ||
           (done >= 0.1 && static_cast<double>(segments) / done > 2.0 * MAX_SEGMENTS)) {
@@ -288,39 +346,46 @@ void IsoBarMap::ProcessCell(std::vector<IsoBarSegment>& list, double lat0, doubl
     if (std::isnan(sw) || std::isnan(se) || std::isnan(nw) || std::isnan(ne)) return;
 
     // The neighbour asked the same question of the same values already.
-    auto edge = [&](const SharedEdge* from, SharedEdge* to, double p1, double v1, double p2,
-                    double v2, Edge along, double fixed) {
+    // A grid rectangle's levels answer for an edge with one level at both
+    // ends as FindCrossing would: not crossed.
+    auto edge = [&](const SharedEdge* from, SharedEdge* to, const EdgeSample* sample, double p1,
+                    double v1, double p2, double v2, Edge along, double fixed, bool sameLevel) {
       if (from && from->valid) return from->crossing;
-      const Crossing c = FindCrossing(p1, v1, p2, v2, along, fixed);
+      const Crossing c =
+          sameLevel ? Crossing{true, NAN, NAN} : FindCrossing(p1, v1, p2, v2, along, fixed, sample);
       if (to) *to = SharedEdge{true, c};
       return c;
     };
-    Crossing south = edge(shared ? shared->south : nullptr, nullptr, lon0, sw, lon1, se,
-                          Edge::AlongLongitude, lat0);
+    Crossing south = edge(shared ? shared->south : nullptr, nullptr,
+                          shared ? shared->southSample : nullptr, lon0, sw, lon1, se,
+                          Edge::AlongLongitude, lat0, known && known->swLevel == known->seLevel);
     if (!south.resolved) {
       double m = (lon0 + lon1) / 2;
       ProcessCell(list, lat0, lon0, lat1, m);
       lon0 = m;
       continue;
     }
-    Crossing north = edge(nullptr, shared ? shared->north : nullptr, lon0, nw, lon1, ne,
-                          Edge::AlongLongitude, lat1);
+    Crossing north = edge(nullptr, shared ? shared->north : nullptr,
+                          shared ? shared->northSample : nullptr, lon0, nw, lon1, ne,
+                          Edge::AlongLongitude, lat1, known && known->nwLevel == known->neLevel);
     if (!north.resolved) {
       double m = (lon0 + lon1) / 2;
       ProcessCell(list, lat0, lon0, lat1, m);
       lon0 = m;
       continue;
     }
-    Crossing west = edge(shared ? shared->west : nullptr, nullptr, lat0, sw, lat1, nw,
-                         Edge::AlongLatitude, lon0);
+    Crossing west =
+        edge(shared ? shared->west : nullptr, nullptr, shared ? shared->westSample : nullptr, lat0,
+             sw, lat1, nw, Edge::AlongLatitude, lon0, known && known->swLevel == known->nwLevel);
     if (!west.resolved) {
       double m = (lat0 + lat1) / 2;
       ProcessCell(list, lat0, lon0, m, lon1);
       lat0 = m;
       continue;
     }
-    Crossing east = edge(nullptr, shared ? shared->east : nullptr, lat0, se, lat1, ne,
-                         Edge::AlongLatitude, lon1);
+    Crossing east =
+        edge(nullptr, shared ? shared->east : nullptr, shared ? shared->eastSample : nullptr, lat0,
+             se, lat1, ne, Edge::AlongLatitude, lon1, known && known->seLevel == known->neLevel);
     if (!east.resolved) {
       double m = (lat0 + lat1) / 2;
       ProcessCell(list, lat0, lon0, m, lon1);
@@ -370,25 +435,88 @@ void IsoBarMap::ProcessCell(std::vector<IsoBarSegment>& list, double lat0, doubl
   }
 }
 
-IsoBarMap::Crossing IsoBarMap::FindCrossing(double p1, double value1, double p2, double value2,
-                                            Edge edge, double fixed) {
-  const Crossing none{true, NAN, NAN};
-  if (std::fabs(p1 - p2) < EDGE_EPSILON) return none;
+IsoBarMap::Crosses IsoBarMap::BracketLevel(double p1, double value1, double p2, double value2,
+                                           Bracket* b) const {
+  if (std::fabs(p1 - p2) < EDGE_EPSILON) return Crosses::None;
   double u1 = value1 / m_spacing;
   double u2 = value2 / m_spacing;
   const double f1 = std::floor(u1);
   const double f2 = std::floor(u2);
-  if (f1 == f2) return none;
-  if (std::fabs(f1 - f2) > 1) return Crossing{false, NAN, NAN};
+  if (f1 == f2) return Crosses::None;
+  if (std::fabs(f1 - f2) > 1) return Crosses::Several;
   if (u1 > u2) {
     std::swap(u1, u2);
     std::swap(p1, p2);
   }
-  const double level = std::floor(u2);
-  double pos = FalsePosition(p1, u1, p2, u2, level);
+  *b = Bracket{p1, u1, p2, u2, std::floor(u2)};
+  return Crosses::One;
+}
+
+void IsoBarMap::QueueEdgeSample(EdgeSample* slot, double p1, double u1, double level1, double p2,
+                                double u2, double level2, Edge edge, double fixed) {
+  // BracketLevel's answer from the levels at hand: one level crossed when
+  // they are one apart (never so with a missing end, which the edge's own
+  // search never samples).
+  if (!(std::fabs(level1 - level2) == 1) || std::fabs(p1 - p2) < EDGE_EPSILON) return;
+  Bracket& b = slot->bracket;
+  b = u1 > u2 ? Bracket{p2, u2, p1, u1, level1} : Bracket{p1, u1, p2, u2, level2};
+  const double pos = FalsePosition(b.p1, b.u1, b.p2, b.u2, b.level);
+  slot->pos = pos;
+  m_queuedSlots.push_back(slot);
+  m_queuedLats.push_back(edge == Edge::AlongLongitude ? fixed : pos);
+  m_queuedLons.push_back(edge == Edge::AlongLongitude ? pos : fixed);
+}
+
+void IsoBarMap::SampleQueued() {
+  const size_t n = m_queuedSlots.size();
+  if (n == 0) return;
+  m_queuedValues.resize(n);
+  SamplePoints(m_queuedLats.data(), m_queuedLons.data(), n, m_queuedValues.data());
+  for (size_t k = 0; k < n; ++k) m_queuedSlots[k]->value = m_queuedValues[k];
+}
+
+void IsoBarMap::ClearQueued() {
+  for (EdgeSample* slot : m_queuedSlots) *slot = EdgeSample();
+  m_queuedSlots.clear();
+  m_queuedLats.clear();
+  m_queuedLons.clear();
+}
+
+IsoBarMap::Crossing IsoBarMap::FindCrossing(double p1, double value1, double p2, double value2,
+                                            Edge edge, double fixed, const EdgeSample* sample) {
+  // A queued sample belongs to this edge of this row, its bracket to these
+  // values.
+  const bool queued = sample && !std::isnan(sample->pos) &&
+                      ((sample->bracket.p1 == p1 && sample->bracket.p2 == p2) ||
+                       (sample->bracket.p1 == p2 && sample->bracket.p2 == p1));
+  Bracket b;
+  if (queued) {
+    b = sample->bracket;
+  } else {
+    switch (BracketLevel(p1, value1, p2, value2, &b)) {
+      case Crosses::None:
+        return Crossing{true, NAN, NAN};
+      case Crosses::Several:
+        return Crossing{false, NAN, NAN};
+      case Crosses::One:
+        break;
+    }
+  }
+  p1 = b.p1;
+  p2 = b.p2;
+  double u1 = b.u1, u2 = b.u2;
+  const double level = b.level;
+  double pos = queued ? sample->pos : FalsePosition(p1, u1, p2, u2, level);
   for (int n = 0; std::fabs(p1 - p2) >= EDGE_EPSILON && n < MAX_REFINEMENTS; ++n) {
-    const double w =
-        edge == Edge::AlongLongitude ? SampleValue(fixed, pos) : SampleValue(pos, fixed);
+    double w;
+    if (n == 0 && queued) {
+      // Looked up with the row's other first samples; the range takes it
+      // now, where the search would have sampled it.
+      w = sample->value;
+      NoteValue(w);
+    } else {
+      w = edge == Edge::AlongLongitude ? SampleValue(fixed, pos) : SampleValue(pos, fixed);
+    }
     if (std::isnan(w)) break;
     const double ws = w / m_spacing;
     if (std::fabs(ws - level) < LEVEL_TOLERANCE || ws == u1 || ws == u2) break;
@@ -408,7 +536,9 @@ IsoBarMap::Crossing IsoBarMap::FindCrossing(double p1, double value1, double p2,
 
 void IsoBarMap::AddSegment(std::vector<IsoBarSegment>& list, double lat1, double lon1, double lat2,
                            double lon2, double value1, double value2) {
-  if (value1 == value2) list.push_back(IsoBarSegment{lat1, lon1, lat2, lon2, value1});
+  if (value1 != value2) return;
+  list.push_back(IsoBarSegment{lat1, lon1, lat2, lon2, value1});
+  ++m_segmentCount;
 }
 
 int IsoBarMap::LabelIndex(double value) const {

@@ -125,7 +125,9 @@ class IsoBarMap {
     // floor(value / spacing) beside each value: a rectangle whose four
     // corners share it has no crossing on any edge, the common case.
     std::vector<double> levels;
+    std::vector<double> units;  // each value / spacing, the floor of which is its level
     double sizedForStep = 0;
+    size_t filled = 0;  // values a row fills (see FillRow)
     double lat = EMPTY_ROW;
     bool Lookup(double atLat, double lon, double* value) const;
   };
@@ -151,12 +153,17 @@ class IsoBarMap {
   // ValueAt(lat, lon) for count longitudes from -180 onward, each the last
   // plus the step (accumulated, as the cell loop steps).
   virtual void SampleRow(double lat, size_t count, double* out);
+  // ValueAt(lats[i], lons[i]) for i below count.
+  virtual void SamplePoints(const double* lats, const double* lons, size_t count, double* out);
   double SampleValue(double lat, double lon);
+  // Widens the range met so far by v.
+  void NoteValue(double v);
   void PrepareRow(RowCache& row);
   void FillRow(RowCache& row, double lat);
   double CornerValue(double lat, double lon);
   struct Corners {
     double sw, se, nw, ne;
+    double swLevel, seLevel, nwLevel, neLevel;  // as in the row caches
   };
   // An edge of one grid rectangle is an edge of its neighbour too; the
   // crossing found on it serves both. `valid` only when it was found on the
@@ -165,21 +172,49 @@ class IsoBarMap {
     bool valid = false;
     Crossing crossing{true, 0, 0};
   };
+  // An edge crossed by exactly one level: its ends ordered by value, in
+  // units of the spacing, and the level.
+  struct Bracket {
+    double p1, u1, p2, u2, level;
+  };
+  // The first false-position sample on an edge of a grid rectangle crossed
+  // by one level, looked up together with the row's others before its
+  // rectangles are worked through (pos NaN: none).
+  struct EdgeSample {
+    double pos = NAN;
+    double value = NAN;
+    Bracket bracket;
+  };
   struct SharedEdges {
     const SharedEdge* south;  // the north edge of the rectangle below
     const SharedEdge* west;   // the east edge of the rectangle to the west
     SharedEdge* north;
     SharedEdge* east;
+    const EdgeSample* southSample;
+    const EdgeSample* northSample;
+    const EdgeSample* westSample;
+    const EdgeSample* eastSample;
   };
+  enum class Crosses { None, One, Several };
+  Crosses BracketLevel(double p1, double value1, double p2, double value2, Bracket* b) const;
   // `known` and `shared` apply to the first rectangle only (a grid
   // rectangle, whose corners come straight from the row caches).
   void ProcessCell(std::vector<IsoBarSegment>& list, double lat0, double lon0, double lat1,
                    double lon1, const Corners* known = nullptr,
                    const SharedEdges* shared = nullptr);
-  Crossing FindCrossing(double p1, double value1, double p2, double value2, Edge edge,
-                        double fixed);
-  static void AddSegment(std::vector<IsoBarSegment>& list, double lat1, double lon1, double lat2,
-                         double lon2, double value1, double value2);
+  Crossing FindCrossing(double p1, double value1, double p2, double value2, Edge edge, double fixed,
+                        const EdgeSample* sample = nullptr);
+  // Queues the first sample of a grid edge for the row's batch; nothing
+  // when the edge is not crossed by exactly one level. Values as units and
+  // levels of the row caches.
+  void QueueEdgeSample(EdgeSample* slot, double p1, double u1, double level1, double p2, double u2,
+                       double level2, Edge edge, double fixed);
+  // Looks the queued samples up in one call.
+  void SampleQueued();
+  // Forgets the queued samples, whose positions belong to one row.
+  void ClearQueued();
+  void AddSegment(std::vector<IsoBarSegment>& list, double lat1, double lon1, double lat2,
+                  double lon2, double value1, double value2);
   void FinishRange();
 
   struct LabelPosition {
@@ -196,7 +231,20 @@ class IsoBarMap {
   bool m_building = false;
   RowCache m_rows[2];
   std::vector<SharedEdge> m_southEdges, m_northEdges;  // one per column
+  // Per column: the edge samples of the row's south and north edges, and
+  // of the edge along the column's longitude.
+  std::vector<EdgeSample> m_southSamples, m_northSamples, m_columnSamples;
+  std::vector<EdgeSample*> m_queuedSlots;
+  std::vector<double> m_queuedLats, m_queuedLons, m_queuedValues;
+  // The rectangles of a row that need working through, west to east.
+  // Its corners are in the row caches unless it is the last column's.
+  struct RowCell {
+    size_t column;
+    double lon;
+  };
+  std::vector<RowCell> m_rowCells;
   std::vector<IsoBarSegment> m_cells[CELL_COUNT];
+  size_t m_segmentCount = 0;  // in all of m_cells
   double m_minimum;
   double m_maximum;
   std::vector<LabelPosition> m_labels;  // where each value was labelled last
