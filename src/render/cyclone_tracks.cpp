@@ -15,12 +15,12 @@
 #include "engine/overlay_engine.h"
 #include "render/geometry/cyclone_filter.h"
 #include "render/geometry/cyclone_markers.h"
+#include "render/geometry/mercator_pixels.h"
 #include "render/geometry/track_polylines.h"
 #include "render/gl_headers.h"
 #include "settings/view_settings.h"
 
 namespace zonalis {
-
 namespace {
 
 constexpr double kTrackWidth = 1;
@@ -43,22 +43,33 @@ bool SameView(const PlugIn_ViewPort& a, const PlugIn_ViewPort& b) {
          a.projection == b.projection;
 }
 
-// The polylines by colour and the track starts of one basin in a view.
+// Only such views can be projected without the host.
+bool IsNorthUpMercator(const PlugIn_ViewPort& vp) {
+  return vp.projection == 0 && vp.rotation == 0 && vp.skew == 0;
+}
+
+zonalis::MercatorView MercatorViewOf(const PlugIn_ViewPort& vp) {
+  zonalis::MercatorView view;
+  view.centreLat = vp.centreLat;
+  view.centreLon = vp.centreLon;
+  view.pixelsPerMetre = vp.viewScalePpm;
+  view.width = vp.canvasWidth;
+  view.height = vp.canvasHeight;
+  return view;
+}
+
+// The polylines by colour and the track starts of one basin in a view;
+// `project` gives the whole pixel of a shown point.
+template <typename Project>
 void ProjectTracks(const std::vector<Cyclone>& storms, const zonalis::ShownTracks& shown,
-                   PlugIn_ViewPort* vp, zonalis::TrackPolylines* lines,
+                   const PlugIn_ViewPort* vp, Project&& project, zonalis::TrackPolylines* lines,
                    std::vector<zonalis::TrackStart>* starts) {
-  auto project = [vp](double lat, double lon, double* x, double* y) {
-    wxPoint p;
-    GetCanvasPixLL(vp, &p, lat, lon);
-    *x = p.x;
-    *y = p.y;
-  };
   std::vector<TrackPiece> pieces;
   // Pieces are joined into polylines by colour and each colour is stroked
   // once, with points closer than a pixel merged: a stroke per piece made a
   // world view of every storm cost ten frames. Colours come from a few
   // hundred (type, intensity) pairs, so the groups stay few.
-  *lines = zonalis::TrackPolylines(kMergeDistance);
+  lines->Reset(kMergeDistance);
   starts->clear();
   // Storms wholly north or south of the view are passed over before their
   // points are projected; the margin is several pixels.
@@ -126,11 +137,26 @@ void ZonalisOverlayEngine::DrawCyclones(PlugIn_ViewPort* vp) {
   m_render.m_trackStarts.clear();
   bool remade = false;
   unsigned basins = 0;
+  const bool mercator = !m_render.m_hostProjection && HostAgreesWithMercator(vp);
+  std::vector<CycloneBasin> moved;
   for (int basin = 0; basin < CYCLONE_BASIN_COUNT; ++basin)
-    if (m_view.Current().basins[basin]) {
+    if (m_view.Current().basins[basin] && RefreshShownTracks(CycloneBasin(basin), vp, mercator)) {
       basins |= 1u << basin;
-      remade = PrepareCycloneBasin(CycloneBasin(basin), vp) || remade;
+      const zonalis::BasinTrackCache& cache = m_render.m_trackCache[basin];
+      if (!cache.linesValid || !SameView(cache.view, *vp)) moved.push_back(CycloneBasin(basin));
     }
+  // Projected here, the basins share nothing and go on threads; through the
+  // host, one call at a time, as the host expects.
+  const int threads = mercator ? std::min(int(moved.size()), zonalis::LoadWorkerThreads(0) + 1) : 1;
+  zonalis::ForEachPart(moved.size(), 1, threads, [&](int, size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) ProjectCycloneBasin(moved[i], vp, mercator);
+  });
+  remade = !moved.empty();
+  for (int basin = 0; basin < CYCLONE_BASIN_COUNT; ++basin)
+    if (basins & (1u << basin))
+      m_render.m_trackStarts.insert(m_render.m_trackStarts.end(),
+                                    m_render.m_trackCache[basin].starts.begin(),
+                                    m_render.m_trackCache[basin].starts.end());
   if (remade) m_render.m_trackRaster.valid = false;
   zonalis::TrackLayer& layer = m_render.m_trackLayer;
   wxDC* const dc = m_render.m_dc;
@@ -470,6 +496,19 @@ void ZonalisOverlayEngine::ReleaseGLTrackLayer() {
 }
 
 bool ZonalisOverlayEngine::PrepareCycloneBasin(CycloneBasin basin, PlugIn_ViewPort* vp) {
+  const bool mercator = vp && !m_render.m_hostProjection && HostAgreesWithMercator(vp);
+  if (!RefreshShownTracks(basin, vp, mercator)) return false;
+  const int index = static_cast<int>(basin);
+  zonalis::BasinTrackCache& cache = m_render.m_trackCache[index];
+  const bool remake = !cache.linesValid || !SameView(cache.view, *vp);
+  if (remake) ProjectCycloneBasin(basin, vp, mercator);
+  m_render.m_trackStarts.insert(m_render.m_trackStarts.end(), cache.starts.begin(),
+                                cache.starts.end());
+  return remake;
+}
+
+bool ZonalisOverlayEngine::RefreshShownTracks(CycloneBasin basin, PlugIn_ViewPort* vp,
+                                              bool mercator) {
   if (!vp) return false;
   const zonalis::ViewSettings& view = m_view.Current();
   if (!view.configuration) return false;
@@ -487,17 +526,62 @@ bool ZonalisOverlayEngine::PrepareCycloneBasin(CycloneBasin basin, PlugIn_ViewPo
     cache.dataFingerprint = dataKey;
     cache.filterFingerprint = filterKey;
     cache.shownValid = true;
+    cache.northingsValid = false;
     cache.linesValid = false;
   }
-  const bool remake = !cache.linesValid || !SameView(cache.view, *vp);
-  if (remake) {
-    ProjectTracks(storms, cache.shown, vp, &cache.lines, &cache.starts);
-    cache.view = *vp;
-    cache.linesValid = true;
+  if (mercator && !cache.northingsValid) {
+    cache.northings.resize(cache.shown.points.size());
+    for (size_t i = 0; i < cache.shown.points.size(); ++i)
+      cache.northings[i] = zonalis::MercatorNorthing(cache.shown.points[i].lat);
+    cache.northingsValid = true;
   }
-  m_render.m_trackStarts.insert(m_render.m_trackStarts.end(), cache.starts.begin(),
-                                cache.starts.end());
-  return remake;
+  return true;
+}
+
+void ZonalisOverlayEngine::ProjectCycloneBasin(CycloneBasin basin, PlugIn_ViewPort* vp,
+                                               bool mercator) {
+  const int index = static_cast<int>(basin);
+  zonalis::BasinTrackCache& cache = m_render.m_trackCache[index];
+  const std::vector<Cyclone>& storms = m_cyclones[index];
+  if (mercator && cache.northingsValid) {
+    const zonalis::MercatorView view = MercatorViewOf(*vp);
+    const double centreNorthing = zonalis::MercatorNorthing(vp->centreLat);
+    const zonalis::ShownPoint* const first = cache.shown.points.data();
+    const double* const northings = cache.northings.data();
+    auto project = [&](const zonalis::ShownPoint& point, double* x, double* y) {
+      zonalis::MercatorPixel(view, centreNorthing, northings[&point - first], point.lon, x, y);
+    };
+    ProjectTracks(storms, cache.shown, vp, project, &cache.lines, &cache.starts);
+  } else {
+    auto project = [vp](double lat, double lon, double* x, double* y) {
+      wxPoint p;
+      GetCanvasPixLL(vp, &p, lat, lon);
+      *x = p.x;
+      *y = p.y;
+    };
+    ProjectTracks(storms, cache.shown, vp, project, &cache.lines, &cache.starts);
+  }
+  cache.view = *vp;
+  cache.linesValid = true;
+}
+
+bool ZonalisOverlayEngine::HostAgreesWithMercator(PlugIn_ViewPort* vp) {
+  if (!IsNorthUpMercator(*vp)) {
+    m_render.m_mercatorChecked = m_render.m_mercatorAgrees = false;
+    return false;
+  }
+  if (!m_render.m_mercatorChecked || !SameView(m_render.m_mercatorView, *vp)) {
+    m_render.m_mercatorAgrees = zonalis::MercatorAgreement(
+        MercatorViewOf(*vp), [vp](double lat, double lon, int* x, int* y) {
+          wxPoint p;
+          GetCanvasPixLL(vp, &p, lat, lon);
+          *x = p.x;
+          *y = p.y;
+        });
+    m_render.m_mercatorView = *vp;
+    m_render.m_mercatorChecked = true;
+  }
+  return m_render.m_mercatorAgrees;
 }
 
 void ZonalisOverlayEngine::DrawCycloneBasin(CycloneBasin basin, PlugIn_ViewPort* vp) {

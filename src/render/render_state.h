@@ -76,6 +76,10 @@ struct BasinTrackCache {
   uint64_t dataFingerprint = 0;
   uint64_t filterFingerprint = 0;
   ShownTracks shown;
+  // The shown points' Mercator northings, made when a north-up Mercator
+  // view first needs them.
+  std::vector<double> northings;
+  bool northingsValid = false;
 
   bool linesValid = false;
   PlugIn_ViewPort view;
@@ -161,6 +165,13 @@ struct ZonalisRenderState {
   zonalis::GLTrackLayer m_glTrackLayer;
   zonalis::TrackRasterCache m_trackRaster;
   std::vector<zonalis::TrackRaster::Piece> m_trackRasterPieces;  // reused each frame
+  // Whether the host's pixels of the last view asked about are the track
+  // projection's own north-up Mercator arithmetic.
+  PlugIn_ViewPort m_mercatorView;
+  bool m_mercatorChecked = false, m_mercatorAgrees = false;
+  // Track points projected through the host one by one, as for any other
+  // projection (to compare the two).
+  bool m_hostProjection = false;
   // Track lines stroked by the context or OpenGL instead of drawn by our
   // rasteriser (to compare the two).
   bool m_strokeTracks = false;

@@ -380,6 +380,43 @@ TEST(CycloneDrawing, AStillViewRedrawnInOpenGLGivesThePixelsOfItsFirstFrame) {
   EXPECT_EQ(DifferingPixels(first, rig.Host().RenderFrame(), kLayerRounding), 0);
 }
 
+// A north-up Mercator view's track points are projected in the plug-in
+// once the host is found to agree with it; the tracks must be the host's
+// pixels exactly, for views that pan across the date line, from the whole
+// world to close in. Any other projection goes through the host.
+TEST(CycloneDrawing, TracksProjectedInThePlugInGiveTheHostsPixels) {
+  Rig rig(wxSize(640, 400), PlotaraRenderMode::DrawingContext);
+  ASSERT_TRUE(rig.Ok()) << rig.Error();
+  ShowRandomStorms(rig);
+  ZonalisOverlayEngine& engine = *rig.Engine();
+  auto frame = [&](PlugIn_ViewPort& vp, bool host) {
+    engine.m_render.m_hostProjection = host;
+    for (zonalis::BasinTrackCache& kept : engine.m_render.m_trackCache) kept.linesValid = false;
+    return TrackFrame(engine, vp);
+  };
+  for (double zoom : {0.3, 1.5, 4.0})
+    for (double lon : {170.0, -179.7, 20.0}) {
+      rig.Host().SetView(10, lon, zoom);
+      PlugIn_ViewPort vp = rig.Host().GetViewPort();
+      for (int pan = 0; pan < 3; ++pan) {
+        const wxImage host = frame(vp, true);
+        const wxImage ours = frame(vp, false);
+        EXPECT_TRUE(engine.m_render.m_mercatorAgrees) << "projected in the plug-in";
+        EXPECT_EQ(DifferingPixels(host, ours), 0) << "zoom " << zoom << ", " << vp.centreLon;
+        const double shift = 0.37 * (vp.lonMax - vp.lonMin) / vp.canvasWidth;
+        vp.centreLon += shift;
+        vp.lonMin += shift;
+        vp.lonMax += shift;
+      }
+    }
+  rig.Host().SetView(10, 170, 1.5);
+  PlugIn_ViewPort turned = rig.Host().GetViewPort();
+  turned.rotation = 0.5;
+  frame(turned, false);
+  EXPECT_FALSE(engine.m_render.m_mercatorAgrees) << "a turned view is the host's to project";
+  engine.m_render.m_hostProjection = false;
+}
+
 TEST(CycloneDrawing, JoinedTracksGiveThePixelsOfTheirPieces) {
   Rig rig(wxSize(640, 400), PlotaraRenderMode::DrawingContext);
   ASSERT_TRUE(rig.Ok()) << rig.Error();

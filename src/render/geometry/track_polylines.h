@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -80,7 +81,8 @@ uint64_t CycloneDataFingerprint(const std::vector<Cyclone>& storms);
 uint64_t CycloneFilterFingerprint(const CycloneFilter& filter, const ElNinoYears& elNinoYears);
 
 // The pieces BuildCycloneTrack gives for the storm whose shown points these
-// are.
+// are. project(lat, lon, &x, &y), or project(point, &x, &y) for a projection
+// that keeps something per shown point, gives the pixel of a point.
 template <typename Project>
 void BuildShownTrack(const ShownPoint* points, size_t count, double centreLon, Project&& project,
                      std::vector<TrackPiece>* out) {
@@ -88,7 +90,10 @@ void BuildShownTrack(const ShownPoint* points, size_t count, double centreLon, P
   for (size_t i = 0; i < count; ++i) {
     const ShownPoint& point = points[i];
     double x = 0, y = 0;
-    project(point.lat, point.lon, &x, &y);
+    if constexpr (std::is_invocable_v<Project, const ShownPoint&, double*, double*>)
+      project(point, &x, &y);
+    else
+      project(point.lat, point.lon, &x, &y);
     if (i > 0 && !CrossesOppositeMeridian(centreLon, prevLon, point.lon))
       out->push_back(TrackPiece{prevX, prevY, x, y, point.red, point.green, point.blue});
     prevLon = point.lon;
@@ -107,6 +112,9 @@ inline uint32_t TrackColourKey(const TrackPiece& p) {
 class TrackPolylines {
  public:
   explicit TrackPolylines(double minDistance) : m_minDistance(minDistance) {}
+
+  // Empty again, for another frame; the space the sets took is kept.
+  void Reset(double minDistance);
 
   // One storm's pieces, in track order. Consecutive pieces of one colour of
   // which each starts where the one before ended form one polyline.
