@@ -572,6 +572,54 @@ TEST(TrackRaster, BandsOfRowsGiveThePixelsOfOnePieceAfterAnother) {
   EXPECT_TRUE(none.Empty());
 }
 
+// Pieces with whole-pixel ends are laid from the pixels kept for their shape;
+// they must ink what trying every pixel inks, wherever they lie: across the
+// edges, one pixel long to the longest shape kept and beyond, overlapping,
+// and dots of every radius in halves, in both kinds of edge.
+TEST(TrackRaster, PiecesOfOneShapeInkThePixelsOfTryingEveryPixel) {
+  std::mt19937 random(17);
+  std::vector<TrackRaster::Piece> pieces;
+  for (int i = 0; i < 6000; ++i) {
+    const int reach = i % 10 == 0 ? 60 : i % 3 == 0 ? 12 : 4;
+    const double x = random() % 240 - 20, y = random() % 160 - 20;
+    const double dx = double(random() % (2 * reach + 1)) - reach,
+                 dy = double(random() % (2 * reach + 1)) - reach;
+    pieces.push_back({x, y, x + dx, y + dy, static_cast<unsigned char>(random() % 256),
+                      static_cast<unsigned char>(random() % 256),
+                      static_cast<unsigned char>(random() % 256)});
+  }
+  pieces.push_back({5, 5, 5, 5, 1, 2, 3});      // a dot
+  pieces.push_back({5.5, 9, 30, 9, 1, 2, 3});   // not whole: tried pixel by pixel
+  pieces.push_back({-48, 70, 0, 70, 4, 5, 6});  // the longest shape kept, ending at the edge
+  for (TrackRaster::Edges edges : {TrackRaster::Edges::kHard, TrackRaster::Edges::kSmooth})
+    for (double far : {0.0, 50000.0}) {
+      // Far out, on a raster moved along with them.
+      std::vector<TrackRaster::Piece> moved = pieces;
+      for (TrackRaster::Piece& p : moved) {
+        p.x1 += far;
+        p.x2 += far;
+      }
+      const int width = 200 + int(far), height = 120;
+      TrackRaster tried, laid;
+      tried.UseStamps(false);
+      tried.Reset(width, height, edges);
+      laid.Reset(width, height, edges);
+      for (const TrackRaster::Piece& p : moved)
+        tried.DrawLine(p.x1, p.y1, p.x2, p.y2, p.red, p.green, p.blue);
+      laid.DrawLines(moved, 3);
+      for (int r = 1; r <= 16; ++r) {
+        const double x = far + random() % 200, y = random() % 120;
+        tried.DrawDot(x, y, r / 2.0, 9, 99, 199);
+        laid.DrawDot(x, y, r / 2.0, 9, 99, 199);
+      }
+      ASSERT_FALSE(tried.Empty());
+      EXPECT_EQ(tried.Top(), laid.Top());
+      EXPECT_EQ(tried.Bottom(), laid.Bottom());
+      EXPECT_TRUE(tried.Pixels() == laid.Pixels())
+          << (edges == TrackRaster::Edges::kHard ? "hard" : "smooth") << " edges at " << far;
+    }
+}
+
 }  // namespace zonalis
 
 namespace zonalis {

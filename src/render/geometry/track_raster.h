@@ -5,6 +5,7 @@
 #define ZONALIS_RENDER_GEOMETRY_TRACK_RASTER_H
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace zonalis {
@@ -35,11 +36,19 @@ class TrackRaster {
     double x1, y1, x2, y2;
     unsigned char red, green, blue;
   };
+  // A piece's run from its first end to its second.
+  struct Shape {
+    double dx, dy, lengthSquared, length, inverse;
+  };
   // The pieces in order, later ones over earlier ones, as DrawLine would
   // draw them one after another; bands of rows go to up to `threads`
   // threads, each drawing every piece's share of its band in order, so the
   // pixels are the same for any count.
   void DrawLines(const std::vector<Piece>& pieces, int threads);
+
+  // Off, every pixel near each piece is tried as it is drawn instead of
+  // laying the pixels kept for its shape (the same pixels; to compare).
+  void UseStamps(bool on) { m_useStamps = on; }
 
   int Width() const { return m_width; }
   int Height() const { return m_height; }
@@ -60,11 +69,42 @@ class TrackRaster {
   double Reach() const { return m_edges == Edges::kHard ? 0.5 : 1.0; }
   void Blend(int x, int y, double coverage, unsigned char red, unsigned char green,
              unsigned char blue);
+  void BlendShare(uint8_t* p, unsigned share, unsigned char red, unsigned char green,
+                  unsigned char blue);
+
+  // The pixels a piece or a dot inks, relative to its first end or centre
+  // when that is a whole pixel: then what a pixel gets depends only on its
+  // offset, so pieces of one shape (most are a few pixels long, and their
+  // ends whole pixels) share one list instead of trying every pixel.
+  struct Run {
+    int dy, dxFrom, count;
+    uint32_t shares;  // into m_shares: count shares in 256ths (hard edges: none)
+  };
+  struct Stamp {
+    uint32_t runs = 0, runCount = 0;  // into m_runs
+  };
+  // The stamp of a piece, or -1 when it has none; made when first needed
+  // (not while bands are drawn).
+  int StampOf(const Piece& piece);
+  int DotStampOf(double radius);
+  void LayStamp(const Stamp& stamp, int x, int y, int rowFrom, int rowTo, unsigned char red,
+                unsigned char green, unsigned char blue);
+  // How much of a pixel at (rx, ry) from a piece's first end the piece
+  // covers (hard edges: 0 or 1).
+  double PieceCoverage(double rx, double ry, const Shape& shape) const;
 
   int m_width = 0, m_height = 0;
   Edges m_edges = Edges::kHard;
   std::vector<uint8_t> m_pixels;
   int m_top = 0, m_bottom = -1;
+
+  bool m_useStamps = true;
+  Edges m_stampEdges = Edges::kHard;                // what the stamps below were made for
+  std::vector<int32_t> m_pieceStamps;               // by (dx, dy); -1 not made, -2 none
+  std::vector<std::pair<double, int>> m_dotStamps;  // by radius
+  std::vector<Stamp> m_stamps;
+  std::vector<Run> m_runs;
+  std::vector<uint16_t> m_shares;
 };
 
 }  // namespace zonalis
