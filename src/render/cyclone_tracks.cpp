@@ -99,6 +99,22 @@ void ProjectTracks(const std::vector<Cyclone>& storms, const zonalis::ShownTrack
   }
 }
 
+// Premultiplied RGBA pixels as plain colours and their alpha.
+void UnpremultiplyPixels(const uint8_t* p, size_t count, unsigned char* rgb, unsigned char* alpha) {
+  for (size_t i = 0; i < count; ++i, p += 4, rgb += 3) {
+    const unsigned a = p[3];
+    if (a == 255 || a == 0) {
+      rgb[0] = p[0];
+      rgb[1] = p[1];
+      rgb[2] = p[2];
+    } else {
+      for (int c = 0; c < 3; ++c)
+        rgb[c] = static_cast<unsigned char>(std::min(255u, (p[c] * 255 + a / 2) / a));
+    }
+    alpha[i] = p[3];
+  }
+}
+
 // A layer the size of the view can stand in for strokes on this context only
 // when the context draws in plain pixels of that view.
 bool LayerFits(wxDC* dc, int width, int height) {
@@ -139,8 +155,20 @@ void ZonalisOverlayEngine::DrawCyclones(PlugIn_ViewPort* vp) {
   unsigned basins = 0;
   const bool mercator = !m_render.m_hostProjection && HostAgreesWithMercator(vp);
   std::vector<CycloneBasin> moved;
+  // Every point of every storm goes into the fingerprints: a basin a thread.
+  // (The settings are read from the dialogs, on this thread only.)
+  bool shown[CYCLONE_BASIN_COUNT];
+  const bool* const ticked = m_view.Current().basins;
+  std::copy(ticked, ticked + CYCLONE_BASIN_COUNT, shown);
+  uint64_t dataKeys[CYCLONE_BASIN_COUNT] = {};
+  zonalis::ForEachPart(CYCLONE_BASIN_COUNT, 1, zonalis::LoadWorkerThreads(0) + 1,
+                       [&](int, size_t begin, size_t end) {
+                         for (size_t basin = begin; basin < end; ++basin)
+                           if (shown[basin])
+                             dataKeys[basin] = zonalis::CycloneDataFingerprint(m_cyclones[basin]);
+                       });
   for (int basin = 0; basin < CYCLONE_BASIN_COUNT; ++basin)
-    if (m_view.Current().basins[basin] && RefreshShownTracks(CycloneBasin(basin), vp, mercator)) {
+    if (shown[basin] && RefreshShownTracks(CycloneBasin(basin), vp, mercator, dataKeys[basin])) {
       basins |= 1u << basin;
       const zonalis::BasinTrackCache& cache = m_render.m_trackCache[basin];
       if (!cache.linesValid || !SameView(cache.view, *vp)) moved.push_back(CycloneBasin(basin));
@@ -257,29 +285,23 @@ bool ZonalisOverlayEngine::DrawTrackLines(unsigned basins, PlugIn_ViewPort* vp) 
     const int top = raster.Top(), rows = raster.Bottom() - raster.Top() + 1;
     if (!cache.bitmapValid) {
       // The image takes plain colours; only the dots' rims are partly
-      // covered.
-      wxImage image(width, rows, false);
-      auto* alpha = static_cast<unsigned char*>(std::malloc(size_t(width) * size_t(rows)));
-      if (image.IsOk() && alpha) {
-        unsigned char* rgb = image.GetData();
-        const uint8_t* p = raster.Pixels().data() + size_t(top) * width * 4;
-        for (size_t i = 0, n = size_t(width) * size_t(rows); i < n; ++i, p += 4) {
-          const unsigned a = p[3];
-          if (a == 255 || a == 0) {
-            rgb[3 * i] = p[0];
-            rgb[3 * i + 1] = p[1];
-            rgb[3 * i + 2] = p[2];
-          } else {
-            for (int c = 0; c < 3; ++c)
-              rgb[3 * i + c] = static_cast<unsigned char>(std::min(255u, (p[c] * 255 + a / 2) / a));
-          }
-          alpha[i] = p[3];
-        }
-        image.SetAlpha(alpha);
+      // covered. Kept while its size holds (a pan keeps the inked rows).
+      wxImage& image = cache.image;
+      if (!image.IsOk() || image.GetWidth() != width || image.GetHeight() != rows) {
+        image = wxImage(width, rows, false);
+        if (image.IsOk()) image.InitAlpha();
+      }
+      if (image.IsOk() && image.HasAlpha()) {
+        unsigned char* const rgb = image.GetData();
+        unsigned char* const alpha = image.GetAlpha();
+        const uint8_t* const from = raster.Pixels().data() + size_t(top) * width * 4;
+        const size_t count = size_t(width) * size_t(rows);
+        zonalis::ForEachPart(
+            count, 4096, zonalis::LoadWorkerThreads(0) + 1, [&](int, size_t begin, size_t end) {
+              UnpremultiplyPixels(from + 4 * begin, end - begin, rgb + 3 * begin, alpha + begin);
+            });
         cache.bitmap = dc->GetGraphicsContext()->CreateBitmapFromImage(image);
         cache.bitmapValid = !cache.bitmap.IsNull();
-      } else {
-        std::free(alpha);
       }
     }
     if (cache.bitmapValid) {
@@ -497,8 +519,10 @@ void ZonalisOverlayEngine::ReleaseGLTrackLayer() {
 
 bool ZonalisOverlayEngine::PrepareCycloneBasin(CycloneBasin basin, PlugIn_ViewPort* vp) {
   const bool mercator = vp && !m_render.m_hostProjection && HostAgreesWithMercator(vp);
-  if (!RefreshShownTracks(basin, vp, mercator)) return false;
   const int index = static_cast<int>(basin);
+  if (index < 0 || index >= CYCLONE_BASIN_COUNT ||
+      !RefreshShownTracks(basin, vp, mercator, zonalis::CycloneDataFingerprint(m_cyclones[index])))
+    return false;
   zonalis::BasinTrackCache& cache = m_render.m_trackCache[index];
   const bool remake = !cache.linesValid || !SameView(cache.view, *vp);
   if (remake) ProjectCycloneBasin(basin, vp, mercator);
@@ -508,7 +532,7 @@ bool ZonalisOverlayEngine::PrepareCycloneBasin(CycloneBasin basin, PlugIn_ViewPo
 }
 
 bool ZonalisOverlayEngine::RefreshShownTracks(CycloneBasin basin, PlugIn_ViewPort* vp,
-                                              bool mercator) {
+                                              bool mercator, uint64_t dataKey) {
   if (!vp) return false;
   const zonalis::ViewSettings& view = m_view.Current();
   if (!view.configuration) return false;
@@ -518,7 +542,6 @@ bool ZonalisOverlayEngine::RefreshShownTracks(CycloneBasin basin, PlugIn_ViewPor
   // The filter as the dialogs show it at this redraw.
   const CycloneFilter& filter = view.cycloneFilter;
   const std::vector<Cyclone>& storms = m_cyclones[index];
-  const uint64_t dataKey = zonalis::CycloneDataFingerprint(storms);
   const uint64_t filterKey = zonalis::CycloneFilterFingerprint(filter, m_elNinoYears);
   if (!cache.shownValid || cache.dataFingerprint != dataKey ||
       cache.filterFingerprint != filterKey) {

@@ -122,6 +122,7 @@ struct TrackRasterCache {
   bool dots = false;  // the track start dots are in it too
   wxGraphicsBitmap bitmap;
   bool bitmapValid = false;
+  wxImage image;  // the inked rows in plain colours, kept for the next frame's
   unsigned int texture = 0;
   int textureWidth = 0, textureHeight = 0;
   bool textureValid = false;
