@@ -99,6 +99,25 @@ void ProjectTracks(const std::vector<Cyclone>& storms, const zonalis::ShownTrack
   }
 }
 
+// The raster's inked squares, joined along each row of them.
+std::vector<wxRect> InkedRuns(const zonalis::TrackRaster& raster) {
+  std::vector<wxRect> runs;
+  constexpr int kTile = zonalis::TrackRaster::kTile;
+  for (int row = 0; row < raster.TileRows(); ++row)
+    for (int column = 0; column < raster.TileColumns();) {
+      if (!raster.TileInked(column, row)) {
+        ++column;
+        continue;
+      }
+      const int first = column;
+      while (column < raster.TileColumns() && raster.TileInked(column, row)) ++column;
+      const int x = first * kTile, y = row * kTile;
+      runs.emplace_back(x, y, std::min(raster.Width(), column * kTile) - x,
+                        std::min(raster.Height(), y + kTile) - y);
+    }
+  return runs;
+}
+
 // Premultiplied RGBA pixels as plain colours and their alpha.
 void UnpremultiplyPixels(const uint8_t* p, size_t count, unsigned char* rgb, unsigned char* alpha) {
   for (size_t i = 0; i < count; ++i, p += 4, rgb += 3) {
@@ -311,7 +330,6 @@ bool ZonalisOverlayEngine::DrawTrackLines(unsigned basins, PlugIn_ViewPort* vp) 
   } else if (ours && !dc && GLTexturesOfAnySize() && RasteriseTracks(basins, vp, true)) {
     const zonalis::TrackRaster& raster = cache.raster;
     if (raster.Empty()) return cache.dots;
-    const int top = raster.Top(), rows = raster.Bottom() - raster.Top() + 1;
     GLint bound = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
     if (!cache.texture) {
@@ -333,13 +351,17 @@ bool ZonalisOverlayEngine::DrawTrackLines(unsigned basins, PlugIn_ViewPort* vp) 
         cache.textureWidth = width;
         cache.textureHeight = height;
       }
+      // Only the inked squares, as runs along each row of them: the rest of
+      // the texture is never laid over.
       glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
       glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-      glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+      glPixelStorei(GL_UNPACK_ROW_LENGTH, width);
       glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
       glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, top, width, rows, GL_RGBA, GL_UNSIGNED_BYTE,
-                      raster.Pixels().data() + size_t(top) * width * 4);
+      cache.inked = InkedRuns(raster);
+      for (const wxRect& r : cache.inked)
+        glTexSubImage2D(GL_TEXTURE_2D, 0, r.x, r.y, r.width, r.height, GL_RGBA, GL_UNSIGNED_BYTE,
+                        raster.Pixels().data() + (size_t(r.y) * width + r.x) * 4);
       glPopClientAttrib();
       cache.textureValid = glGetError() == GL_NO_ERROR;
       if (!cache.textureValid) cache.textureWidth = cache.textureHeight = 0;
@@ -353,16 +375,19 @@ bool ZonalisOverlayEngine::DrawTrackLines(unsigned basins, PlugIn_ViewPort* vp) 
       glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
       glEnable(GL_BLEND);
       glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-      const double t0 = double(top) / height, t1 = double(top + rows) / height;
       glBegin(GL_QUADS);
-      glTexCoord2d(0, t0);
-      glVertex2i(0, top);
-      glTexCoord2d(1, t0);
-      glVertex2i(width, top);
-      glTexCoord2d(1, t1);
-      glVertex2i(width, top + rows);
-      glTexCoord2d(0, t1);
-      glVertex2i(0, top + rows);
+      for (const wxRect& r : cache.inked) {
+        const double s0 = double(r.x) / width, s1 = double(r.x + r.width) / width;
+        const double t0 = double(r.y) / height, t1 = double(r.y + r.height) / height;
+        glTexCoord2d(s0, t0);
+        glVertex2i(r.x, r.y);
+        glTexCoord2d(s1, t0);
+        glVertex2i(r.x + r.width, r.y);
+        glTexCoord2d(s1, t1);
+        glVertex2i(r.x + r.width, r.y + r.height);
+        glTexCoord2d(s0, t1);
+        glVertex2i(r.x, r.y + r.height);
+      }
       glEnd();
       glPopAttrib();
     }

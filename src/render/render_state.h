@@ -126,6 +126,7 @@ struct TrackRasterCache {
   unsigned int texture = 0;
   int textureWidth = 0, textureHeight = 0;
   bool textureValid = false;
+  std::vector<wxRect> inked;  // the parts of the texture this raster sent
 };
 
 struct ZonalisRenderState {
@@ -166,6 +167,9 @@ struct ZonalisRenderState {
   zonalis::GLTrackLayer m_glTrackLayer;
   zonalis::TrackRasterCache m_trackRaster;
   std::vector<zonalis::TrackRaster::Piece> m_trackRasterPieces;  // reused each frame
+  // The corners and colours of the track start dots' triangles in OpenGL.
+  std::vector<double> m_dotCorners;
+  std::vector<unsigned char> m_dotColours;
   // Whether the host's pixels of the last view asked about are the track
   // projection's own north-up Mercator arithmetic.
   PlugIn_ViewPort m_mercatorView;

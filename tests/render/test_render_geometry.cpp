@@ -617,6 +617,19 @@ TEST(TrackRaster, PiecesOfOneShapeInkThePixelsOfTryingEveryPixel) {
       EXPECT_EQ(tried.Bottom(), laid.Bottom());
       EXPECT_TRUE(tried.Pixels() == laid.Pixels())
           << (edges == TrackRaster::Edges::kHard ? "hard" : "smooth") << " edges at " << far;
+      // Ink lies only in squares marked inked, and far out most are not.
+      int outside = 0, blank = 0;
+      for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+          outside += laid.Pixels()[(size_t(y) * width + x) * 4 + 3] != 0 &&
+                     !laid.TileInked(x / TrackRaster::kTile, y / TrackRaster::kTile);
+      for (int row = 0; row < laid.TileRows(); ++row)
+        for (int column = 0; column < laid.TileColumns(); ++column)
+          blank += !laid.TileInked(column, row);
+      EXPECT_EQ(outside, 0);
+      if (far > 0) {
+        EXPECT_GT(blank, laid.TileRows() * laid.TileColumns() / 2);
+      }
     }
 }
 

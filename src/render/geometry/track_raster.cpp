@@ -72,8 +72,13 @@ void TrackRaster::Reset(int width, int height, Edges edges) {
     m_pixels.clear();
     m_top = 0;
     m_bottom = -1;
+    m_tileColumns = m_tileRows = 0;
+    m_tiles.clear();
     return;
   }
+  m_tileColumns = (width + kTile - 1) / kTile;
+  m_tileRows = (height + kTile - 1) / kTile;
+  m_tiles.assign(size_t(m_tileColumns) * m_tileRows, 0);
   const size_t size = size_t(width) * size_t(height) * 4;
   if (width != m_width || height != m_height || m_pixels.size() != size) {
     m_width = width;
@@ -94,8 +99,8 @@ void TrackRaster::Blend(int x, int y, double coverage, unsigned char red, unsign
   BlendShare(m_pixels.data() + (size_t(y) * m_width + x) * 4, ShareOf(coverage), red, green, blue);
 }
 
-void TrackRaster::BlendShare(uint8_t* p, unsigned c, unsigned char red, unsigned char green,
-                             unsigned char blue) {
+inline void TrackRaster::BlendShare(uint8_t* p, unsigned c, unsigned char red, unsigned char green,
+                                    unsigned char blue) {
   if (c >= 256) {
     p[0] = red;
     p[1] = green;
@@ -113,10 +118,11 @@ void TrackRaster::BlendShare(uint8_t* p, unsigned c, unsigned char red, unsigned
 void TrackRaster::DrawLine(double x1, double y1, double x2, double y2, unsigned char red,
                            unsigned char green, unsigned char blue) {
   const Piece piece{x1, y1, x2, y2, red, green, blue};
-  int top = 0, bottom = -1;
-  if (!PieceRows(piece, &top, &bottom)) return;
+  int left = 0, top = 0, right = -1, bottom = -1;
+  if (!PieceBox(piece, &left, &top, &right, &bottom)) return;
   m_top = std::min(m_top, top);
   m_bottom = std::max(m_bottom, bottom);
+  MarkTiles(left, top, right, bottom);
   const int stamp = StampOf(piece);
   if (stamp >= 0)
     LayStamp(m_stamps[stamp], int(x1), int(y1), top, bottom, red, green, blue);
@@ -258,6 +264,7 @@ void TrackRaster::DrawDot(double x, double y, double radius, unsigned char red, 
   if (left > right || top > bottom) return;
   m_top = std::min(m_top, top);
   m_bottom = std::max(m_bottom, bottom);
+  MarkTiles(left, top, right, bottom);
   // A dot at a whole pixel, of a radius in halves (as the tracks' are).
   if (m_useStamps && WholeAndNear(x) && WholeAndNear(y) && radius <= kStampReach &&
       radius * 2 == std::floor(radius * 2)) {
@@ -278,9 +285,10 @@ void TrackRaster::DrawLines(const std::vector<Piece>& pieces, int threads) {
   std::vector<std::pair<int, int>> rows(pieces.size(), {0, -1});
   std::vector<int> stamps(pieces.size(), -1);
   for (size_t i = 0; i < pieces.size(); ++i) {
-    int top = 0, bottom = -1;
-    if (!PieceRows(pieces[i], &top, &bottom)) continue;
+    int left = 0, top = 0, right = -1, bottom = -1;
+    if (!PieceBox(pieces[i], &left, &top, &right, &bottom)) continue;
     rows[i] = {top, bottom};
+    MarkTiles(left, top, right, bottom);
     stamps[i] = StampOf(pieces[i]);
     m_top = std::min(m_top, top);
     m_bottom = std::max(m_bottom, bottom);
@@ -302,7 +310,13 @@ void TrackRaster::DrawLines(const std::vector<Piece>& pieces, int threads) {
   });
 }
 
-bool TrackRaster::PieceRows(const Piece& p, int* top, int* bottom) const {
+void TrackRaster::MarkTiles(int left, int top, int right, int bottom) {
+  for (int row = top / kTile; row <= bottom / kTile; ++row)
+    for (int column = left / kTile; column <= right / kTile; ++column)
+      m_tiles[size_t(row) * m_tileColumns + column] = 1;
+}
+
+bool TrackRaster::PieceBox(const Piece& p, int* left, int* top, int* right, int* bottom) const {
   if (m_width <= 0 || !std::isfinite(p.x1) || !std::isfinite(p.y1) || !std::isfinite(p.x2) ||
       !std::isfinite(p.y2))
     return false;
@@ -310,11 +324,11 @@ bool TrackRaster::PieceRows(const Piece& p, int* top, int* bottom) const {
       std::max(std::fabs(p.y1), std::fabs(p.y2)) > kCoordinateLimit)
     return false;
   const double reach = Reach();
-  const int left = std::max(0, int(std::floor(std::min(p.x1, p.x2) - reach)));
-  const int right = std::min(m_width - 1, int(std::ceil(std::max(p.x1, p.x2) + reach)));
+  *left = std::max(0, int(std::floor(std::min(p.x1, p.x2) - reach)));
+  *right = std::min(m_width - 1, int(std::ceil(std::max(p.x1, p.x2) + reach)));
   *top = std::max(0, int(std::floor(std::min(p.y1, p.y2) - reach)));
   *bottom = std::min(m_height - 1, int(std::ceil(std::max(p.y1, p.y2) + reach)));
-  return left <= right && *top <= *bottom;
+  return *left <= *right && *top <= *bottom;
 }
 
 void TrackRaster::DrawRows(const Piece& p, int rowFrom, int rowTo) {
@@ -324,7 +338,6 @@ void TrackRaster::DrawRows(const Piece& p, int rowFrom, int rowTo) {
   const int right = std::min(m_width - 1, int(std::ceil(std::max(x1, x2) + reach)));
   const double dx = x2 - x1, dy = y2 - y1;
   const Shape shape = ShapeOf(dx, dy);
-  const double lengthSquared = shape.lengthSquared;
   // A context strokes odd widths half a pixel in, so whole-pixel points are
   // pixel centres there; in OpenGL they are pixel corners. Centres exactly
   // half a pixel from a piece fall to one side, as a fill rule would put

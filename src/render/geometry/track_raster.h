@@ -4,6 +4,7 @@
 #ifndef ZONALIS_RENDER_GEOMETRY_TRACK_RASTER_H
 #define ZONALIS_RENDER_GEOMETRY_TRACK_RASTER_H
 
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -60,9 +61,21 @@ class TrackRaster {
   // Premultiplied R, G, B, A bytes per pixel, rows top to bottom.
   const std::vector<uint8_t>& Pixels() const { return m_pixels; }
 
+  // Squares of kTile pixels (the last of a row or column cut short): one
+  // that is not inked holds no ink at all, so a frame need send and lay
+  // over only the inked ones.
+  static constexpr int kTile = 64;
+  int TileColumns() const { return m_tileColumns; }
+  int TileRows() const { return m_tileRows; }
+  bool TileInked(int column, int row) const {
+    return m_tiles[size_t(row) * m_tileColumns + column] != 0;
+  }
+
  private:
-  // The rows [rowFrom, rowTo] of a piece; false when it touches no pixel.
-  bool PieceRows(const Piece& piece, int* top, int* bottom) const;
+  // The pixels [left, right] x [top, bottom] a piece may touch; false when
+  // it touches none.
+  bool PieceBox(const Piece& piece, int* left, int* top, int* right, int* bottom) const;
+  void MarkTiles(int left, int top, int right, int bottom);
   void DrawRows(const Piece& piece, int rowFrom, int rowTo);
   // Hard edges reach half a pixel from the piece, smooth ones a whole pixel
   // (the band's share falls to nothing there).
@@ -97,6 +110,8 @@ class TrackRaster {
   Edges m_edges = Edges::kHard;
   std::vector<uint8_t> m_pixels;
   int m_top = 0, m_bottom = -1;
+  int m_tileColumns = 0, m_tileRows = 0;
+  std::vector<uint8_t> m_tiles;
 
   bool m_useStamps = true;
   Edges m_stampEdges = Edges::kHard;                // what the stamps below were made for
