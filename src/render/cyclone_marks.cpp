@@ -28,19 +28,7 @@ constexpr double kKeyPadding = 4;
 constexpr double kSwatchWidth = 26;
 constexpr double kSwatchHeight = 8;
 
-// Cosine and sine around a dot's rim, the first point repeated at the end.
-const std::vector<std::pair<double, double>>& DotRim() {
-  static const std::vector<std::pair<double, double>> rim = [] {
-    constexpr int kSides = 16;
-    std::vector<std::pair<double, double>> r;
-    for (int i = 0; i <= kSides; ++i) {
-      const double a = 2 * M_PI * i / kSides;
-      r.emplace_back(std::cos(a), std::sin(a));
-    }
-    return r;
-  }();
-  return rim;
-}
+const std::vector<std::pair<double, double>>& DotRim() { return zonalis::TrackDotRim(); }
 
 }  // namespace
 

@@ -276,16 +276,27 @@ bool ZonalisOverlayEngine::RasteriseTracks(unsigned basins, PlugIn_ViewPort* vp,
   // Bands of rows on a few threads: the chart is moving, and the drawing of
   // a frame is all that is left to do.
   cache.raster.DrawLines(pieces, zonalis::LoadWorkerThreads(0) + 1);
-  // On a context the dots follow, as the context would fill and rim them:
-  // a dot a fill and a stroke cost a moving chart more than its lines.
-  cache.dots = !smooth;
+  // The dots follow, as the context would fill and rim them, or as
+  // OpenGL fills their polygons: a dot a fill and a stroke cost a moving
+  // chart more than its lines, and OpenGL's tens of thousands of small
+  // triangles nearly as much.
+  cache.dots = !smooth || !m_render.m_dotsByOpenGL;
   if (cache.dots) {
     zonalis::TrackMarkerStyle style;
-    for (const zonalis::TrackDot& dot : PlaceCycloneMarkers(vp, &style).dots) {
+    const zonalis::TrackMarkers markers = PlaceCycloneMarkers(vp, &style);
+    std::vector<std::pair<double, double>>& corners = m_render.m_dotPolygon;
+    corners.clear();
+    const std::vector<std::pair<double, double>>& rim = zonalis::TrackDotRim();
+    for (size_t i = 0; i + 1 < rim.size(); ++i)
+      corners.emplace_back(style.dotRadius * rim[i].first, style.dotRadius * rim[i].second);
+    for (const zonalis::TrackDot& dot : markers.dots) {
       const zonalis::TrackStart& s = m_render.m_trackStarts[dot.track];
       if (!std::isfinite(dot.x) || !std::isfinite(dot.y)) continue;
-      cache.raster.DrawDot(double(std::lround(dot.x)), double(std::lround(dot.y)),
-                           double(std::lround(style.dotRadius)) + 0.5, s.red, s.green, s.blue);
+      if (smooth)
+        cache.raster.DrawPolygon(dot.x, dot.y, corners, s.red, s.green, s.blue);
+      else
+        cache.raster.DrawDot(double(std::lround(dot.x)), double(std::lround(dot.y)),
+                             double(std::lround(style.dotRadius)) + 0.5, s.red, s.green, s.blue);
     }
   }
   cache.basins = basins;

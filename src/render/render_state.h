@@ -167,6 +167,10 @@ struct ZonalisRenderState {
   zonalis::GLTrackLayer m_glTrackLayer;
   zonalis::TrackRasterCache m_trackRaster;
   std::vector<zonalis::TrackRaster::Piece> m_trackRasterPieces;  // reused each frame
+  // Track start dots drawn by OpenGL's triangles even when the lines come
+  // from the raster (to compare the two).
+  bool m_dotsByOpenGL = false;
+  std::vector<std::pair<double, double>> m_dotPolygon;  // a dot's corners, for the raster
   // The corners and colours of the track start dots' triangles in OpenGL.
   std::vector<double> m_dotCorners;
   std::vector<unsigned char> m_dotColours;

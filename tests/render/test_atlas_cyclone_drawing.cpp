@@ -566,6 +566,33 @@ TEST(CycloneDrawing, RasterisedTracksDifferFromStrokesOnlyAtTheirEdges) {
 // In OpenGL our smoothed lines stand in for the driver's: a pixel may differ
 // in how much of a line's colour it takes, but none goes from untouched on
 // one side to (nearly) fully inked on the other.
+// In OpenGL the track start dots go into the track raster as the polygons
+// OpenGL would fill: the frame must be OpenGL's own, pixel for pixel, over
+// views panned by fractions of a pixel and close in.
+TEST(CycloneDrawing, DotsInTheTrackRasterGiveThePixelsOfOpenGLsPolygons) {
+  Rig rig(wxSize(640, 400), PlotaraRenderMode::OpenGL);
+  ASSERT_TRUE(rig.Ok()) << rig.Error();
+  ShowRandomStorms(rig);
+  rig.Dialog()->m_showCyclones->Enable();
+  rig.Dialog()->m_showCyclones->SetValue(true);
+  ZonalisOverlayEngine& engine = *rig.Engine();
+  size_t dots = 0;
+  for (double zoom : {1.5, 4.0})
+    for (double lon : {170.0, 170.013, -60.37}) {
+      rig.Host().SetView(10, lon, zoom);
+      engine.m_render.m_dotsByOpenGL = true;
+      for (zonalis::BasinTrackCache& kept : engine.m_render.m_trackCache) kept.linesValid = false;
+      const wxImage theirs = rig.Host().RenderFrame();
+      engine.m_render.m_dotsByOpenGL = false;
+      for (zonalis::BasinTrackCache& kept : engine.m_render.m_trackCache) kept.linesValid = false;
+      const wxImage ours = rig.Host().RenderFrame();
+      ASSERT_TRUE(engine.m_render.m_trackRaster.dots) << "dots in the raster";
+      dots += zonalis::PlaceTrackMarkers(engine.m_render.m_trackStarts, 640, 400).dots.size();
+      EXPECT_EQ(DifferingPixels(theirs, ours), 0) << "zoom " << zoom << ", " << lon;
+    }
+  EXPECT_GT(dots, 100u);
+}
+
 TEST(CycloneDrawing, RasterisedTracksInOpenGLDifferFromLinesOnlyInTheirSmoothing) {
   Rig rig(wxSize(640, 400), PlotaraRenderMode::OpenGL);
   ASSERT_TRUE(rig.Ok()) << rig.Error();

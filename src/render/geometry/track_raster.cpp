@@ -63,6 +63,7 @@ void TrackRaster::Reset(int width, int height, Edges edges) {
     m_stampEdges = edges;
     m_pieceStamps.assign(size_t(kStampSide) * kStampSide, -1);
     m_dotStamps.clear();
+    m_polygonStamps.clear();
     m_stamps.clear();
     m_runs.clear();
     m_shares.clear();
@@ -222,6 +223,82 @@ int TrackRaster::DotStampOf(double radius) {
   m_stamps.push_back(stamp);
   m_dotStamps.push_back({radius, int(m_stamps.size() - 1)});
   return int(m_stamps.size() - 1);
+}
+
+namespace {
+
+// Whether (px, py) lies inside the convex polygon through the corners (in
+// either turn), on an edge counting as inside.
+bool InsidePolygon(double px, double py, const std::vector<std::pair<double, double>>& corners) {
+  bool left = false, right = false;
+  for (size_t i = 0; i < corners.size(); ++i) {
+    const auto& [ax, ay] = corners[i];
+    const auto& [bx, by] = corners[(i + 1) % corners.size()];
+    const double cross = (bx - ax) * (py - ay) - (by - ay) * (px - ax);
+    left = left || cross > 0;
+    right = right || cross < 0;
+  }
+  return !(left && right);
+}
+
+}  // namespace
+
+int TrackRaster::PolygonStampOf(const std::vector<std::pair<double, double>>& corners) {
+  for (const auto& [shape, index] : m_polygonStamps)
+    if (shape == corners) return index;
+  double reach = 0;
+  for (const auto& [cx, cy] : corners) reach = std::max({reach, std::fabs(cx), std::fabs(cy)});
+  const int box = int(std::ceil(reach)) + 1;
+  Stamp stamp;
+  stamp.runs = uint32_t(m_runs.size());
+  for (int oy = -box; oy <= box; ++oy) {
+    Run run{oy, 0, 0, kWholeRun};
+    for (int ox = -box; ox <= box + 1; ++ox) {
+      if (ox <= box && InsidePolygon(ox + 0.5, oy + 0.5, corners)) {
+        if (run.count == 0) run.dxFrom = ox;
+        ++run.count;
+      } else if (run.count > 0) {
+        m_runs.push_back(run);
+        run.count = 0;
+      }
+    }
+  }
+  stamp.runCount = uint32_t(m_runs.size()) - stamp.runs;
+  m_stamps.push_back(stamp);
+  m_polygonStamps.push_back({corners, int(m_stamps.size() - 1)});
+  return int(m_stamps.size() - 1);
+}
+
+void TrackRaster::DrawPolygon(double x, double y,
+                              const std::vector<std::pair<double, double>>& corners,
+                              unsigned char red, unsigned char green, unsigned char blue) {
+  if (m_width <= 0 || corners.size() < 3 || !std::isfinite(x) || !std::isfinite(y) ||
+      std::fabs(x) > kCoordinateLimit || std::fabs(y) > kCoordinateLimit)
+    return;
+  double reach = 0;
+  for (const auto& [cx, cy] : corners) {
+    if (!std::isfinite(cx) || !std::isfinite(cy)) return;
+    reach = std::max({reach, std::fabs(cx), std::fabs(cy)});
+  }
+  if (reach > kStampReach) return;
+  const int left = std::max(0, int(std::floor(x - reach - 1)));
+  const int right = std::min(m_width - 1, int(std::ceil(x + reach + 1)));
+  const int top = std::max(0, int(std::floor(y - reach - 1)));
+  const int bottom = std::min(m_height - 1, int(std::ceil(y + reach + 1)));
+  if (left > right || top > bottom) return;
+  m_top = std::min(m_top, top);
+  m_bottom = std::max(m_bottom, bottom);
+  MarkTiles(left, top, right, bottom);
+  // At a whole pixel every centre's offset is exact, so one shape is one
+  // stamp.
+  if (m_useStamps && WholeAndNear(x) && WholeAndNear(y)) {
+    LayStamp(m_stamps[PolygonStampOf(corners)], int(x), int(y), top, bottom, red, green, blue);
+    return;
+  }
+  for (int row = top; row <= bottom; ++row)
+    for (int col = left; col <= right; ++col)
+      if (InsidePolygon(col + 0.5 - x, row + 0.5 - y, corners))
+        Blend(col, row, 1, red, green, blue);
 }
 
 void TrackRaster::LayStamp(const Stamp& stamp, int x, int y, int rowFrom, int rowTo,

@@ -33,6 +33,12 @@ class TrackRaster {
   void DrawDot(double x, double y, double radius, unsigned char red, unsigned char green,
                unsigned char blue);
 
+  // The convex polygon through `corners` (offsets from (x, y)) filled
+  // without smoothing, whatever the edges: a pixel is inked when its
+  // centre lies inside, as a polygon fill takes it.
+  void DrawPolygon(double x, double y, const std::vector<std::pair<double, double>>& corners,
+                   unsigned char red, unsigned char green, unsigned char blue);
+
   struct Piece {
     double x1, y1, x2, y2;
     unsigned char red, green, blue;
@@ -100,6 +106,7 @@ class TrackRaster {
   // (not while bands are drawn).
   int StampOf(const Piece& piece);
   int DotStampOf(double radius);
+  int PolygonStampOf(const std::vector<std::pair<double, double>>& corners);
   void LayStamp(const Stamp& stamp, int x, int y, int rowFrom, int rowTo, unsigned char red,
                 unsigned char green, unsigned char blue);
   // How much of a pixel at (rx, ry) from a piece's first end the piece
@@ -117,6 +124,7 @@ class TrackRaster {
   Edges m_stampEdges = Edges::kHard;                // what the stamps below were made for
   std::vector<int32_t> m_pieceStamps;               // by (dx, dy); -1 not made, -2 none
   std::vector<std::pair<double, int>> m_dotStamps;  // by radius
+  std::vector<std::pair<std::vector<std::pair<double, double>>, int>> m_polygonStamps;
   std::vector<Stamp> m_stamps;
   std::vector<Run> m_runs;
   std::vector<uint16_t> m_shares;
