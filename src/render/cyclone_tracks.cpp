@@ -257,25 +257,44 @@ bool ZonalisOverlayEngine::RasteriseTracks(unsigned basins, PlugIn_ViewPort* vp,
   auto at = [smooth](double v) {
     return smooth || !std::isfinite(v) ? v : static_cast<double>(static_cast<long long>(v));
   };
-  // The order strokes would take: basin, colour as it first appeared, piece.
-  std::vector<zonalis::TrackRaster::Piece>& pieces = m_render.m_trackRasterPieces;
-  pieces.clear();
+  // The order strokes would take: basin, colour as it first appeared, piece;
+  // each colour's share of the list is known beforehand, so the colours are
+  // written on threads.
+  struct Colour {
+    const zonalis::PolylineSet* set;
+    uint32_t key;
+    size_t first;  // its first piece
+  };
+  std::vector<Colour> colours;
+  size_t count = 0;
   for (int basin = 0; basin < CYCLONE_BASIN_COUNT; ++basin) {
     if (!(basins & (1u << basin))) continue;
     const zonalis::TrackPolylines& lines = m_render.m_trackCache[basin].lines;
     for (uint32_t key : lines.ColourOrder()) {
       const zonalis::PolylineSet& set = lines.Lines(key);
+      colours.push_back({&set, key, count});
+      count += set.points.size() - set.Count();
+    }
+  }
+  std::vector<zonalis::TrackRaster::Piece>& pieces = m_render.m_trackRasterPieces;
+  pieces.resize(count);
+  const int threads = zonalis::LoadWorkerThreads(0) + 1;
+  zonalis::ForEachPart(colours.size(), 1, threads, [&](int, size_t begin, size_t end) {
+    for (size_t c = begin; c < end; ++c) {
+      const zonalis::PolylineSet& set = *colours[c].set;
+      const uint32_t key = colours[c].key;
       const unsigned char red = (key >> 16) & 0xFF, green = (key >> 8) & 0xFF, blue = key & 0xFF;
+      zonalis::TrackRaster::Piece* out = pieces.data() + colours[c].first;
       for (size_t i = 0; i < set.Count(); ++i)
         for (size_t k = set.Begin(i) + 1; k < set.End(i); ++k) {
           const zonalis::PolylinePoint &a = set.points[k - 1], &b = set.points[k];
-          pieces.push_back({at(a.x), at(a.y), at(b.x), at(b.y), red, green, blue});
+          *out++ = {at(a.x), at(a.y), at(b.x), at(b.y), red, green, blue};
         }
     }
-  }
+  });
   // Bands of rows on a few threads: the chart is moving, and the drawing of
   // a frame is all that is left to do.
-  cache.raster.DrawLines(pieces, zonalis::LoadWorkerThreads(0) + 1);
+  cache.raster.DrawLines(pieces, threads);
   // The dots follow, as the context would fill and rim them, or as
   // OpenGL fills their polygons: a dot a fill and a stroke cost a moving
   // chart more than its lines, and OpenGL's tens of thousands of small

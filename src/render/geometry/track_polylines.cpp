@@ -136,10 +136,13 @@ void TrackPolylines::AddStorm(const std::vector<TrackPiece>& pieces) {
       if (TrackColourKey(p) != key || p.x1 != pieces[j - 1].x2 || p.y1 != pieces[j - 1].y2) break;
       m_run.push_back({p.x2, p.y2});
     }
+    std::pair<uint32_t, PolylineSet*>& recent =
+        m_recent[(key ^ (key >> 7) ^ (key >> 15)) % kRecent];
+    if (!recent.second || recent.first != key) recent = {key, &m_lines[key]};
+    PolylineSet& set = *recent.second;
     // A set left empty by Reset is a colour not seen yet this time.
-    auto it = m_lines.try_emplace(key).first;
-    if (it->second.starts.empty()) m_order.push_back(key);
-    AppendMergedPolyline(m_run.data(), m_run.size(), m_minDistance, &it->second);
+    if (set.starts.empty()) m_order.push_back(key);
+    AppendMergedPolyline(m_run.data(), m_run.size(), m_minDistance, &set);
     i = j;
   }
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "render/geometry/cyclone_filter.h"
@@ -112,6 +113,31 @@ inline uint32_t TrackColourKey(const TrackPiece& p) {
 class TrackPolylines {
  public:
   explicit TrackPolylines(double minDistance) : m_minDistance(minDistance) {}
+  // A copy or a move starts with no sets met lately: they belong to the map
+  // they were found in.
+  TrackPolylines(const TrackPolylines& other)
+      : m_minDistance(other.m_minDistance), m_order(other.m_order), m_lines(other.m_lines) {}
+  TrackPolylines(TrackPolylines&& other) noexcept
+      : m_minDistance(other.m_minDistance),
+        m_order(std::move(other.m_order)),
+        m_lines(std::move(other.m_lines)) {
+    other.ForgetRecent();
+  }
+  TrackPolylines& operator=(const TrackPolylines& other) {
+    m_minDistance = other.m_minDistance;
+    m_order = other.m_order;
+    m_lines = other.m_lines;
+    ForgetRecent();
+    return *this;
+  }
+  TrackPolylines& operator=(TrackPolylines&& other) noexcept {
+    m_minDistance = other.m_minDistance;
+    m_order = std::move(other.m_order);
+    m_lines = std::move(other.m_lines);
+    ForgetRecent();
+    other.ForgetRecent();
+    return *this;
+  }
 
   // Empty again, for another frame; the space the sets took is kept.
   void Reset(double minDistance);
@@ -129,6 +155,14 @@ class TrackPolylines {
   std::vector<uint32_t> m_order;
   std::unordered_map<uint32_t, PolylineSet> m_lines;
   std::vector<PolylinePoint> m_run;  // the polyline being gathered
+  // The sets of colours met lately, by a few bits of the colour: a track
+  // changes colour at nearly every point, among a few colours. (The map
+  // never moves a set it holds.)
+  static constexpr size_t kRecent = 64;
+  std::pair<uint32_t, PolylineSet*> m_recent[kRecent] = {};
+  void ForgetRecent() {
+    for (auto& recent : m_recent) recent = {0, nullptr};
+  }
 };
 
 }  // namespace zonalis

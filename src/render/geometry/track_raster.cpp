@@ -1,6 +1,7 @@
 #include "render/geometry/track_raster.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -146,15 +147,22 @@ double TrackRaster::PieceCoverage(double rx, double ry, const Shape& shape) cons
   return (1 - across) * (1 - 4 * beyond);
 }
 
-int TrackRaster::StampOf(const Piece& p) {
+int TrackRaster::StampSlot(const Piece& p) const {
   if (!m_useStamps || !WholeAndNear(p.x1) || !WholeAndNear(p.y1) || !WholeAndNear(p.x2) ||
       !WholeAndNear(p.y2))
     return -1;
   const double dx = p.x2 - p.x1, dy = p.y2 - p.y1;
   if (std::fabs(dx) > kStampReach || std::fabs(dy) > kStampReach) return -1;
-  const Shape shape = ShapeOf(dx, dy);
-  int32_t& slot = m_pieceStamps[size_t(dx + kStampReach) * kStampSide + size_t(dy + kStampReach)];
+  return int(dx + kStampReach) * kStampSide + int(dy + kStampReach);
+}
+
+int TrackRaster::StampOf(const Piece& p) {
+  const int at = StampSlot(p);
+  if (at < 0) return -1;
+  int32_t& slot = m_pieceStamps[size_t(at)];
   if (slot != -1) return slot;
+  const double dx = p.x2 - p.x1, dy = p.y2 - p.y1;
+  const Shape shape = ShapeOf(dx, dy);
   // Every pixel of the piece's box, tried as DrawRows tries them.
   const double reach = Reach();
   const double shift = m_edges == Edges::kHard ? 1.0 / 1024 : 0.5;
@@ -358,17 +366,39 @@ void TrackRaster::DrawDot(double x, double y, double radius, unsigned char red, 
 
 void TrackRaster::DrawLines(const std::vector<Piece>& pieces, int threads) {
   if (m_width <= 0) return;
-  // The rows of every piece and its stamp, found once for all the bands.
+  // The rows of every piece and its stamp, found once for all the bands, a
+  // share of the pieces a thread; stamps not made yet are made after.
   std::vector<std::pair<int, int>> rows(pieces.size(), {0, -1});
   std::vector<int> stamps(pieces.size(), -1);
-  for (size_t i = 0; i < pieces.size(); ++i) {
-    int left = 0, top = 0, right = -1, bottom = -1;
-    if (!PieceBox(pieces[i], &left, &top, &right, &bottom)) continue;
-    rows[i] = {top, bottom};
-    MarkTiles(left, top, right, bottom);
-    stamps[i] = StampOf(pieces[i]);
-    m_top = std::min(m_top, top);
-    m_bottom = std::max(m_bottom, bottom);
+  struct Share {
+    int top = INT_MAX, bottom = -1;
+    std::vector<uint8_t> tiles;
+    std::vector<size_t> unmade;
+  };
+  std::vector<Share> shares(size_t(std::max(1, threads)));
+  ForEachPart(pieces.size(), 1024, int(shares.size()), [&](int part, size_t begin, size_t end) {
+    Share& share = shares[size_t(part)];
+    share.tiles.assign(m_tiles.size(), 0);
+    for (size_t i = begin; i < end; ++i) {
+      int left = 0, top = 0, right = -1, bottom = -1;
+      if (!PieceBox(pieces[i], &left, &top, &right, &bottom)) continue;
+      rows[i] = {top, bottom};
+      for (int row = top / kTile; row <= bottom / kTile; ++row)
+        for (int column = left / kTile; column <= right / kTile; ++column)
+          share.tiles[size_t(row) * m_tileColumns + column] = 1;
+      share.top = std::min(share.top, top);
+      share.bottom = std::max(share.bottom, bottom);
+      const int slot = StampSlot(pieces[i]);
+      if (slot < 0) continue;
+      stamps[i] = m_pieceStamps[size_t(slot)];
+      if (stamps[i] == -1) share.unmade.push_back(i);
+    }
+  });
+  for (const Share& share : shares) {
+    m_top = std::min(m_top, share.top);
+    m_bottom = std::max(m_bottom, share.bottom);
+    for (size_t t = 0; t < share.tiles.size(); ++t) m_tiles[t] |= share.tiles[t];
+    for (size_t i : share.unmade) stamps[i] = StampOf(pieces[i]);
   }
   if (m_top > m_bottom) return;
   const int first = m_top;

@@ -105,6 +105,9 @@ class TrackRaster {
   // The stamp of a piece, or -1 when it has none; made when first needed
   // (not while bands are drawn).
   int StampOf(const Piece& piece);
+  // Where a piece's stamp is kept in m_pieceStamps, or -1 when it can have
+  // none.
+  int StampSlot(const Piece& piece) const;
   int DotStampOf(double radius);
   int PolygonStampOf(const std::vector<std::pair<double, double>>& corners);
   void LayStamp(const Stamp& stamp, int x, int y, int rowFrom, int rowTo, unsigned char red,
@@ -122,7 +125,7 @@ class TrackRaster {
 
   bool m_useStamps = true;
   Edges m_stampEdges = Edges::kHard;                // what the stamps below were made for
-  std::vector<int32_t> m_pieceStamps;               // by (dx, dy); -1 not made, -2 none
+  std::vector<int32_t> m_pieceStamps;               // by (dx, dy); -1 not made yet
   std::vector<std::pair<double, int>> m_dotStamps;  // by radius
   std::vector<std::pair<std::vector<std::pair<double, double>>, int>> m_polygonStamps;
   std::vector<Stamp> m_stamps;
