@@ -119,6 +119,8 @@ class ZonalisOverlayEngine : public zonalis::EngineValues, public ZonalisDataSto
   // True when this view is north-up Mercator and the host's pixels agree
   // with working them out here (checked once per view).
   bool HostAgreesWithMercator(PlugIn_ViewPort* vp);
+  // The threads that share the work of drawing the tracks.
+  zonalis::WorkerPool& TrackWorkers();
   // The basin's shown points brought up to its storms (whose fingerprint
   // is dataKey) and the filter, and their northings for a projection done
   // here; false when there is nothing to show.

@@ -180,12 +180,12 @@ void ZonalisOverlayEngine::DrawCyclones(PlugIn_ViewPort* vp) {
   const bool* const ticked = m_view.Current().basins;
   std::copy(ticked, ticked + CYCLONE_BASIN_COUNT, shown);
   uint64_t dataKeys[CYCLONE_BASIN_COUNT] = {};
-  zonalis::ForEachPart(CYCLONE_BASIN_COUNT, 1, zonalis::LoadWorkerThreads(0) + 1,
-                       [&](int, size_t begin, size_t end) {
-                         for (size_t basin = begin; basin < end; ++basin)
-                           if (shown[basin])
-                             dataKeys[basin] = zonalis::CycloneDataFingerprint(m_cyclones[basin]);
-                       });
+  zonalis::WorkerPool& workers = TrackWorkers();
+  const int threads = workers.Workers() + 1;
+  workers.ForEachPart(CYCLONE_BASIN_COUNT, 1, threads, [&](int, size_t begin, size_t end) {
+    for (size_t basin = begin; basin < end; ++basin)
+      if (shown[basin]) dataKeys[basin] = zonalis::CycloneDataFingerprint(m_cyclones[basin]);
+  });
   for (int basin = 0; basin < CYCLONE_BASIN_COUNT; ++basin)
     if (shown[basin] && RefreshShownTracks(CycloneBasin(basin), vp, mercator, dataKeys[basin])) {
       basins |= 1u << basin;
@@ -194,8 +194,7 @@ void ZonalisOverlayEngine::DrawCyclones(PlugIn_ViewPort* vp) {
     }
   // Projected here, the basins share nothing and go on threads; through the
   // host, one call at a time, as the host expects.
-  const int threads = mercator ? std::min(int(moved.size()), zonalis::LoadWorkerThreads(0) + 1) : 1;
-  zonalis::ForEachPart(moved.size(), 1, threads, [&](int, size_t begin, size_t end) {
+  workers.ForEachPart(moved.size(), 1, mercator ? threads : 1, [&](int, size_t begin, size_t end) {
     for (size_t i = begin; i < end; ++i) ProjectCycloneBasin(moved[i], vp, mercator);
   });
   remade = !moved.empty();
@@ -278,8 +277,9 @@ bool ZonalisOverlayEngine::RasteriseTracks(unsigned basins, PlugIn_ViewPort* vp,
   }
   std::vector<zonalis::TrackRaster::Piece>& pieces = m_render.m_trackRasterPieces;
   pieces.resize(count);
-  const int threads = zonalis::LoadWorkerThreads(0) + 1;
-  zonalis::ForEachPart(colours.size(), 1, threads, [&](int, size_t begin, size_t end) {
+  zonalis::WorkerPool& workers = TrackWorkers();
+  const int threads = workers.Workers() + 1;
+  workers.ForEachPart(colours.size(), 1, threads, [&](int, size_t begin, size_t end) {
     for (size_t c = begin; c < end; ++c) {
       const zonalis::PolylineSet& set = *colours[c].set;
       const uint32_t key = colours[c].key;
@@ -294,7 +294,7 @@ bool ZonalisOverlayEngine::RasteriseTracks(unsigned basins, PlugIn_ViewPort* vp,
   });
   // Bands of rows on a few threads: the chart is moving, and the drawing of
   // a frame is all that is left to do.
-  cache.raster.DrawLines(pieces, threads);
+  cache.raster.DrawLines(pieces, threads, &workers);
   // The dots follow, as the context would fill and rim them, or as
   // OpenGL fills their polygons: a dot a fill and a stroke cost a moving
   // chart more than its lines, and OpenGL's tens of thousands of small
@@ -345,8 +345,8 @@ bool ZonalisOverlayEngine::DrawTrackLines(unsigned basins, PlugIn_ViewPort* vp) 
         unsigned char* const alpha = image.GetAlpha();
         const uint8_t* const from = raster.Pixels().data() + size_t(top) * width * 4;
         const size_t count = size_t(width) * size_t(rows);
-        zonalis::ForEachPart(
-            count, 4096, zonalis::LoadWorkerThreads(0) + 1, [&](int, size_t begin, size_t end) {
+        TrackWorkers().ForEachPart(
+            count, 4096, TrackWorkers().Workers() + 1, [&](int, size_t begin, size_t end) {
               UnpremultiplyPixels(from + 4 * begin, end - begin, rgb + 3 * begin, alpha + begin);
             });
         cache.bitmap = dc->GetGraphicsContext()->CreateBitmapFromImage(image);
@@ -641,6 +641,12 @@ void ZonalisOverlayEngine::ProjectCycloneBasin(CycloneBasin basin, PlugIn_ViewPo
   }
   cache.view = *vp;
   cache.linesValid = true;
+}
+
+zonalis::WorkerPool& ZonalisOverlayEngine::TrackWorkers() {
+  if (!m_render.m_workers)
+    m_render.m_workers = std::make_unique<zonalis::WorkerPool>(zonalis::LoadWorkerThreads(0));
+  return *m_render.m_workers;
 }
 
 bool ZonalisOverlayEngine::HostAgreesWithMercator(PlugIn_ViewPort* vp) {

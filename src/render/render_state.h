@@ -13,6 +13,7 @@
 #include <wx/string.h>
 
 #include <map>
+#include <memory>
 #include <tuple>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "render/geometry/cyclone_markers.h"
 #include "render/geometry/track_polylines.h"
 #include "render/geometry/track_raster.h"
+#include "render/geometry/worker_pool.h"
 #include "zonalis_types.h"
 
 namespace zonalis {
@@ -167,6 +169,8 @@ struct ZonalisRenderState {
   zonalis::GLTrackLayer m_glTrackLayer;
   zonalis::TrackRasterCache m_trackRaster;
   std::vector<zonalis::TrackRaster::Piece> m_trackRasterPieces;  // reused each frame
+  // Threads for the tracks of a frame, made on first use.
+  std::unique_ptr<zonalis::WorkerPool> m_workers;
   // Track start dots drawn by OpenGL's triangles even when the lines come
   // from the raster (to compare the two).
   bool m_dotsByOpenGL = false;

@@ -20,6 +20,7 @@
 #include "render/geometry/symbol_grid.h"
 #include "render/geometry/track_polylines.h"
 #include "render/geometry/track_raster.h"
+#include "render/geometry/worker_pool.h"
 
 namespace zonalis {
 
@@ -758,6 +759,26 @@ TEST(MercatorPixels, AHostThatProjectsOtherwiseIsNoticed) {
     }
     EXPECT_EQ(noticed, views) << c.what;
   }
+}
+
+// The pool's threads are woken for many short rounds in a row, as the frames
+// of a moving chart ask: every round must run each index once, and no part of
+// a round may still run when the next begins.
+TEST(WorkerPool, EachRoundRunsEveryPartOnceAndEndsBeforeTheNext) {
+  WorkerPool pool(3);
+  for (int round = 1; round <= 200; ++round) {
+    const int parts = 1 + round % 7;
+    std::vector<int> seen(size_t(1000));
+    pool.ForEachPart(size_t(1000), 16, parts, [&](int, size_t begin, size_t end) {
+      for (size_t i = begin; i < end; ++i) ++seen[i];
+    });
+    ASSERT_EQ(std::count(seen.begin(), seen.end(), 1), static_cast<long>(seen.size()))
+        << "round " << round << " with " << parts << " parts";
+  }
+  WorkerPool none(0);
+  int calls = 0;
+  none.ForEachPart(10, 1, 4, [&](int, size_t begin, size_t end) { calls += int(end - begin); });
+  EXPECT_EQ(calls, 10);
 }
 
 }  // namespace

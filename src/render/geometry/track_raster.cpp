@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/parallel_parts.h"
+#include "render/geometry/worker_pool.h"
 
 namespace zonalis {
 
@@ -364,8 +365,14 @@ void TrackRaster::DrawDot(double x, double y, double radius, unsigned char red, 
     }
 }
 
-void TrackRaster::DrawLines(const std::vector<Piece>& pieces, int threads) {
+void TrackRaster::DrawLines(const std::vector<Piece>& pieces, int threads, WorkerPool* pool) {
   if (m_width <= 0) return;
+  auto forEachPart = [pool](size_t count, size_t align, int parts, const auto& part) {
+    if (pool)
+      pool->ForEachPart(count, align, parts, part);
+    else
+      ForEachPart(count, align, parts, part);
+  };
   // The rows of every piece and its stamp, found once for all the bands, a
   // share of the pieces a thread; stamps not made yet are made after.
   std::vector<std::pair<int, int>> rows(pieces.size(), {0, -1});
@@ -376,7 +383,7 @@ void TrackRaster::DrawLines(const std::vector<Piece>& pieces, int threads) {
     std::vector<size_t> unmade;
   };
   std::vector<Share> shares(size_t(std::max(1, threads)));
-  ForEachPart(pieces.size(), 1024, int(shares.size()), [&](int part, size_t begin, size_t end) {
+  forEachPart(pieces.size(), 1024, int(shares.size()), [&](int part, size_t begin, size_t end) {
     Share& share = shares[size_t(part)];
     share.tiles.assign(m_tiles.size(), 0);
     for (size_t i = begin; i < end; ++i) {
@@ -402,7 +409,7 @@ void TrackRaster::DrawLines(const std::vector<Piece>& pieces, int threads) {
   }
   if (m_top > m_bottom) return;
   const int first = m_top;
-  ForEachPart(size_t(m_bottom - m_top + 1), 1, threads, [&](int, size_t begin, size_t end) {
+  forEachPart(size_t(m_bottom - m_top + 1), 1, threads, [&](int, size_t begin, size_t end) {
     if (begin >= end) return;
     const int from = first + int(begin), to = first + int(end) - 1;
     for (size_t i = 0; i < pieces.size(); ++i) {

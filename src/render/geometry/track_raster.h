@@ -11,6 +11,8 @@
 
 namespace zonalis {
 
+class WorkerPool;
+
 class TrackRaster {
  public:
   enum class Edges {
@@ -51,7 +53,9 @@ class TrackRaster {
   // draw them one after another; bands of rows go to up to `threads`
   // threads, each drawing every piece's share of its band in order, so the
   // pixels are the same for any count.
-  void DrawLines(const std::vector<Piece>& pieces, int threads);
+  // With a pool, its threads share the bands instead of threads started
+  // for the call.
+  void DrawLines(const std::vector<Piece>& pieces, int threads, WorkerPool* pool = nullptr);
 
   // Off, every pixel near each piece is tried as it is drawn instead of
   // laying the pixels kept for its shape (the same pixels; to compare).
