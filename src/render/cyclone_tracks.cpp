@@ -18,6 +18,7 @@
 #include "render/geometry/mercator_pixels.h"
 #include "render/geometry/track_polylines.h"
 #include "render/gl_headers.h"
+#include "render/track_bitmap.h"
 #include "settings/view_settings.h"
 
 namespace zonalis {
@@ -116,22 +117,6 @@ std::vector<wxRect> InkedRuns(const zonalis::TrackRaster& raster) {
                         std::min(raster.Height(), y + kTile) - y);
     }
   return runs;
-}
-
-// Premultiplied RGBA pixels as plain colours and their alpha.
-void UnpremultiplyPixels(const uint8_t* p, size_t count, unsigned char* rgb, unsigned char* alpha) {
-  for (size_t i = 0; i < count; ++i, p += 4, rgb += 3) {
-    const unsigned a = p[3];
-    if (a == 255 || a == 0) {
-      rgb[0] = p[0];
-      rgb[1] = p[1];
-      rgb[2] = p[2];
-    } else {
-      for (int c = 0; c < 3; ++c)
-        rgb[c] = static_cast<unsigned char>(std::min(255u, (p[c] * 255 + a / 2) / a));
-    }
-    alpha[i] = p[3];
-  }
 }
 
 // A layer the size of the view can stand in for strokes on this context only
@@ -332,6 +317,13 @@ bool ZonalisOverlayEngine::DrawTrackLines(unsigned basins, PlugIn_ViewPort* vp) 
     const zonalis::TrackRaster& raster = cache.raster;
     if (raster.Empty()) return cache.dots;
     const int top = raster.Top(), rows = raster.Bottom() - raster.Top() + 1;
+    const uint8_t* const from = raster.Pixels().data() + size_t(top) * width * 4;
+    if (!cache.bitmapValid) {
+      // Straight into the renderer's own pixels where it lets us.
+      cache.bitmap = zonalis::SurfaceBitmap(dc->GetGraphicsContext(), from, width, rows,
+                                            &cache.words, &TrackWorkers());
+      cache.bitmapValid = !cache.bitmap.IsNull();
+    }
     if (!cache.bitmapValid) {
       // The image takes plain colours; only the dots' rims are partly
       // covered. Kept while its size holds (a pan keeps the inked rows).
@@ -343,11 +335,10 @@ bool ZonalisOverlayEngine::DrawTrackLines(unsigned basins, PlugIn_ViewPort* vp) 
       if (image.IsOk() && image.HasAlpha()) {
         unsigned char* const rgb = image.GetData();
         unsigned char* const alpha = image.GetAlpha();
-        const uint8_t* const from = raster.Pixels().data() + size_t(top) * width * 4;
         const size_t count = size_t(width) * size_t(rows);
         TrackWorkers().ForEachPart(
             count, 4096, TrackWorkers().Workers() + 1, [&](int, size_t begin, size_t end) {
-              UnpremultiplyPixels(from + 4 * begin, end - begin, rgb + 3 * begin, alpha + begin);
+              zonalis::UnpremultiplyPixels(from + 4 * begin, end - begin, rgb + 3 * begin, alpha + begin);
             });
         cache.bitmap = dc->GetGraphicsContext()->CreateBitmapFromImage(image);
         cache.bitmapValid = !cache.bitmap.IsNull();

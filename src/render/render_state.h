@@ -122,6 +122,9 @@ struct TrackRasterCache {
   unsigned basins = 0;
   TrackRaster raster;
   bool dots = false;  // the track start dots are in it too
+  // The pixels the bitmap is made over, where the renderer lets it be so
+  // (declared first: the bitmap must go before them).
+  std::vector<uint32_t> words;
   wxGraphicsBitmap bitmap;
   bool bitmapValid = false;
   wxImage image;  // the inked rows in plain colours, kept for the next frame's

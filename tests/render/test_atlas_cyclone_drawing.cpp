@@ -1,13 +1,23 @@
 // The wind atlas and the cyclone tracks drawn through the host on a drawing
 // context, read back at a few chosen pixels.
 #include <gtest/gtest.h>
+#include <wx/dcmemory.h>
+#include <wx/graphics.h>
+
+#ifdef ZONALIS_HAVE_CAIRO
+#include <cairo.h>
+#endif
 
 #include <cmath>
+#include <cstdint>
+#include <memory>
 #include <map>
 #include <random>
 #include <vector>
 
 #include "render/geometry/cyclone_filter.h"
+#include "render/geometry/worker_pool.h"
+#include "render/track_bitmap.h"
 #include "support/plugin_host_fixture.h"
 #include "support/zonalis_rig.h"
 
@@ -719,5 +729,57 @@ TEST(WindAtlasDrawing, PackedFiguresInOpenGLGiveThePixelsOfFiguresDrawnOneByOne)
   config->m_windAtlas->SetValue(false);
   EXPECT_EQ(DifferingPixels(ground, rig.Frame()), 0);
 }
+
+#ifdef ZONALIS_HAVE_CAIRO
+// The track raster handed to cairo as an image surface must hold the words
+// the toolkit would have made of the unpremultiplied image: every pair of
+// premultiplied value and alpha (and values above their alpha, which no
+// raster makes) goes through both ways.
+TEST(CycloneDrawing, TheTrackSurfaceHoldsThePixelsOfTheImagePath) {
+  const int width = 256, rows = 256;
+  std::vector<uint8_t> rgba(size_t(width) * rows * 4);
+  for (int a = 0; a < rows; ++a)
+    for (int v = 0; v < width; ++v) {
+      uint8_t* p = &rgba[(size_t(a) * width + v) * 4];
+      p[0] = uint8_t(v);
+      p[1] = uint8_t(v * a / 255);
+      p[2] = uint8_t(255 - v);
+      p[3] = uint8_t(a);
+    }
+  wxBitmap target(8, 8, 32);
+  wxMemoryDC dc(target);
+  std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(dc));
+  ASSERT_TRUE(gc);
+  if (gc->GetRenderer()->GetName() != "cairo") GTEST_SKIP() << "not drawn through cairo";
+
+  wxImage image(width, rows, false);
+  image.InitAlpha();
+  UnpremultiplyPixels(rgba.data(), size_t(width) * rows, image.GetData(), image.GetAlpha());
+  const wxGraphicsBitmap viaImage = gc->CreateBitmapFromImage(image);
+  std::vector<uint32_t> words;
+  WorkerPool pool(3);
+  const wxGraphicsBitmap direct = SurfaceBitmap(gc.get(), rgba.data(), width, rows, &words, &pool);
+  ASSERT_FALSE(direct.IsNull());
+
+  auto* expected = static_cast<cairo_surface_t*>(viaImage.GetNativeBitmap());
+  auto* actual = static_cast<cairo_surface_t*>(direct.GetNativeBitmap());
+  cairo_surface_flush(expected);
+  ASSERT_EQ(cairo_image_surface_get_format(expected), CAIRO_FORMAT_ARGB32);
+  ASSERT_EQ(cairo_image_surface_get_width(actual), width);
+  ASSERT_EQ(cairo_image_surface_get_height(actual), rows);
+  int differing = 0;
+  for (int y = 0; y < rows; ++y) {
+    const auto* e = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(expected) +
+                                                      y * cairo_image_surface_get_stride(expected));
+    const auto* d = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(actual) +
+                                                      y * cairo_image_surface_get_stride(actual));
+    for (int x = 0; x < width; ++x)
+      if (e[x] != d[x] && differing++ < 5)
+        ADD_FAILURE() << "value " << x << " alpha " << y << ": " << std::hex << d[x] << " for "
+                      << e[x];
+  }
+  EXPECT_EQ(differing, 0);
+}
+#endif
 
 }  // namespace zonalis
