@@ -116,6 +116,17 @@ class ZonalisOverlayEngine : public zonalis::EngineValues, public ZonalisDataSto
   // storms and adds its track starts; true when its polylines were made
   // anew.
   bool PrepareCycloneBasin(CycloneBasin basin, PlugIn_ViewPort* vp);
+  // True when this view is north-up Mercator and the host's pixels agree
+  // with working them out here (checked once per view).
+  bool HostAgreesWithMercator(PlugIn_ViewPort* vp);
+  // The threads that share the work of drawing the tracks.
+  zonalis::WorkerPool& TrackWorkers();
+  // The basin's shown points brought up to its storms (whose fingerprint
+  // is dataKey) and the filter, and their northings for a projection done
+  // here; false when there is nothing to show.
+  bool RefreshShownTracks(CycloneBasin basin, PlugIn_ViewPort* vp, bool mercator, uint64_t dataKey);
+  // The basin's polylines and track starts for this view.
+  void ProjectCycloneBasin(CycloneBasin basin, PlugIn_ViewPort* vp, bool mercator);
   void StrokeCycloneBasin(CycloneBasin basin);
   // The lines of every basin in `basins`, from the kept raster where the
   // target allows it, stroked otherwise; true when the track start dots

@@ -28,19 +28,7 @@ constexpr double kKeyPadding = 4;
 constexpr double kSwatchWidth = 26;
 constexpr double kSwatchHeight = 8;
 
-// Cosine and sine around a dot's rim, the first point repeated at the end.
-const std::vector<std::pair<double, double>>& DotRim() {
-  static const std::vector<std::pair<double, double>> rim = [] {
-    constexpr int kSides = 16;
-    std::vector<std::pair<double, double>> r;
-    for (int i = 0; i <= kSides; ++i) {
-      const double a = 2 * M_PI * i / kSides;
-      r.emplace_back(std::cos(a), std::sin(a));
-    }
-    return r;
-  }();
-  return rim;
-}
+const std::vector<std::pair<double, double>>& DotRim() { return zonalis::TrackDotRim(); }
 
 }  // namespace
 
@@ -114,19 +102,37 @@ void ZonalisOverlayEngine::DrawTrackDots(const zonalis::TrackMarkers& markers) {
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   if (m_render.m_glLayerTarget)
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  // From arrays: a call per corner cost the driver more than the dots.
   const std::vector<std::pair<double, double>>& rim = DotRim();
-  glBegin(GL_TRIANGLES);
+  std::vector<double>& corners = m_render.m_dotCorners;
+  std::vector<unsigned char>& colours = m_render.m_dotColours;
+  corners.clear();
+  colours.clear();
   for (const zonalis::TrackDot& dot : markers.dots) {
     if (!std::isfinite(dot.x) || !std::isfinite(dot.y)) continue;
     const zonalis::TrackStart& s = m_render.m_trackStarts[dot.track];
-    glColor4ub(s.red, s.green, s.blue, 255);
     for (size_t i = 0; i + 1 < rim.size(); ++i) {
-      glVertex2d(dot.x, dot.y);
-      glVertex2d(dot.x + kDotRadius * rim[i].first, dot.y + kDotRadius * rim[i].second);
-      glVertex2d(dot.x + kDotRadius * rim[i + 1].first, dot.y + kDotRadius * rim[i + 1].second);
+      const double triangle[6] = {dot.x,
+                                  dot.y,
+                                  dot.x + kDotRadius * rim[i].first,
+                                  dot.y + kDotRadius * rim[i].second,
+                                  dot.x + kDotRadius * rim[i + 1].first,
+                                  dot.y + kDotRadius * rim[i + 1].second};
+      corners.insert(corners.end(), triangle, triangle + 6);
+      for (int k = 0; k < 3; ++k) colours.insert(colours.end(), {s.red, s.green, s.blue, 255});
     }
   }
-  glEnd();
+  if (corners.empty()) return;
+  glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_COLOR_ARRAY);
+  glVertexPointer(2, GL_DOUBLE, 0, corners.data());
+  glColorPointer(4, GL_UNSIGNED_BYTE, 0, colours.data());
+  glDrawArrays(GL_TRIANGLES, 0, GLsizei(corners.size() / 2));
+  glPopClientAttrib();
+  // The colour the last corner left, as drawing them one by one left it.
+  glColor4ub(colours[colours.size() - 4], colours[colours.size() - 3], colours[colours.size() - 2],
+             255);
 }
 
 void ZonalisOverlayEngine::DrawCycloneMarkers(PlugIn_ViewPort* vp) {

@@ -15,12 +15,13 @@
 #include "engine/overlay_engine.h"
 #include "render/geometry/cyclone_filter.h"
 #include "render/geometry/cyclone_markers.h"
+#include "render/geometry/mercator_pixels.h"
 #include "render/geometry/track_polylines.h"
 #include "render/gl_headers.h"
+#include "render/track_bitmap.h"
 #include "settings/view_settings.h"
 
 namespace zonalis {
-
 namespace {
 
 constexpr double kTrackWidth = 1;
@@ -43,22 +44,33 @@ bool SameView(const PlugIn_ViewPort& a, const PlugIn_ViewPort& b) {
          a.projection == b.projection;
 }
 
-// The polylines by colour and the track starts of one basin in a view.
+// Only such views can be projected without the host.
+bool IsNorthUpMercator(const PlugIn_ViewPort& vp) {
+  return vp.projection == 0 && vp.rotation == 0 && vp.skew == 0;
+}
+
+zonalis::MercatorView MercatorViewOf(const PlugIn_ViewPort& vp) {
+  zonalis::MercatorView view;
+  view.centreLat = vp.centreLat;
+  view.centreLon = vp.centreLon;
+  view.pixelsPerMetre = vp.viewScalePpm;
+  view.width = vp.canvasWidth;
+  view.height = vp.canvasHeight;
+  return view;
+}
+
+// The polylines by colour and the track starts of one basin in a view;
+// `project` gives the whole pixel of a shown point.
+template <typename Project>
 void ProjectTracks(const std::vector<Cyclone>& storms, const zonalis::ShownTracks& shown,
-                   PlugIn_ViewPort* vp, zonalis::TrackPolylines* lines,
+                   const PlugIn_ViewPort* vp, Project&& project, zonalis::TrackPolylines* lines,
                    std::vector<zonalis::TrackStart>* starts) {
-  auto project = [vp](double lat, double lon, double* x, double* y) {
-    wxPoint p;
-    GetCanvasPixLL(vp, &p, lat, lon);
-    *x = p.x;
-    *y = p.y;
-  };
   std::vector<TrackPiece> pieces;
   // Pieces are joined into polylines by colour and each colour is stroked
   // once, with points closer than a pixel merged: a stroke per piece made a
   // world view of every storm cost ten frames. Colours come from a few
   // hundred (type, intensity) pairs, so the groups stay few.
-  *lines = zonalis::TrackPolylines(kMergeDistance);
+  lines->Reset(kMergeDistance);
   starts->clear();
   // Storms wholly north or south of the view are passed over before their
   // points are projected; the margin is several pixels.
@@ -86,6 +98,25 @@ void ProjectTracks(const std::vector<Cyclone>& storms, const zonalis::ShownTrack
                                           firstPiece.red, firstPiece.green, firstPiece.blue});
     lines->AddStorm(pieces);
   }
+}
+
+// The raster's inked squares, joined along each row of them.
+std::vector<wxRect> InkedRuns(const zonalis::TrackRaster& raster) {
+  std::vector<wxRect> runs;
+  constexpr int kTile = zonalis::TrackRaster::kTile;
+  for (int row = 0; row < raster.TileRows(); ++row)
+    for (int column = 0; column < raster.TileColumns();) {
+      if (!raster.TileInked(column, row)) {
+        ++column;
+        continue;
+      }
+      const int first = column;
+      while (column < raster.TileColumns() && raster.TileInked(column, row)) ++column;
+      const int x = first * kTile, y = row * kTile;
+      runs.emplace_back(x, y, std::min(raster.Width(), column * kTile) - x,
+                        std::min(raster.Height(), y + kTile) - y);
+    }
+  return runs;
 }
 
 // A layer the size of the view can stand in for strokes on this context only
@@ -126,11 +157,37 @@ void ZonalisOverlayEngine::DrawCyclones(PlugIn_ViewPort* vp) {
   m_render.m_trackStarts.clear();
   bool remade = false;
   unsigned basins = 0;
+  const bool mercator = !m_render.m_hostProjection && HostAgreesWithMercator(vp);
+  std::vector<CycloneBasin> moved;
+  // Every point of every storm goes into the fingerprints: a basin a thread.
+  // (The settings are read from the dialogs, on this thread only.)
+  bool shown[CYCLONE_BASIN_COUNT];
+  const bool* const ticked = m_view.Current().basins;
+  std::copy(ticked, ticked + CYCLONE_BASIN_COUNT, shown);
+  uint64_t dataKeys[CYCLONE_BASIN_COUNT] = {};
+  zonalis::WorkerPool& workers = TrackWorkers();
+  const int threads = workers.Workers() + 1;
+  workers.ForEachPart(CYCLONE_BASIN_COUNT, 1, threads, [&](int, size_t begin, size_t end) {
+    for (size_t basin = begin; basin < end; ++basin)
+      if (shown[basin]) dataKeys[basin] = zonalis::CycloneDataFingerprint(m_cyclones[basin]);
+  });
   for (int basin = 0; basin < CYCLONE_BASIN_COUNT; ++basin)
-    if (m_view.Current().basins[basin]) {
+    if (shown[basin] && RefreshShownTracks(CycloneBasin(basin), vp, mercator, dataKeys[basin])) {
       basins |= 1u << basin;
-      remade = PrepareCycloneBasin(CycloneBasin(basin), vp) || remade;
+      const zonalis::BasinTrackCache& cache = m_render.m_trackCache[basin];
+      if (!cache.linesValid || !SameView(cache.view, *vp)) moved.push_back(CycloneBasin(basin));
     }
+  // Projected here, the basins share nothing and go on threads; through the
+  // host, one call at a time, as the host expects.
+  workers.ForEachPart(moved.size(), 1, mercator ? threads : 1, [&](int, size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) ProjectCycloneBasin(moved[i], vp, mercator);
+  });
+  remade = !moved.empty();
+  for (int basin = 0; basin < CYCLONE_BASIN_COUNT; ++basin)
+    if (basins & (1u << basin))
+      m_render.m_trackStarts.insert(m_render.m_trackStarts.end(),
+                                    m_render.m_trackCache[basin].starts.begin(),
+                                    m_render.m_trackCache[basin].starts.end());
   if (remade) m_render.m_trackRaster.valid = false;
   zonalis::TrackLayer& layer = m_render.m_trackLayer;
   wxDC* const dc = m_render.m_dc;
@@ -184,35 +241,66 @@ bool ZonalisOverlayEngine::RasteriseTracks(unsigned basins, PlugIn_ViewPort* vp,
   auto at = [smooth](double v) {
     return smooth || !std::isfinite(v) ? v : static_cast<double>(static_cast<long long>(v));
   };
-  // The order strokes would take: basin, colour as it first appeared, piece.
-  std::vector<zonalis::TrackRaster::Piece>& pieces = m_render.m_trackRasterPieces;
-  pieces.clear();
+  // The order strokes would take: basin, colour as it first appeared, piece;
+  // each colour's share of the list is known beforehand, so the colours are
+  // written on threads.
+  struct Colour {
+    const zonalis::PolylineSet* set;
+    uint32_t key;
+    size_t first;  // its first piece
+  };
+  std::vector<Colour> colours;
+  size_t count = 0;
   for (int basin = 0; basin < CYCLONE_BASIN_COUNT; ++basin) {
     if (!(basins & (1u << basin))) continue;
     const zonalis::TrackPolylines& lines = m_render.m_trackCache[basin].lines;
     for (uint32_t key : lines.ColourOrder()) {
       const zonalis::PolylineSet& set = lines.Lines(key);
+      colours.push_back({&set, key, count});
+      count += set.points.size() - set.Count();
+    }
+  }
+  std::vector<zonalis::TrackRaster::Piece>& pieces = m_render.m_trackRasterPieces;
+  pieces.resize(count);
+  zonalis::WorkerPool& workers = TrackWorkers();
+  const int threads = workers.Workers() + 1;
+  workers.ForEachPart(colours.size(), 1, threads, [&](int, size_t begin, size_t end) {
+    for (size_t c = begin; c < end; ++c) {
+      const zonalis::PolylineSet& set = *colours[c].set;
+      const uint32_t key = colours[c].key;
       const unsigned char red = (key >> 16) & 0xFF, green = (key >> 8) & 0xFF, blue = key & 0xFF;
+      zonalis::TrackRaster::Piece* out = pieces.data() + colours[c].first;
       for (size_t i = 0; i < set.Count(); ++i)
         for (size_t k = set.Begin(i) + 1; k < set.End(i); ++k) {
           const zonalis::PolylinePoint &a = set.points[k - 1], &b = set.points[k];
-          pieces.push_back({at(a.x), at(a.y), at(b.x), at(b.y), red, green, blue});
+          *out++ = {at(a.x), at(a.y), at(b.x), at(b.y), red, green, blue};
         }
     }
-  }
+  });
   // Bands of rows on a few threads: the chart is moving, and the drawing of
   // a frame is all that is left to do.
-  cache.raster.DrawLines(pieces, zonalis::LoadWorkerThreads(0) + 1);
-  // On a context the dots follow, as the context would fill and rim them:
-  // a dot a fill and a stroke cost a moving chart more than its lines.
-  cache.dots = !smooth;
+  cache.raster.DrawLines(pieces, threads, &workers);
+  // The dots follow, as the context would fill and rim them, or as
+  // OpenGL fills their polygons: a dot a fill and a stroke cost a moving
+  // chart more than its lines, and OpenGL's tens of thousands of small
+  // triangles nearly as much.
+  cache.dots = !smooth || !m_render.m_dotsByOpenGL;
   if (cache.dots) {
     zonalis::TrackMarkerStyle style;
-    for (const zonalis::TrackDot& dot : PlaceCycloneMarkers(vp, &style).dots) {
+    const zonalis::TrackMarkers markers = PlaceCycloneMarkers(vp, &style);
+    std::vector<std::pair<double, double>>& corners = m_render.m_dotPolygon;
+    corners.clear();
+    const std::vector<std::pair<double, double>>& rim = zonalis::TrackDotRim();
+    for (size_t i = 0; i + 1 < rim.size(); ++i)
+      corners.emplace_back(style.dotRadius * rim[i].first, style.dotRadius * rim[i].second);
+    for (const zonalis::TrackDot& dot : markers.dots) {
       const zonalis::TrackStart& s = m_render.m_trackStarts[dot.track];
       if (!std::isfinite(dot.x) || !std::isfinite(dot.y)) continue;
-      cache.raster.DrawDot(double(std::lround(dot.x)), double(std::lround(dot.y)),
-                           double(std::lround(style.dotRadius)) + 0.5, s.red, s.green, s.blue);
+      if (smooth)
+        cache.raster.DrawPolygon(dot.x, dot.y, corners, s.red, s.green, s.blue);
+      else
+        cache.raster.DrawDot(double(std::lround(dot.x)), double(std::lround(dot.y)),
+                             double(std::lround(style.dotRadius)) + 0.5, s.red, s.green, s.blue);
     }
   }
   cache.basins = basins;
@@ -229,31 +317,31 @@ bool ZonalisOverlayEngine::DrawTrackLines(unsigned basins, PlugIn_ViewPort* vp) 
     const zonalis::TrackRaster& raster = cache.raster;
     if (raster.Empty()) return cache.dots;
     const int top = raster.Top(), rows = raster.Bottom() - raster.Top() + 1;
+    const uint8_t* const from = raster.Pixels().data() + size_t(top) * width * 4;
+    if (!cache.bitmapValid) {
+      // Straight into the renderer's own pixels where it lets us.
+      cache.bitmap = zonalis::SurfaceBitmap(dc->GetGraphicsContext(), from, width, rows,
+                                            &cache.words, &TrackWorkers());
+      cache.bitmapValid = !cache.bitmap.IsNull();
+    }
     if (!cache.bitmapValid) {
       // The image takes plain colours; only the dots' rims are partly
-      // covered.
-      wxImage image(width, rows, false);
-      auto* alpha = static_cast<unsigned char*>(std::malloc(size_t(width) * size_t(rows)));
-      if (image.IsOk() && alpha) {
-        unsigned char* rgb = image.GetData();
-        const uint8_t* p = raster.Pixels().data() + size_t(top) * width * 4;
-        for (size_t i = 0, n = size_t(width) * size_t(rows); i < n; ++i, p += 4) {
-          const unsigned a = p[3];
-          if (a == 255 || a == 0) {
-            rgb[3 * i] = p[0];
-            rgb[3 * i + 1] = p[1];
-            rgb[3 * i + 2] = p[2];
-          } else {
-            for (int c = 0; c < 3; ++c)
-              rgb[3 * i + c] = static_cast<unsigned char>(std::min(255u, (p[c] * 255 + a / 2) / a));
-          }
-          alpha[i] = p[3];
-        }
-        image.SetAlpha(alpha);
+      // covered. Kept while its size holds (a pan keeps the inked rows).
+      wxImage& image = cache.image;
+      if (!image.IsOk() || image.GetWidth() != width || image.GetHeight() != rows) {
+        image = wxImage(width, rows, false);
+        if (image.IsOk()) image.InitAlpha();
+      }
+      if (image.IsOk() && image.HasAlpha()) {
+        unsigned char* const rgb = image.GetData();
+        unsigned char* const alpha = image.GetAlpha();
+        const size_t count = size_t(width) * size_t(rows);
+        TrackWorkers().ForEachPart(
+            count, 4096, TrackWorkers().Workers() + 1, [&](int, size_t begin, size_t end) {
+              zonalis::UnpremultiplyPixels(from + 4 * begin, end - begin, rgb + 3 * begin, alpha + begin);
+            });
         cache.bitmap = dc->GetGraphicsContext()->CreateBitmapFromImage(image);
         cache.bitmapValid = !cache.bitmap.IsNull();
-      } else {
-        std::free(alpha);
       }
     }
     if (cache.bitmapValid) {
@@ -263,7 +351,6 @@ bool ZonalisOverlayEngine::DrawTrackLines(unsigned basins, PlugIn_ViewPort* vp) 
   } else if (ours && !dc && GLTexturesOfAnySize() && RasteriseTracks(basins, vp, true)) {
     const zonalis::TrackRaster& raster = cache.raster;
     if (raster.Empty()) return cache.dots;
-    const int top = raster.Top(), rows = raster.Bottom() - raster.Top() + 1;
     GLint bound = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
     if (!cache.texture) {
@@ -285,13 +372,17 @@ bool ZonalisOverlayEngine::DrawTrackLines(unsigned basins, PlugIn_ViewPort* vp) 
         cache.textureWidth = width;
         cache.textureHeight = height;
       }
+      // Only the inked squares, as runs along each row of them: the rest of
+      // the texture is never laid over.
       glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
       glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-      glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+      glPixelStorei(GL_UNPACK_ROW_LENGTH, width);
       glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
       glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, top, width, rows, GL_RGBA, GL_UNSIGNED_BYTE,
-                      raster.Pixels().data() + size_t(top) * width * 4);
+      cache.inked = InkedRuns(raster);
+      for (const wxRect& r : cache.inked)
+        glTexSubImage2D(GL_TEXTURE_2D, 0, r.x, r.y, r.width, r.height, GL_RGBA, GL_UNSIGNED_BYTE,
+                        raster.Pixels().data() + (size_t(r.y) * width + r.x) * 4);
       glPopClientAttrib();
       cache.textureValid = glGetError() == GL_NO_ERROR;
       if (!cache.textureValid) cache.textureWidth = cache.textureHeight = 0;
@@ -305,16 +396,19 @@ bool ZonalisOverlayEngine::DrawTrackLines(unsigned basins, PlugIn_ViewPort* vp) 
       glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
       glEnable(GL_BLEND);
       glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-      const double t0 = double(top) / height, t1 = double(top + rows) / height;
       glBegin(GL_QUADS);
-      glTexCoord2d(0, t0);
-      glVertex2i(0, top);
-      glTexCoord2d(1, t0);
-      glVertex2i(width, top);
-      glTexCoord2d(1, t1);
-      glVertex2i(width, top + rows);
-      glTexCoord2d(0, t1);
-      glVertex2i(0, top + rows);
+      for (const wxRect& r : cache.inked) {
+        const double s0 = double(r.x) / width, s1 = double(r.x + r.width) / width;
+        const double t0 = double(r.y) / height, t1 = double(r.y + r.height) / height;
+        glTexCoord2d(s0, t0);
+        glVertex2i(r.x, r.y);
+        glTexCoord2d(s1, t0);
+        glVertex2i(r.x + r.width, r.y);
+        glTexCoord2d(s1, t1);
+        glVertex2i(r.x + r.width, r.y + r.height);
+        glTexCoord2d(s0, t1);
+        glVertex2i(r.x, r.y + r.height);
+      }
       glEnd();
       glPopAttrib();
     }
@@ -470,6 +564,21 @@ void ZonalisOverlayEngine::ReleaseGLTrackLayer() {
 }
 
 bool ZonalisOverlayEngine::PrepareCycloneBasin(CycloneBasin basin, PlugIn_ViewPort* vp) {
+  const bool mercator = vp && !m_render.m_hostProjection && HostAgreesWithMercator(vp);
+  const int index = static_cast<int>(basin);
+  if (index < 0 || index >= CYCLONE_BASIN_COUNT ||
+      !RefreshShownTracks(basin, vp, mercator, zonalis::CycloneDataFingerprint(m_cyclones[index])))
+    return false;
+  zonalis::BasinTrackCache& cache = m_render.m_trackCache[index];
+  const bool remake = !cache.linesValid || !SameView(cache.view, *vp);
+  if (remake) ProjectCycloneBasin(basin, vp, mercator);
+  m_render.m_trackStarts.insert(m_render.m_trackStarts.end(), cache.starts.begin(),
+                                cache.starts.end());
+  return remake;
+}
+
+bool ZonalisOverlayEngine::RefreshShownTracks(CycloneBasin basin, PlugIn_ViewPort* vp,
+                                              bool mercator, uint64_t dataKey) {
   if (!vp) return false;
   const zonalis::ViewSettings& view = m_view.Current();
   if (!view.configuration) return false;
@@ -479,7 +588,6 @@ bool ZonalisOverlayEngine::PrepareCycloneBasin(CycloneBasin basin, PlugIn_ViewPo
   // The filter as the dialogs show it at this redraw.
   const CycloneFilter& filter = view.cycloneFilter;
   const std::vector<Cyclone>& storms = m_cyclones[index];
-  const uint64_t dataKey = zonalis::CycloneDataFingerprint(storms);
   const uint64_t filterKey = zonalis::CycloneFilterFingerprint(filter, m_elNinoYears);
   if (!cache.shownValid || cache.dataFingerprint != dataKey ||
       cache.filterFingerprint != filterKey) {
@@ -487,17 +595,68 @@ bool ZonalisOverlayEngine::PrepareCycloneBasin(CycloneBasin basin, PlugIn_ViewPo
     cache.dataFingerprint = dataKey;
     cache.filterFingerprint = filterKey;
     cache.shownValid = true;
+    cache.northingsValid = false;
     cache.linesValid = false;
   }
-  const bool remake = !cache.linesValid || !SameView(cache.view, *vp);
-  if (remake) {
-    ProjectTracks(storms, cache.shown, vp, &cache.lines, &cache.starts);
-    cache.view = *vp;
-    cache.linesValid = true;
+  if (mercator && !cache.northingsValid) {
+    cache.northings.resize(cache.shown.points.size());
+    for (size_t i = 0; i < cache.shown.points.size(); ++i)
+      cache.northings[i] = zonalis::MercatorNorthing(cache.shown.points[i].lat);
+    cache.northingsValid = true;
   }
-  m_render.m_trackStarts.insert(m_render.m_trackStarts.end(), cache.starts.begin(),
-                                cache.starts.end());
-  return remake;
+  return true;
+}
+
+void ZonalisOverlayEngine::ProjectCycloneBasin(CycloneBasin basin, PlugIn_ViewPort* vp,
+                                               bool mercator) {
+  const int index = static_cast<int>(basin);
+  zonalis::BasinTrackCache& cache = m_render.m_trackCache[index];
+  const std::vector<Cyclone>& storms = m_cyclones[index];
+  if (mercator && cache.northingsValid) {
+    const zonalis::MercatorView view = MercatorViewOf(*vp);
+    const double centreNorthing = zonalis::MercatorNorthing(vp->centreLat);
+    const zonalis::ShownPoint* const first = cache.shown.points.data();
+    const double* const northings = cache.northings.data();
+    auto project = [&](const zonalis::ShownPoint& point, double* x, double* y) {
+      zonalis::MercatorPixel(view, centreNorthing, northings[&point - first], point.lon, x, y);
+    };
+    ProjectTracks(storms, cache.shown, vp, project, &cache.lines, &cache.starts);
+  } else {
+    auto project = [vp](double lat, double lon, double* x, double* y) {
+      wxPoint p;
+      GetCanvasPixLL(vp, &p, lat, lon);
+      *x = p.x;
+      *y = p.y;
+    };
+    ProjectTracks(storms, cache.shown, vp, project, &cache.lines, &cache.starts);
+  }
+  cache.view = *vp;
+  cache.linesValid = true;
+}
+
+zonalis::WorkerPool& ZonalisOverlayEngine::TrackWorkers() {
+  if (!m_render.m_workers)
+    m_render.m_workers = std::make_unique<zonalis::WorkerPool>(zonalis::LoadWorkerThreads(0));
+  return *m_render.m_workers;
+}
+
+bool ZonalisOverlayEngine::HostAgreesWithMercator(PlugIn_ViewPort* vp) {
+  if (!IsNorthUpMercator(*vp)) {
+    m_render.m_mercatorChecked = m_render.m_mercatorAgrees = false;
+    return false;
+  }
+  if (!m_render.m_mercatorChecked || !SameView(m_render.m_mercatorView, *vp)) {
+    m_render.m_mercatorAgrees = zonalis::MercatorAgreement(
+        MercatorViewOf(*vp), [vp](double lat, double lon, int* x, int* y) {
+          wxPoint p;
+          GetCanvasPixLL(vp, &p, lat, lon);
+          *x = p.x;
+          *y = p.y;
+        });
+    m_render.m_mercatorView = *vp;
+    m_render.m_mercatorChecked = true;
+  }
+  return m_render.m_mercatorAgrees;
 }
 
 void ZonalisOverlayEngine::DrawCycloneBasin(CycloneBasin basin, PlugIn_ViewPort* vp) {

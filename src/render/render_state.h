@@ -13,6 +13,7 @@
 #include <wx/string.h>
 
 #include <map>
+#include <memory>
 #include <tuple>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "render/geometry/cyclone_markers.h"
 #include "render/geometry/track_polylines.h"
 #include "render/geometry/track_raster.h"
+#include "render/geometry/worker_pool.h"
 #include "zonalis_types.h"
 
 namespace zonalis {
@@ -76,6 +78,10 @@ struct BasinTrackCache {
   uint64_t dataFingerprint = 0;
   uint64_t filterFingerprint = 0;
   ShownTracks shown;
+  // The shown points' Mercator northings, made when a north-up Mercator
+  // view first needs them.
+  std::vector<double> northings;
+  bool northingsValid = false;
 
   bool linesValid = false;
   PlugIn_ViewPort view;
@@ -116,11 +122,16 @@ struct TrackRasterCache {
   unsigned basins = 0;
   TrackRaster raster;
   bool dots = false;  // the track start dots are in it too
+  // The pixels the bitmap is made over, where the renderer lets it be so
+  // (declared first: the bitmap must go before them).
+  std::vector<uint32_t> words;
   wxGraphicsBitmap bitmap;
   bool bitmapValid = false;
+  wxImage image;  // the inked rows in plain colours, kept for the next frame's
   unsigned int texture = 0;
   int textureWidth = 0, textureHeight = 0;
   bool textureValid = false;
+  std::vector<wxRect> inked;  // the parts of the texture this raster sent
 };
 
 struct ZonalisRenderState {
@@ -161,6 +172,22 @@ struct ZonalisRenderState {
   zonalis::GLTrackLayer m_glTrackLayer;
   zonalis::TrackRasterCache m_trackRaster;
   std::vector<zonalis::TrackRaster::Piece> m_trackRasterPieces;  // reused each frame
+  // Threads for the tracks of a frame, made on first use.
+  std::unique_ptr<zonalis::WorkerPool> m_workers;
+  // Track start dots drawn by OpenGL's triangles even when the lines come
+  // from the raster (to compare the two).
+  bool m_dotsByOpenGL = false;
+  std::vector<std::pair<double, double>> m_dotPolygon;  // a dot's corners, for the raster
+  // The corners and colours of the track start dots' triangles in OpenGL.
+  std::vector<double> m_dotCorners;
+  std::vector<unsigned char> m_dotColours;
+  // Whether the host's pixels of the last view asked about are the track
+  // projection's own north-up Mercator arithmetic.
+  PlugIn_ViewPort m_mercatorView;
+  bool m_mercatorChecked = false, m_mercatorAgrees = false;
+  // Track points projected through the host one by one, as for any other
+  // projection (to compare the two).
+  bool m_hostProjection = false;
   // Track lines stroked by the context or OpenGL instead of drawn by our
   // rasteriser (to compare the two).
   bool m_strokeTracks = false;

@@ -1,13 +1,23 @@
 // The wind atlas and the cyclone tracks drawn through the host on a drawing
 // context, read back at a few chosen pixels.
 #include <gtest/gtest.h>
+#include <wx/dcmemory.h>
+#include <wx/graphics.h>
+
+#ifdef ZONALIS_HAVE_CAIRO
+#include <cairo.h>
+#endif
 
 #include <cmath>
+#include <cstdint>
+#include <memory>
 #include <map>
 #include <random>
 #include <vector>
 
 #include "render/geometry/cyclone_filter.h"
+#include "render/geometry/worker_pool.h"
+#include "render/track_bitmap.h"
 #include "support/plugin_host_fixture.h"
 #include "support/zonalis_rig.h"
 
@@ -380,6 +390,43 @@ TEST(CycloneDrawing, AStillViewRedrawnInOpenGLGivesThePixelsOfItsFirstFrame) {
   EXPECT_EQ(DifferingPixels(first, rig.Host().RenderFrame(), kLayerRounding), 0);
 }
 
+// A north-up Mercator view's track points are projected in the plug-in
+// once the host is found to agree with it; the tracks must be the host's
+// pixels exactly, for views that pan across the date line, from the whole
+// world to close in. Any other projection goes through the host.
+TEST(CycloneDrawing, TracksProjectedInThePlugInGiveTheHostsPixels) {
+  Rig rig(wxSize(640, 400), PlotaraRenderMode::DrawingContext);
+  ASSERT_TRUE(rig.Ok()) << rig.Error();
+  ShowRandomStorms(rig);
+  ZonalisOverlayEngine& engine = *rig.Engine();
+  auto frame = [&](PlugIn_ViewPort& vp, bool host) {
+    engine.m_render.m_hostProjection = host;
+    for (zonalis::BasinTrackCache& kept : engine.m_render.m_trackCache) kept.linesValid = false;
+    return TrackFrame(engine, vp);
+  };
+  for (double zoom : {0.3, 1.5, 4.0})
+    for (double lon : {170.0, -179.7, 20.0}) {
+      rig.Host().SetView(10, lon, zoom);
+      PlugIn_ViewPort vp = rig.Host().GetViewPort();
+      for (int pan = 0; pan < 3; ++pan) {
+        const wxImage host = frame(vp, true);
+        const wxImage ours = frame(vp, false);
+        EXPECT_TRUE(engine.m_render.m_mercatorAgrees) << "projected in the plug-in";
+        EXPECT_EQ(DifferingPixels(host, ours), 0) << "zoom " << zoom << ", " << vp.centreLon;
+        const double shift = 0.37 * (vp.lonMax - vp.lonMin) / vp.canvasWidth;
+        vp.centreLon += shift;
+        vp.lonMin += shift;
+        vp.lonMax += shift;
+      }
+    }
+  rig.Host().SetView(10, 170, 1.5);
+  PlugIn_ViewPort turned = rig.Host().GetViewPort();
+  turned.rotation = 0.5;
+  frame(turned, false);
+  EXPECT_FALSE(engine.m_render.m_mercatorAgrees) << "a turned view is the host's to project";
+  engine.m_render.m_hostProjection = false;
+}
+
 TEST(CycloneDrawing, JoinedTracksGiveThePixelsOfTheirPieces) {
   Rig rig(wxSize(640, 400), PlotaraRenderMode::DrawingContext);
   ASSERT_TRUE(rig.Ok()) << rig.Error();
@@ -529,6 +576,33 @@ TEST(CycloneDrawing, RasterisedTracksDifferFromStrokesOnlyAtTheirEdges) {
 // In OpenGL our smoothed lines stand in for the driver's: a pixel may differ
 // in how much of a line's colour it takes, but none goes from untouched on
 // one side to (nearly) fully inked on the other.
+// In OpenGL the track start dots go into the track raster as the polygons
+// OpenGL would fill: the frame must be OpenGL's own, pixel for pixel, over
+// views panned by fractions of a pixel and close in.
+TEST(CycloneDrawing, DotsInTheTrackRasterGiveThePixelsOfOpenGLsPolygons) {
+  Rig rig(wxSize(640, 400), PlotaraRenderMode::OpenGL);
+  ASSERT_TRUE(rig.Ok()) << rig.Error();
+  ShowRandomStorms(rig);
+  rig.Dialog()->m_showCyclones->Enable();
+  rig.Dialog()->m_showCyclones->SetValue(true);
+  ZonalisOverlayEngine& engine = *rig.Engine();
+  size_t dots = 0;
+  for (double zoom : {1.5, 4.0})
+    for (double lon : {170.0, 170.013, -60.37}) {
+      rig.Host().SetView(10, lon, zoom);
+      engine.m_render.m_dotsByOpenGL = true;
+      for (zonalis::BasinTrackCache& kept : engine.m_render.m_trackCache) kept.linesValid = false;
+      const wxImage theirs = rig.Host().RenderFrame();
+      engine.m_render.m_dotsByOpenGL = false;
+      for (zonalis::BasinTrackCache& kept : engine.m_render.m_trackCache) kept.linesValid = false;
+      const wxImage ours = rig.Host().RenderFrame();
+      ASSERT_TRUE(engine.m_render.m_trackRaster.dots) << "dots in the raster";
+      dots += zonalis::PlaceTrackMarkers(engine.m_render.m_trackStarts, 640, 400).dots.size();
+      EXPECT_EQ(DifferingPixels(theirs, ours), 0) << "zoom " << zoom << ", " << lon;
+    }
+  EXPECT_GT(dots, 100u);
+}
+
 TEST(CycloneDrawing, RasterisedTracksInOpenGLDifferFromLinesOnlyInTheirSmoothing) {
   Rig rig(wxSize(640, 400), PlotaraRenderMode::OpenGL);
   ASSERT_TRUE(rig.Ok()) << rig.Error();
@@ -655,5 +729,57 @@ TEST(WindAtlasDrawing, PackedFiguresInOpenGLGiveThePixelsOfFiguresDrawnOneByOne)
   config->m_windAtlas->SetValue(false);
   EXPECT_EQ(DifferingPixels(ground, rig.Frame()), 0);
 }
+
+#ifdef ZONALIS_HAVE_CAIRO
+// The track raster handed to cairo as an image surface must hold the words
+// the toolkit would have made of the unpremultiplied image: every pair of
+// premultiplied value and alpha (and values above their alpha, which no
+// raster makes) goes through both ways.
+TEST(CycloneDrawing, TheTrackSurfaceHoldsThePixelsOfTheImagePath) {
+  const int width = 256, rows = 256;
+  std::vector<uint8_t> rgba(size_t(width) * rows * 4);
+  for (int a = 0; a < rows; ++a)
+    for (int v = 0; v < width; ++v) {
+      uint8_t* p = &rgba[(size_t(a) * width + v) * 4];
+      p[0] = uint8_t(v);
+      p[1] = uint8_t(v * a / 255);
+      p[2] = uint8_t(255 - v);
+      p[3] = uint8_t(a);
+    }
+  wxBitmap target(8, 8, 32);
+  wxMemoryDC dc(target);
+  std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(dc));
+  ASSERT_TRUE(gc);
+  if (gc->GetRenderer()->GetName() != "cairo") GTEST_SKIP() << "not drawn through cairo";
+
+  wxImage image(width, rows, false);
+  image.InitAlpha();
+  UnpremultiplyPixels(rgba.data(), size_t(width) * rows, image.GetData(), image.GetAlpha());
+  const wxGraphicsBitmap viaImage = gc->CreateBitmapFromImage(image);
+  std::vector<uint32_t> words;
+  WorkerPool pool(3);
+  const wxGraphicsBitmap direct = SurfaceBitmap(gc.get(), rgba.data(), width, rows, &words, &pool);
+  ASSERT_FALSE(direct.IsNull());
+
+  auto* expected = static_cast<cairo_surface_t*>(viaImage.GetNativeBitmap());
+  auto* actual = static_cast<cairo_surface_t*>(direct.GetNativeBitmap());
+  cairo_surface_flush(expected);
+  ASSERT_EQ(cairo_image_surface_get_format(expected), CAIRO_FORMAT_ARGB32);
+  ASSERT_EQ(cairo_image_surface_get_width(actual), width);
+  ASSERT_EQ(cairo_image_surface_get_height(actual), rows);
+  int differing = 0;
+  for (int y = 0; y < rows; ++y) {
+    const auto* e = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(expected) +
+                                                      y * cairo_image_surface_get_stride(expected));
+    const auto* d = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(actual) +
+                                                      y * cairo_image_surface_get_stride(actual));
+    for (int x = 0; x < width; ++x)
+      if (e[x] != d[x] && differing++ < 5)
+        ADD_FAILURE() << "value " << x << " alpha " << y << ": " << std::hex << d[x] << " for "
+                      << e[x];
+  }
+  EXPECT_EQ(differing, 0);
+}
+#endif
 
 }  // namespace zonalis

@@ -5,18 +5,22 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <random>
 #include <utility>
 #include <vector>
 
+#include "mercator.h"
 #include "render/geometry/arrow_geometry.h"
 #include "render/geometry/colour_map_tables.h"
+#include "render/geometry/mercator_pixels.h"
 #include "render/geometry/number_grid.h"
 #include "render/geometry/overlay_texture_geometry.h"
 #include "render/geometry/polyline_join.h"
 #include "render/geometry/symbol_grid.h"
 #include "render/geometry/track_polylines.h"
 #include "render/geometry/track_raster.h"
+#include "render/geometry/worker_pool.h"
 
 namespace zonalis {
 
@@ -569,4 +573,213 @@ TEST(TrackRaster, BandsOfRowsGiveThePixelsOfOnePieceAfterAnother) {
   EXPECT_TRUE(none.Empty());
 }
 
+// Pieces with whole-pixel ends are laid from the pixels kept for their shape;
+// they must ink what trying every pixel inks, wherever they lie: across the
+// edges, one pixel long to the longest shape kept and beyond, overlapping,
+// and dots of every radius in halves, in both kinds of edge.
+TEST(TrackRaster, PiecesOfOneShapeInkThePixelsOfTryingEveryPixel) {
+  std::mt19937 random(17);
+  std::vector<TrackRaster::Piece> pieces;
+  for (int i = 0; i < 6000; ++i) {
+    const int reach = i % 10 == 0 ? 60 : i % 3 == 0 ? 12 : 4;
+    const double x = random() % 240 - 20, y = random() % 160 - 20;
+    const double dx = double(random() % (2 * reach + 1)) - reach,
+                 dy = double(random() % (2 * reach + 1)) - reach;
+    pieces.push_back({x, y, x + dx, y + dy, static_cast<unsigned char>(random() % 256),
+                      static_cast<unsigned char>(random() % 256),
+                      static_cast<unsigned char>(random() % 256)});
+  }
+  pieces.push_back({5, 5, 5, 5, 1, 2, 3});      // a dot
+  pieces.push_back({5.5, 9, 30, 9, 1, 2, 3});   // not whole: tried pixel by pixel
+  pieces.push_back({-48, 70, 0, 70, 4, 5, 6});  // the longest shape kept, ending at the edge
+  for (TrackRaster::Edges edges : {TrackRaster::Edges::kHard, TrackRaster::Edges::kSmooth})
+    for (double far : {0.0, 50000.0}) {
+      // Far out, on a raster moved along with them.
+      std::vector<TrackRaster::Piece> moved = pieces;
+      for (TrackRaster::Piece& p : moved) {
+        p.x1 += far;
+        p.x2 += far;
+      }
+      const int width = 200 + int(far), height = 120;
+      TrackRaster tried, laid;
+      tried.UseStamps(false);
+      tried.Reset(width, height, edges);
+      laid.Reset(width, height, edges);
+      for (const TrackRaster::Piece& p : moved)
+        tried.DrawLine(p.x1, p.y1, p.x2, p.y2, p.red, p.green, p.blue);
+      laid.DrawLines(moved, 3);
+      for (int r = 1; r <= 16; ++r) {
+        const double x = far + random() % 200, y = random() % 120;
+        tried.DrawDot(x, y, r / 2.0, 9, 99, 199);
+        laid.DrawDot(x, y, r / 2.0, 9, 99, 199);
+      }
+      ASSERT_FALSE(tried.Empty());
+      EXPECT_EQ(tried.Top(), laid.Top());
+      EXPECT_EQ(tried.Bottom(), laid.Bottom());
+      EXPECT_TRUE(tried.Pixels() == laid.Pixels())
+          << (edges == TrackRaster::Edges::kHard ? "hard" : "smooth") << " edges at " << far;
+      // Ink lies only in squares marked inked, and far out most are not.
+      int outside = 0, blank = 0;
+      for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+          outside += laid.Pixels()[(size_t(y) * width + x) * 4 + 3] != 0 &&
+                     !laid.TileInked(x / TrackRaster::kTile, y / TrackRaster::kTile);
+      for (int row = 0; row < laid.TileRows(); ++row)
+        for (int column = 0; column < laid.TileColumns(); ++column)
+          blank += !laid.TileInked(column, row);
+      EXPECT_EQ(outside, 0);
+      if (far > 0) {
+        EXPECT_GT(blank, laid.TileRows() * laid.TileColumns() / 2);
+      }
+    }
+}
+
+}  // namespace zonalis
+
+namespace zonalis {
+namespace {
+
+constexpr double kMetresPerDegree = 6378137.0 * 3.14159265358979323846 / 180;
+
+// Views from the whole world to a harbour, centred anywhere (the date line
+// and far north included), of odd and even sizes.
+std::vector<PlugIn_ViewPort> MercatorTestViews() {
+  std::mt19937 random(11);
+  std::vector<PlugIn_ViewPort> views;
+  const double centres[][2] = {{0, 0}, {10, 179.99}, {-30, -180}, {84.9, 42}, {-84.9, -97.3}};
+  for (const auto& centre : centres)
+    for (double zoom : {0.0, 2.3, 7.0, 12.5}) {
+      const int width = 320 + int(random() % 1601), height = 200 + int(random() % 881);
+      views.push_back(
+          plotara::MakeViewPort(centre[0], centre[1], plotara::ScaleFromZoom(zoom), width, height));
+    }
+  return views;
+}
+
+MercatorView MercatorViewOfPort(const PlugIn_ViewPort& vp) {
+  MercatorView view;
+  view.centreLat = vp.centreLat;
+  view.centreLon = vp.centreLon;
+  view.pixelsPerMetre = vp.viewScalePpm;
+  view.width = vp.canvasWidth;
+  view.height = vp.canvasHeight;
+  return view;
+}
+
+// The host's own pixels, bit for bit: positions anywhere, longitudes given
+// in any turn, beyond the poles, NaN, and far off the canvas.
+TEST(MercatorPixels, GiveTheHostsPixels) {
+  std::mt19937 random(3);
+  std::uniform_real_distribution<double> lat(-90.5, 90.5), lon(-900, 900), near(-1, 1);
+  size_t compared = 0;
+  for (const PlugIn_ViewPort& vp : MercatorTestViews()) {
+    const MercatorView view = MercatorViewOfPort(vp);
+    const double centreNorthing = MercatorNorthing(vp.centreLat);
+    std::vector<std::pair<double, double>> positions = {{NAN, 0},
+                                                        {0, NAN},
+                                                        {90, 0},
+                                                        {-90, 0},
+                                                        {1e300, 1e300},
+                                                        {vp.centreLat, vp.centreLon + 180},
+                                                        {vp.centreLat, vp.centreLon - 180}};
+    for (int i = 0; i < 4000; ++i) positions.push_back({lat(random), lon(random)});
+    // Near the centre most pixels round from close to a half.
+    for (int i = 0; i < 4000; ++i)
+      positions.push_back({vp.centreLat + near(random), vp.centreLon + near(random)});
+    for (const auto& [la, lo] : positions) {
+      const wxPoint host = plotara::PixelFromLatLon(vp, la, lo);
+      double x = 0, y = 0;
+      MercatorPixel(view, centreNorthing, MercatorNorthing(la), lo, &x, &y);
+      ASSERT_TRUE(x == host.x && y == host.y)
+          << la << ", " << lo << ": " << x << ", " << y << " against " << host.x << ", " << host.y;
+      ++compared;
+    }
+    EXPECT_TRUE(MercatorAgreement(view,
+                                  [&vp](double la, double lo, int* x, int* y) {
+                                    const wxPoint p = plotara::PixelFromLatLon(vp, la, lo);
+                                    *x = p.x;
+                                    *y = p.y;
+                                  }))
+        << vp.centreLat << ", " << vp.centreLon << " at " << vp.viewScalePpm;
+  }
+  EXPECT_GT(compared, 100000u);
+}
+
+// A host that projects differently, if only by a fraction of a pixel, must
+// be told apart, so that its own projection is used.
+TEST(MercatorPixels, AHostThatProjectsOtherwiseIsNoticed) {
+  struct Case {
+    const char* what;
+    std::function<wxPoint(const PlugIn_ViewPort&, double, double)> project;
+  };
+  const Case cases[] = {
+      {"a fifth of a pixel left",
+       [](const PlugIn_ViewPort& vp, double la, double lo) {
+         return plotara::PixelFromLatLon(vp, la, lo - 0.2 / (vp.viewScalePpm * kMetresPerDegree));
+       }},
+      {"a fifth of a pixel up",
+       [](const PlugIn_ViewPort& vp, double la, double lo) {
+         // (Nearly a fifth: a degree of latitude is longer than one of
+         // longitude away from the equator.)
+         return plotara::PixelFromLatLon(vp, la + 0.2 / (vp.viewScalePpm * kMetresPerDegree), lo);
+       }},
+      {"half a pixel left (pixels cut instead of rounded)",
+       [](const PlugIn_ViewPort& vp, double la, double lo) {
+         PlugIn_ViewPort half = vp;
+         half.canvasWidth = vp.canvasWidth - 1;  // half a pixel left of ours
+         return plotara::PixelFromLatLon(half, la, lo);
+       }},
+      {"no wrap at the opposite meridian",
+       [](const PlugIn_ViewPort& vp, double la, double lo) {
+         const wxPoint p = plotara::PixelFromLatLon(vp, la, lo);
+         const double dLon = lo - vp.centreLon;
+         if (dLon >= 180 || dLon < -180)
+           return wxPoint(p.x + int(std::lround(std::copysign(360, dLon) * vp.viewScalePpm *
+                                                kMetresPerDegree)),
+                          p.y);
+         return p;
+       }},
+      {"another earth radius",
+       [](const PlugIn_ViewPort& vp, double la, double lo) {
+         PlugIn_ViewPort other = vp;
+         other.viewScalePpm = vp.viewScalePpm * 6378137.0 / 6371008.8;
+         return plotara::PixelFromLatLon(other, la, lo);
+       }},
+  };
+  for (const Case& c : cases) {
+    int noticed = 0, views = 0;
+    for (const PlugIn_ViewPort& vp : MercatorTestViews()) {
+      ++views;
+      noticed +=
+          !MercatorAgreement(MercatorViewOfPort(vp), [&](double la, double lo, int* x, int* y) {
+            const wxPoint p = c.project(vp, la, lo);
+            *x = p.x;
+            *y = p.y;
+          });
+    }
+    EXPECT_EQ(noticed, views) << c.what;
+  }
+}
+
+// The pool's threads are woken for many short rounds in a row, as the frames
+// of a moving chart ask: every round must run each index once, and no part of
+// a round may still run when the next begins.
+TEST(WorkerPool, EachRoundRunsEveryPartOnceAndEndsBeforeTheNext) {
+  WorkerPool pool(3);
+  for (int round = 1; round <= 200; ++round) {
+    const int parts = 1 + round % 7;
+    std::vector<int> seen(size_t(1000));
+    pool.ForEachPart(size_t(1000), 16, parts, [&](int, size_t begin, size_t end) {
+      for (size_t i = begin; i < end; ++i) ++seen[i];
+    });
+    ASSERT_EQ(std::count(seen.begin(), seen.end(), 1), static_cast<long>(seen.size()))
+        << "round " << round << " with " << parts << " parts";
+  }
+  WorkerPool none(0);
+  int calls = 0;
+  none.ForEachPart(10, 1, 4, [&](int, size_t begin, size_t end) { calls += int(end - begin); });
+  EXPECT_EQ(calls, 10);
+}
+
+}  // namespace
 }  // namespace zonalis

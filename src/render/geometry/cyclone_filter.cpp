@@ -158,7 +158,9 @@ void CycloneColour(const CycloneState& point, unsigned char* red, unsigned char*
 bool CrossesOppositeMeridian(double centreLon, double from, double to) {
   // A six-hourly step is short, so a jump of more than half a turn is a
   // longitude stored wrapped at the date line: take the step the short way.
-  double delta = std::remainder(to - from, 360.0);
+  // Within half a turn the remainder is the step itself, exactly.
+  double delta = to - from;
+  if (!(std::fabs(delta) <= 180.0)) delta = std::remainder(delta, 360.0);
   double lo = std::min(from, from + delta), hi = std::max(from, from + delta);
   // Any copy of the opposite meridian counts, so a centre given outside
   // [-180, 180] still hides the wrapping step.

@@ -6,6 +6,20 @@
 #include <cmath>
 
 namespace zonalis {
+
+const std::vector<std::pair<double, double>>& TrackDotRim() {
+  static const std::vector<std::pair<double, double>> rim = [] {
+    constexpr int kSides = 16;
+    std::vector<std::pair<double, double>> r;
+    for (int i = 0; i <= kSides; ++i) {
+      const double a = 2 * M_PI * i / kSides;
+      r.emplace_back(std::cos(a), std::sin(a));
+    }
+    return r;
+  }();
+  return rim;
+}
+
 namespace {
 
 struct Box {

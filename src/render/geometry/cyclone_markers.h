@@ -6,6 +6,7 @@
 
 #include <wx/string.h>
 
+#include <utility>
 #include <vector>
 
 #include "render/geometry/cyclone_filter.h"
@@ -41,6 +42,10 @@ struct TrackMarkers {
   std::vector<TrackDot> dots;
   std::vector<TrackYearLabel> labels;
 };
+
+// Cosine and sine round a track start dot drawn as a polygon (in OpenGL),
+// the first corner repeated at the end.
+const std::vector<std::pair<double, double>>& TrackDotRim();
 
 struct TrackMarkerStyle {
   double dotRadius = 3;

@@ -136,11 +136,21 @@ void TrackPolylines::AddStorm(const std::vector<TrackPiece>& pieces) {
       if (TrackColourKey(p) != key || p.x1 != pieces[j - 1].x2 || p.y1 != pieces[j - 1].y2) break;
       m_run.push_back({p.x2, p.y2});
     }
-    auto [it, added] = m_lines.try_emplace(key);
-    if (added) m_order.push_back(key);
-    AppendMergedPolyline(m_run.data(), m_run.size(), m_minDistance, &it->second);
+    std::pair<uint32_t, PolylineSet*>& recent =
+        m_recent[(key ^ (key >> 7) ^ (key >> 15)) % kRecent];
+    if (!recent.second || recent.first != key) recent = {key, &m_lines[key]};
+    PolylineSet& set = *recent.second;
+    // A set left empty by Reset is a colour not seen yet this time.
+    if (set.starts.empty()) m_order.push_back(key);
+    AppendMergedPolyline(m_run.data(), m_run.size(), m_minDistance, &set);
     i = j;
   }
+}
+
+void TrackPolylines::Reset(double minDistance) {
+  m_minDistance = minDistance;
+  m_order.clear();
+  for (auto& entry : m_lines) entry.second.Clear();
 }
 
 size_t TrackPolylines::PointCount() const {

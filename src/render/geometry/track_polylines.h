@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "render/geometry/cyclone_filter.h"
@@ -80,7 +82,8 @@ uint64_t CycloneDataFingerprint(const std::vector<Cyclone>& storms);
 uint64_t CycloneFilterFingerprint(const CycloneFilter& filter, const ElNinoYears& elNinoYears);
 
 // The pieces BuildCycloneTrack gives for the storm whose shown points these
-// are.
+// are. project(lat, lon, &x, &y), or project(point, &x, &y) for a projection
+// that keeps something per shown point, gives the pixel of a point.
 template <typename Project>
 void BuildShownTrack(const ShownPoint* points, size_t count, double centreLon, Project&& project,
                      std::vector<TrackPiece>* out) {
@@ -88,7 +91,10 @@ void BuildShownTrack(const ShownPoint* points, size_t count, double centreLon, P
   for (size_t i = 0; i < count; ++i) {
     const ShownPoint& point = points[i];
     double x = 0, y = 0;
-    project(point.lat, point.lon, &x, &y);
+    if constexpr (std::is_invocable_v<Project, const ShownPoint&, double*, double*>)
+      project(point, &x, &y);
+    else
+      project(point.lat, point.lon, &x, &y);
     if (i > 0 && !CrossesOppositeMeridian(centreLon, prevLon, point.lon))
       out->push_back(TrackPiece{prevX, prevY, x, y, point.red, point.green, point.blue});
     prevLon = point.lon;
@@ -107,6 +113,34 @@ inline uint32_t TrackColourKey(const TrackPiece& p) {
 class TrackPolylines {
  public:
   explicit TrackPolylines(double minDistance) : m_minDistance(minDistance) {}
+  // A copy or a move starts with no sets met lately: they belong to the map
+  // they were found in.
+  TrackPolylines(const TrackPolylines& other)
+      : m_minDistance(other.m_minDistance), m_order(other.m_order), m_lines(other.m_lines) {}
+  TrackPolylines(TrackPolylines&& other) noexcept
+      : m_minDistance(other.m_minDistance),
+        m_order(std::move(other.m_order)),
+        m_lines(std::move(other.m_lines)) {
+    other.ForgetRecent();
+  }
+  TrackPolylines& operator=(const TrackPolylines& other) {
+    m_minDistance = other.m_minDistance;
+    m_order = other.m_order;
+    m_lines = other.m_lines;
+    ForgetRecent();
+    return *this;
+  }
+  TrackPolylines& operator=(TrackPolylines&& other) noexcept {
+    m_minDistance = other.m_minDistance;
+    m_order = std::move(other.m_order);
+    m_lines = std::move(other.m_lines);
+    ForgetRecent();
+    other.ForgetRecent();
+    return *this;
+  }
+
+  // Empty again, for another frame; the space the sets took is kept.
+  void Reset(double minDistance);
 
   // One storm's pieces, in track order. Consecutive pieces of one colour of
   // which each starts where the one before ended form one polyline.
@@ -121,6 +155,14 @@ class TrackPolylines {
   std::vector<uint32_t> m_order;
   std::unordered_map<uint32_t, PolylineSet> m_lines;
   std::vector<PolylinePoint> m_run;  // the polyline being gathered
+  // The sets of colours met lately, by a few bits of the colour: a track
+  // changes colour at nearly every point, among a few colours. (The map
+  // never moves a set it holds.)
+  static constexpr size_t kRecent = 64;
+  std::pair<uint32_t, PolylineSet*> m_recent[kRecent] = {};
+  void ForgetRecent() {
+    for (auto& recent : m_recent) recent = {0, nullptr};
+  }
 };
 
 }  // namespace zonalis
