@@ -471,7 +471,9 @@ TEST(ChartLand, DraggingTheChartGivesTheSamePixelsAsDrawingTheViewAfresh) {
       }
       // Four steps stay within the margin kept round the view: no outline
       // was rasterised again while dragging.
-      if (c.layered) EXPECT_EQ(dragged.GetLandLayerDraws(), drawsBefore);
+      if (c.layered) {
+        EXPECT_EQ(dragged.GetLandLayerDraws(), drawsBefore);
+      }
       // Dragged on far beyond it: what the layer kept moves with the view
       // and only what comes into it is drawn; still the view's own pixels.
       if (!c.layered) continue;

@@ -174,7 +174,9 @@ TEST(ColourValue, WhatIsWrittenReadsBackAndMatchesTheOldTextWhereThatDid) {
     // written.
     const wxString old = ToolkitWrites(colour);
     ColourValue oldBack;
-    if (ToolkitReads(old, &oldBack) && oldBack == colour) EXPECT_EQ(text, old);
+    if (ToolkitReads(old, &oldBack) && oldBack == colour) {
+      EXPECT_EQ(text, old);
+    }
   }
   EXPECT_EQ((ColourValue{0, 34, 255}.ToText()), "rgb(0, 34, 255)");
   EXPECT_EQ((ColourValue{255, 0, 0}.ToText()), "red");
