@@ -83,12 +83,21 @@ void ZonalisOverlayEngine::DrawNumbers(int type, PlugIn_ViewPort* vp) {
   // minimum: a label every pixel or two is unreadable and costs seconds.
   const double spacing =
       zonalis::BoundedSpacing(settings.NumbersSpacing, zonalis::kMinNumberSpacing);
+  // In OpenGL the labels go out as one run of quads from the shared label
+  // texture, as the wind atlas's figures do: the same texels, one primitive.
+  std::vector<NumberLabelPlacement>* const run = m_render.m_dc ? nullptr : &m_render.m_numberRun;
+  if (run) run->clear();
   ForEachNumberGridPixel(spacing, vp->viewRectWidth, vp->viewRectHeight, [&](int x, int y) {
     double lat, lon;
     GetCanvasLLPix(vp, wxPoint(x, y), &lat, &lon);
     // In the unit the user chose for the type.
-    DrawNumberLabel(x, y, *wxBLACK, LookupDisplayValue(ValueKind::Magnitude, type, lat, lon));
+    const double value = LookupDisplayValue(ValueKind::Magnitude, type, lat, lon);
+    if (run)
+      run->push_back(NumberLabelPlacement{x, y, *wxBLACK, value});
+    else
+      DrawNumberLabel(x, y, *wxBLACK, value);
   });
+  if (run) DrawNumberLabels(*run);
 }
 
 wxImage& ZonalisOverlayEngine::GetNumberLabel(double value) {

@@ -145,6 +145,8 @@ struct ZonalisRenderState {
   std::map<wxString, NumberLabelTexture> m_numberLabelTextures;
   // And packed together, for labels drawn in runs.
   NumberLabelAtlas m_numberLabelAtlas;
+  // The number grid's labels of an OpenGL frame, gathered for one run.
+  std::vector<NumberLabelPlacement> m_numberRun;
   // The drawing-context notice box, made once for its (translated) text.
   wxBitmap m_overlayMapNotice;
   wxString m_overlayMapNoticeText;
