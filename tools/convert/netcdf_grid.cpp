@@ -469,6 +469,36 @@ bool NetcdfGrid::ReadAxis(int dim, NetcdfAxis* axis, bool spatial, std::string* 
   return true;
 }
 
+void NetcdfGrid::LimitChunkCache(const int* dims) {
+  // Each chunk is read once, step after step: the library's cache need hold
+  // no more than the chunks one step touches (all of the step's across
+  // latitude and longitude, one chunk's length along time), instead of its
+  // default of tens of megabytes.
+  std::vector<size_t> chunks(static_cast<size_t>(m_ndims));
+  int storage = 0;
+  if (m_ndims <= 0 || nc_inq_var_chunking(m_ncid, m_varid, &storage, chunks.data()) != NC_NOERR)
+    return;
+  size_t typeSize = 0;
+  if (nc_inq_type(m_ncid, static_cast<nc_type>(m_type), nullptr, &typeSize) != NC_NOERR) return;
+  size_t bytes = typeSize, count = 1;
+  for (int d = 0; d < m_ndims; ++d) {
+    size_t length = 0;
+    nc_inq_dimlen(m_ncid, dims[d], &length);
+    const size_t chunk = std::max<size_t>(chunks[static_cast<size_t>(d)], 1);
+    if (d == m_timeDim) {
+      bytes *= chunk;
+    } else {
+      bytes *= (length + chunk - 1) / chunk * chunk;
+      count *= (length + chunk - 1) / chunk;
+    }
+  }
+  size_t size = 0, slots = 0;
+  float preemption = 0;
+  if (nc_get_var_chunk_cache(m_ncid, m_varid, &size, &slots, &preemption) != NC_NOERR) return;
+  if (bytes >= size) return;
+  nc_set_var_chunk_cache(m_ncid, m_varid, bytes, std::max<size_t>(slots, 2 * count + 1), 1.0f);
+}
+
 bool NetcdfGrid::Select(const std::string& var, std::string* error) {
   m_var = var;
   m_shortValues.clear();
@@ -516,6 +546,7 @@ bool NetcdfGrid::Select(const std::string& var, std::string* error) {
   }
   if (m_latDim < 0 || m_lonDim < 0)
     return Fail(error, "needs a latitude and a longitude dimension");
+  if (m_chunked) LimitChunkCache(dims);
   if (!ReadAxis(dims[m_latDim], &m_lat, true, error) ||
       !ReadAxis(dims[m_lonDim], &m_lon, true, error))
     return false;

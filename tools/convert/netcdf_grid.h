@@ -218,6 +218,9 @@ class NetcdfGrid {
   // and agreed with netCDF-C; else closed.
   ClassicVariable m_classic;
   void UseClassicReader(const int* dims);
+  // Shrinks the library's chunk cache for the selected variable to what one
+  // step reads.
+  void LimitChunkCache(const int* dims);
   bool ReadClassicTimes(int coord, std::vector<double>* values);
   std::vector<double> m_raw;  // one read's raw values, reused
   // Sixteen-bit variables: one read as stored, and the value of each
