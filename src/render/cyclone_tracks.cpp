@@ -19,6 +19,7 @@
 #include "render/geometry/track_polylines.h"
 #include "render/gl_headers.h"
 #include "render/track_bitmap.h"
+#include "render/view_keys.h"
 #include "settings/view_settings.h"
 
 namespace zonalis {
@@ -32,32 +33,6 @@ constexpr double kOffCanvasMargin = 4;
 // Points nearer than this to the last one kept cannot be told apart on the
 // screen (pixels).
 constexpr double kMergeDistance = 1;
-
-// Every field the projection may read.
-bool SameView(const PlugIn_ViewPort& a, const PlugIn_ViewPort& b) {
-  return a.centreLat == b.centreLat && a.centreLon == b.centreLon &&
-         a.viewScalePpm == b.viewScalePpm && a.skew == b.skew && a.rotation == b.rotation &&
-         a.chartScale == b.chartScale && a.canvasWidth == b.canvasWidth &&
-         a.canvasHeight == b.canvasHeight && a.viewRectWidth == b.viewRectWidth &&
-         a.viewRectHeight == b.viewRectHeight && a.latMin == b.latMin && a.latMax == b.latMax &&
-         a.lonMin == b.lonMin && a.lonMax == b.lonMax && a.bValid == b.bValid &&
-         a.projection == b.projection;
-}
-
-// Only such views can be projected without the host.
-bool IsNorthUpMercator(const PlugIn_ViewPort& vp) {
-  return vp.projection == 0 && vp.rotation == 0 && vp.skew == 0;
-}
-
-zonalis::MercatorView MercatorViewOf(const PlugIn_ViewPort& vp) {
-  zonalis::MercatorView view;
-  view.centreLat = vp.centreLat;
-  view.centreLon = vp.centreLon;
-  view.pixelsPerMetre = vp.viewScalePpm;
-  view.width = vp.canvasWidth;
-  view.height = vp.canvasHeight;
-  return view;
-}
 
 // The polylines by colour and the track starts of one basin in a view;
 // `project` gives the whole pixel of a shown point.

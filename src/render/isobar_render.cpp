@@ -62,7 +62,7 @@ void ZonalisOverlayEngine::RenderIsoBars(int type, PlugIn_ViewPort* vp) {
     std::shared_ptr<ZonalisIsoBarMap>& cached = settings.IsoBarMaps[slot];
     if (cached) {
       if (IsValidFor(*cached, spacing, step, units)) {
-        cached->Plot(dc, vp);
+        cached->Plot(dc, vp, !m_render.m_hostProjection && HostAgreesWithMercator(vp));
         if (type == SEALEVELPRESSURE_DATA) DrawPressureCentres(*cached, vp);
         return;
       }

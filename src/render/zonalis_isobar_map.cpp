@@ -12,6 +12,8 @@
 #include <cmath>
 
 #include "data/data_store.h"
+#include "render/geometry/mercator_pixels.h"
+#include "render/view_keys.h"
 #include "settings/display_settings.h"
 
 namespace zonalis {
@@ -130,6 +132,11 @@ void StrokeJoinedSegments(wxGraphicsContext* gc, const std::vector<PixelSegment>
   // same pixels for a fraction of the stroker's work.
   PolylineSet lines;
   JoinSegments(pieces, &lines);
+  StrokePolylines(gc, lines);
+}
+
+void StrokePolylines(wxGraphicsContext* gc, const PolylineSet& lines) {
+  if (!gc || lines.Count() == 0) return;
   // In paths of a bounded size: a single path of a hundred thousand wide
   // lines costs the context's stroker more time and memory than the pieces
   // do.
@@ -160,7 +167,76 @@ void StrokeJoinedSegments(wxGraphicsContext* gc, const std::vector<PixelSegment>
 }
 
 
-void ZonalisIsoBarMap::Plot(wxDC* dc, PlugIn_ViewPort* vp) {
+const std::vector<double>& ZonalisIsoBarMap::Northings() {
+  if (!m_northings.empty() || SegmentCount() == 0) return m_northings;
+  m_northings.reserve(3 * SegmentCount());
+  for (const std::vector<IsoBarSegment>& cell : m_cells)
+    for (const IsoBarSegment& s : cell) {
+      m_northings.push_back(zonalis::MercatorNorthing(s.lat1));
+      m_northings.push_back(zonalis::MercatorNorthing(s.lat2));
+      m_northings.push_back(zonalis::MercatorNorthing((s.lat1 + s.lat2) / 2));
+    }
+  return m_northings;
+}
+
+void ZonalisIsoBarMap::ProjectView(PlugIn_ViewPort* vp, bool mercator) {
+  PlotCache& c = m_plot;
+  c.begins.clear();
+  c.ends.clear();
+  c.labels.clear();
+  c.joinedValid = false;
+  // Through the host, or by the same arithmetic here where the host was
+  // found to agree with it for this view (the same whole pixels).
+  const zonalis::MercatorView view = zonalis::MercatorViewOf(*vp);
+  const double centreNorthing = zonalis::MercatorNorthing(vp->centreLat);
+  const double* northing = mercator ? Northings().data() : nullptr;
+  // Where each cell's segments start among the northings.
+  std::vector<size_t> cellStart;
+  if (mercator) {
+    cellStart.resize(CELL_COUNT + 1);
+    for (int cell = 0; cell < CELL_COUNT; ++cell)
+      cellStart[cell + 1] = cellStart[cell] + 3 * m_cells[cell].size();
+  }
+  auto pixel = [&](const double* n, double lat, double lon) {
+    if (!n) {
+      wxPoint p;
+      GetCanvasPixLL(vp, &p, lat, lon);
+      return p;
+    }
+    double x = 0, y = 0;
+    zonalis::MercatorPixel(view, centreNorthing, *n, lon, &x, &y);
+    return wxPoint(static_cast<int>(x), static_cast<int>(y));
+  };
+  const int w = vp->canvasWidth, h = vp->canvasHeight;
+  for (int cell : VisibleCells(vp->latMin, vp->latMax, vp->lonMin, vp->lonMax)) {
+    const double* n = northing ? northing + cellStart[cell] : nullptr;
+    for (const IsoBarSegment& s : m_cells[cell]) {
+      const int index = LabelIndex(s.value);
+      if (index >= 0) {
+        const wxPoint at =
+            pixel(n ? n + 2 : nullptr, (s.lat1 + s.lat2) / 2, (s.lon1 + s.lon2) / 2);
+        c.labels.push_back(LabelSpot{index, at.x, at.y});
+      }
+      const double* n1 = n;
+      const double* n2 = n ? n + 1 : nullptr;
+      if (n) n += 3;
+      if (StraddlesOppositeMeridian(vp->centreLon, s.lon1, s.lon2)) continue;
+      const wxPoint p1 = pixel(n1, s.lat1, s.lon1);
+      const wxPoint p2 = pixel(n2, s.lat2, s.lon2);
+      if (p1 == p2) continue;
+      if ((p1.x < 0 && p2.x < 0) || (p1.y < 0 && p2.y < 0) || (p1.x > w && p2.x > w) ||
+          (p1.y > h && p2.y > h))
+        continue;
+      c.begins.push_back(p1);
+      c.ends.push_back(p2);
+    }
+  }
+  c.view = *vp;
+  c.mercator = mercator;
+  c.valid = true;
+}
+
+void ZonalisIsoBarMap::Plot(wxDC* dc, PlugIn_ViewPort* vp, bool mercator) {
   if (!vp) return;
   if (dc) {
     dc->SetPen(wxPen(m_colour, kLineWidth, wxPENSTYLE_SOLID));
@@ -171,49 +247,37 @@ void ZonalisIsoBarMap::Plot(wxDC* dc, PlugIn_ViewPort* vp) {
   // Every level shares the pen, so all the lines of the view go out as one
   // stroke (one primitive in OpenGL): a stroke per segment made a frame of
   // a rough field take minutes. Pieces that fall within one pixel or wholly
-  // beside the view draw nothing and are left out. Labels go on top.
-  std::vector<wxPoint2DDouble> begins, ends;
-  struct LabelAt {
-    double value, lat, lon;
-  };
-  std::vector<LabelAt> labels;
-  const int w = vp->canvasWidth, h = vp->canvasHeight;
-  for (int cell : VisibleCells(vp->latMin, vp->latMax, vp->lonMin, vp->lonMax)) {
-    for (const IsoBarSegment& s : m_cells[cell]) {
-      labels.push_back(LabelAt{s.value, (s.lat1 + s.lat2) / 2, (s.lon1 + s.lon2) / 2});
-      if (StraddlesOppositeMeridian(vp->centreLon, s.lon1, s.lon2)) continue;
-      wxPoint p1, p2;
-      GetCanvasPixLL(vp, &p1, s.lat1, s.lon1);
-      GetCanvasPixLL(vp, &p2, s.lat2, s.lon2);
-      if (p1 == p2) continue;
-      if ((p1.x < 0 && p2.x < 0) || (p1.y < 0 && p2.y < 0) || (p1.x > w && p2.x > w) ||
-          (p1.y > h && p2.y > h))
-        continue;
-      begins.emplace_back(p1.x, p1.y);
-      ends.emplace_back(p2.x, p2.y);
-    }
-  }
-  if (dc && dc->GetGraphicsContext() && !begins.empty()) {
+  // beside the view draw nothing and are left out. Labels go on top. What
+  // the view's projection gives is kept while the view holds.
+  PlotCache& c = m_plot;
+  if (!c.valid || c.mercator != mercator || !zonalis::SameView(c.view, *vp))
+    ProjectView(vp, mercator);
+  if (dc && dc->GetGraphicsContext() && !c.begins.empty()) {
     wxGraphicsContext* gc = dc->GetGraphicsContext();
     gc->SetPen(wxPen(m_colour, kLineWidth, wxPENSTYLE_SOLID));
-    std::vector<zonalis::PixelSegment> pieces;
-    pieces.reserve(begins.size());
-    for (size_t i = 0; i < begins.size(); ++i)
-      pieces.push_back(zonalis::PixelSegment{int(begins[i].m_x), int(begins[i].m_y),
-                                             int(ends[i].m_x), int(ends[i].m_y)});
-    zonalis::StrokeJoinedSegments(gc, pieces);
+    if (!c.joinedValid) {
+      std::vector<zonalis::PixelSegment> pieces;
+      pieces.reserve(c.begins.size());
+      for (size_t i = 0; i < c.begins.size(); ++i)
+        pieces.push_back(
+            zonalis::PixelSegment{c.begins[i].x, c.begins[i].y, c.ends[i].x, c.ends[i].y});
+      zonalis::JoinSegments(pieces, &c.joined);
+      c.joinedValid = true;
+    }
+    zonalis::StrokePolylines(gc, c.joined);
   } else if (dc) {
-    for (size_t i = 0; i < begins.size(); ++i)
-      dc->DrawLine(wxPoint(begins[i].m_x, begins[i].m_y), wxPoint(ends[i].m_x, ends[i].m_y));
-  } else if (!begins.empty()) {
+    for (size_t i = 0; i < c.begins.size(); ++i) dc->DrawLine(c.begins[i], c.ends[i]);
+  } else if (!c.begins.empty()) {
     glBegin(GL_LINES);
-    for (size_t i = 0; i < begins.size(); ++i) {
-      glVertex2i(static_cast<int>(begins[i].m_x), static_cast<int>(begins[i].m_y));
-      glVertex2i(static_cast<int>(ends[i].m_x), static_cast<int>(ends[i].m_y));
+    for (size_t i = 0; i < c.begins.size(); ++i) {
+      glVertex2i(c.begins[i].x, c.begins[i].y);
+      glVertex2i(c.ends[i].x, c.ends[i].y);
     }
     glEnd();
   }
-  for (const LabelAt& l : labels) DrawLabel(dc, vp, l.value, l.lat, l.lon);
+  // The labels' claims depend on those of the frames before, so they are
+  // made afresh in every frame, in the same order.
+  for (const LabelSpot& l : c.labels) DrawLabelAt(dc, l.index, l.x, l.y);
 }
 
 void ZonalisIsoBarMap::DrawSegment(wxDC* dc, PlugIn_ViewPort* vp, double lat1, double lon1,
@@ -254,14 +318,18 @@ void ZonalisIsoBarMap::DrawLabel(wxDC* dc, PlugIn_ViewPort* vp, double value, do
   if (index < 0) return;
   wxPoint p;
   GetCanvasPixLL(vp, &p, lat, lon);
-  if (!ClaimLabelPosition(index, p.x, p.y)) return;
+  DrawLabelAt(dc, index, p.x, p.y);
+}
+
+void ZonalisIsoBarMap::DrawLabelAt(wxDC* dc, int index, int px, int py) {
+  if (!ClaimLabelPosition(index, px, py)) return;
 
   const IsoBarLabel& label = Label(index);
   if (!label.image.IsOk()) return;
   const int w = label.image.GetWidth();
   const int h = label.image.GetHeight();
-  const int x = p.x - w / 2;
-  const int y = p.y - h / 2;
+  const int x = px - w / 2;
+  const int y = py - h / 2;
   if (dc) {
     dc->DrawBitmap(wxBitmap(label.image), x, y, true);
     return;

@@ -29,6 +29,8 @@ struct IsoBarLabel {
 
 // Strokes screen segments with the context's pen, chained where they meet.
 void StrokeJoinedSegments(wxGraphicsContext* gc, const std::vector<PixelSegment>& pieces);
+// Strokes polylines with the context's pen, in paths of a bounded size.
+void StrokePolylines(wxGraphicsContext* gc, const PolylineSet& lines);
 
 
 class ZonalisIsoBarMap : public IsoBarMap {
@@ -52,11 +54,14 @@ class ZonalisIsoBarMap : public IsoBarMap {
   int Month() const { return m_month; }
   const wxColour& Colour() const { return m_colour; }
 
-  // Null dc: OpenGL.
-  void Plot(wxDC* dc, PlugIn_ViewPort* vp);
+  // Null dc: OpenGL. mercator: the host was found to give the pixels of the
+  // plug-in's own Mercator arithmetic for this view.
+  void Plot(wxDC* dc, PlugIn_ViewPort* vp, bool mercator = false);
   static void DrawSegment(wxDC* dc, PlugIn_ViewPort* vp, double lat1, double lon1, double lat2,
                           double lon2);
   void DrawLabel(wxDC* dc, PlugIn_ViewPort* vp, double value, double lat, double lon);
+  // Label `index` at the pixel, if no label claimed a place too near it.
+  void DrawLabelAt(wxDC* dc, int index, int x, int y);
   // The value as a whole number, black on transparent, at most 120 x 25.
   static IsoBarLabel MakeLabel(double value);
 
@@ -66,6 +71,27 @@ class ZonalisIsoBarMap : public IsoBarMap {
   std::vector<zonalis::PressureCentre> m_centres;
 
  private:
+  // The pieces in view and the place of every segment's label, in the
+  // order they are tried, for the view drawn last.
+  struct LabelSpot {
+    int index, x, y;
+  };
+  struct PlotCache {
+    bool valid = false;
+    PlugIn_ViewPort view{};
+    bool mercator = false;
+    std::vector<wxPoint> begins, ends;
+    std::vector<LabelSpot> labels;
+    zonalis::PolylineSet joined;  // the pieces chained, for drawing contexts
+    bool joinedValid = false;
+  };
+  void ProjectView(PlugIn_ViewPort* vp, bool mercator);
+  // Northings of every segment's ends and middle, cell after cell, made
+  // when first needed.
+  const std::vector<double>& Northings();
+  PlotCache m_plot;
+  std::vector<double> m_northings;
+
   void SampleRow(double lat, size_t count, double* out) override;
   void SamplePoints(const double* lats, const double* lons, size_t count, double* out) override;
   const IsoBarLabel& Label(int index);

@@ -281,6 +281,52 @@ TEST_F(IsoBarRenderTest, LinesAreDrawnWhereTheIsobarsRun) {
   }
 }
 
+// A north-up Mercator view's isobars are projected in the plug-in once the
+// host is found to agree with it; lines and labels must land on the host's
+// pixels exactly, for the world and for closer views across the date line.
+// (A fresh map for each frame: where labels go depends on the frames a map
+// drew before.)
+TEST_F(IsoBarRenderTest, IsobarsProjectedInThePlugInGiveTheHostsPixels) {
+  auto frame = [&](const PlugIn_ViewPort& view, bool hostProjection) {
+    Slot(SEALEVELPRESSURE_DATA, 0).reset();
+    engine->m_render.m_hostProjection = hostProjection;
+    vp = view;
+    dc.Clear();
+    Render(SEALEVELPRESSURE_DATA, 0);
+    dc.SelectObject(wxNullBitmap);
+    const wxImage image = bitmap.ConvertToImage();
+    dc.SelectObject(bitmap);
+    return image;
+  };
+  std::vector<PlugIn_ViewPort> views{WorldView()};
+  for (double lon : {179.6, -170.0}) {
+    PlugIn_ViewPort close = WorldView();
+    close.centreLat = 20;
+    close.centreLon = lon;
+    close.viewScalePpm = 6 * 360 / 40075016.686;
+    close.latMin = -15;
+    close.latMax = 55;
+    close.lonMin = lon - 60;
+    close.lonMax = lon + 60;
+    views.push_back(close);
+  }
+  for (const PlugIn_ViewPort& view : views) {
+    const wxImage host = frame(view, true);
+    const wxImage ours = frame(view, false);
+    EXPECT_TRUE(engine->m_render.m_mercatorAgrees) << "projected in the plug-in";
+    int inked = 0, differing = 0;
+    for (int y = 0; y < host.GetHeight(); ++y)
+      for (int x = 0; x < host.GetWidth(); ++x) {
+        inked += host.GetRed(x, y) < 128;
+        differing += host.GetRed(x, y) != ours.GetRed(x, y) ||
+                     host.GetGreen(x, y) != ours.GetGreen(x, y) ||
+                     host.GetBlue(x, y) != ours.GetBlue(x, y);
+      }
+    EXPECT_GT(inked, 500) << "centre " << view.centreLon;
+    EXPECT_EQ(differing, 0) << "centre " << view.centreLon;
+  }
+}
+
 // The map fills its grid a row at a time (from the values the range estimate
 // looked up, or a row look-up); it must come out bit for bit as the map the
 // value function gives point by point.
