@@ -21,6 +21,7 @@
 #include "render/geometry/track_polylines.h"
 #include "render/geometry/track_raster.h"
 #include "render/geometry/worker_pool.h"
+#include "render/view_keys.h"
 
 namespace zonalis {
 
@@ -656,16 +657,6 @@ std::vector<PlugIn_ViewPort> MercatorTestViews() {
   return views;
 }
 
-MercatorView MercatorViewOfPort(const PlugIn_ViewPort& vp) {
-  MercatorView view;
-  view.centreLat = vp.centreLat;
-  view.centreLon = vp.centreLon;
-  view.pixelsPerMetre = vp.viewScalePpm;
-  view.width = vp.canvasWidth;
-  view.height = vp.canvasHeight;
-  return view;
-}
-
 // The host's own pixels, bit for bit: positions anywhere, longitudes given
 // in any turn, beyond the poles, NaN, and far off the canvas.
 TEST(MercatorPixels, GiveTheHostsPixels) {
@@ -673,7 +664,7 @@ TEST(MercatorPixels, GiveTheHostsPixels) {
   std::uniform_real_distribution<double> lat(-90.5, 90.5), lon(-900, 900), near(-1, 1);
   size_t compared = 0;
   for (const PlugIn_ViewPort& vp : MercatorTestViews()) {
-    const MercatorView view = MercatorViewOfPort(vp);
+    const MercatorView view = MercatorViewOf(vp);
     const double centreNorthing = MercatorNorthing(vp.centreLat);
     std::vector<std::pair<double, double>> positions = {{NAN, 0},
                                                         {0, NAN},
@@ -751,7 +742,7 @@ TEST(MercatorPixels, AHostThatProjectsOtherwiseIsNoticed) {
     for (const PlugIn_ViewPort& vp : MercatorTestViews()) {
       ++views;
       noticed +=
-          !MercatorAgreement(MercatorViewOfPort(vp), [&](double la, double lo, int* x, int* y) {
+          !MercatorAgreement(MercatorViewOf(vp), [&](double la, double lo, int* x, int* y) {
             const wxPoint p = c.project(vp, la, lo);
             *x = p.x;
             *y = p.y;
