@@ -250,8 +250,14 @@ void ZonalisIsoBarMap::Plot(wxDC* dc, PlugIn_ViewPort* vp, bool mercator) {
   // beside the view draw nothing and are left out. Labels go on top. What
   // the view's projection gives is kept while the view holds.
   PlotCache& c = m_plot;
-  if (!c.valid || c.mercator != mercator || !zonalis::SameView(c.view, *vp))
+  // A map still being built (drawn by a redraw that came during the build)
+  // grows between frames: nothing of it is kept, and it goes through the
+  // host.
+  const bool building = IsBuilding();
+  if (building) mercator = false;
+  if (building || !c.valid || c.mercator != mercator || !zonalis::SameView(c.view, *vp))
     ProjectView(vp, mercator);
+  if (building) c.valid = false;
   if (dc && dc->GetGraphicsContext() && !c.begins.empty()) {
     wxGraphicsContext* gc = dc->GetGraphicsContext();
     gc->SetPen(wxPen(m_colour, kLineWidth, wxPENSTYLE_SOLID));

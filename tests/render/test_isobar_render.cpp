@@ -197,6 +197,17 @@ TEST_F(IsoBarRenderTest, UnchangedRedrawDuringABuildDrawsThePartialMap) {
   EXPECT_EQ(builds, 1);
   EXPECT_GT(segmentsSeen, 0u);
   EXPECT_GT(Slot(SEALEVELPRESSURE_DATA, 6)->SegmentCount(), segmentsSeen);
+  // The same view drawn again shows the whole map, not what was kept of the
+  // part drawn during the build (its southernmost rows).
+  dc.Clear();
+  Render(SEALEVELPRESSURE_DATA, 6);
+  dc.SelectObject(wxNullBitmap);
+  const wxImage image = bitmap.ConvertToImage();
+  dc.SelectObject(bitmap);
+  int north = 0;
+  for (int y = 0; y < image.GetHeight() / 2; ++y)
+    for (int x = 0; x < image.GetWidth(); ++x) north += image.GetRed(x, y) < 128;
+  EXPECT_GT(north, 500);
 }
 
 TEST_F(IsoBarRenderTest, MonthMovedDuringABuildDoesNotMixMonths) {
