@@ -255,6 +255,13 @@ void ZonalisIsoBarMap::Plot(wxDC* dc, PlugIn_ViewPort* vp, bool mercator) {
   // host.
   const bool building = IsBuilding();
   if (building) mercator = false;
+  // What was kept belongs to the segments it was made from.
+  const size_t segments = SegmentCount();
+  if (segments != m_keptFor) {
+    m_northings.clear();
+    c.valid = false;
+    m_keptFor = segments;
+  }
   if (building || !c.valid || c.mercator != mercator || !zonalis::SameView(c.view, *vp))
     ProjectView(vp, mercator);
   if (building) c.valid = false;

@@ -91,6 +91,7 @@ class ZonalisIsoBarMap : public IsoBarMap {
   const std::vector<double>& Northings();
   PlotCache m_plot;
   std::vector<double> m_northings;
+  size_t m_keptFor = 0;  // the segment count m_plot and m_northings were made for
 
   void SampleRow(double lat, size_t count, double* out) override;
   void SamplePoints(const double* lats, const double* lons, size_t count, double* out) override;
