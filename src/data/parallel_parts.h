@@ -22,19 +22,32 @@ inline int LoadWorkerThreads(int workers) {
   return std::clamp(cores - 1, 1, 4);
 }
 
+// How many of up to `parts` ranges [0, count) splits into, with begins a
+// multiple of align (at least one).
+inline int PartCount(size_t count, size_t align, int parts) {
+  parts = std::max(1, parts);
+  const size_t units = (count + align - 1) / align;
+  return static_cast<int>(
+      std::min<size_t>(static_cast<size_t>(parts), std::max<size_t>(units, 1)));
+}
+
+// Range i of the `parts` (from PartCount) consecutive ranges covering
+// [0, count), its begin a multiple of align.
+inline void PartRange(size_t count, size_t align, int parts, int i, size_t* begin, size_t* end) {
+  const size_t units = (count + align - 1) / align;
+  *begin = std::min(count, units * static_cast<size_t>(i) / static_cast<size_t>(parts) * align);
+  *end = std::min(count, units * static_cast<size_t>(i + 1) / static_cast<size_t>(parts) * align);
+}
+
 // Calls part(index, begin, end) for parts consecutive ranges covering
 // [0, count), with begin a multiple of align, on up to parts threads (the
 // calling one among them); returns once every part is done. A thread that
 // cannot be had leaves its part to the calling thread.
 template <typename Part>
 void ForEachPart(size_t count, size_t align, int parts, const Part& part) {
-  parts = std::max(1, parts);
-  const size_t units = (count + align - 1) / align;
-  parts =
-      static_cast<int>(std::min<size_t>(static_cast<size_t>(parts), std::max<size_t>(units, 1)));
+  parts = PartCount(count, align, parts);
   auto range = [&](int i, size_t* begin, size_t* end) {
-    *begin = std::min(count, units * static_cast<size_t>(i) / static_cast<size_t>(parts) * align);
-    *end = std::min(count, units * static_cast<size_t>(i + 1) / static_cast<size_t>(parts) * align);
+    PartRange(count, align, parts, i, begin, end);
   };
   std::vector<std::thread> threads;
   std::vector<int> inlineParts;

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "data/parallel_parts.h"
+
 namespace zonalis {
 
 class WorkerPool {
@@ -31,12 +33,10 @@ class WorkerPool {
   // part is done.
   template <typename Part>
   void ForEachPart(size_t count, size_t align, int parts, const Part& part) {
-    parts = std::max(1, parts);
-    const size_t units = (count + align - 1) / align;
-    parts = static_cast<int>(std::min<size_t>(size_t(parts), std::max<size_t>(units, 1)));
+    parts = PartCount(count, align, parts);
     Run(parts, [&](int i) {
-      const size_t begin = std::min(count, units * size_t(i) / size_t(parts) * align);
-      const size_t end = std::min(count, units * size_t(i + 1) / size_t(parts) * align);
+      size_t begin = 0, end = 0;
+      PartRange(count, align, parts, i, &begin, &end);
       part(i, begin, end);
     });
   }
