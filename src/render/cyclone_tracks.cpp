@@ -107,23 +107,21 @@ bool LayerFits(wxDC* dc, int width, int height) {
   return dc->GetGraphicsContext()->GetTransform().IsIdentity();
 }
 
-// Framebuffer objects came with OpenGL 3.0 and, before it, an extension.
-bool FramebuffersAvailable() {
+// Whether the context's OpenGL has a feature that came with version
+// `major`, or before it with the named extension.
+bool GLHas(int major, const char* extension) {
   const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
   if (!version) return false;
-  if (std::atoi(version) >= 3) return true;
+  if (std::atoi(version) >= major) return true;
   const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-  return extensions && std::strstr(extensions, "GL_ARB_framebuffer_object");
+  return extensions && std::strstr(extensions, extension);
 }
 
+// Framebuffer objects came with OpenGL 3.0 and, before it, an extension.
+bool FramebuffersAvailable() { return GLHas(3, "GL_ARB_framebuffer_object"); }
+
 // A texture the size of the canvas needs sizes other than powers of two.
-bool GLTexturesOfAnySize() {
-  const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-  if (!version) return false;
-  if (std::atoi(version) >= 2) return true;
-  const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-  return extensions && std::strstr(extensions, "GL_ARB_texture_non_power_of_two");
-}
+bool GLTexturesOfAnySize() { return GLHas(2, "GL_ARB_texture_non_power_of_two"); }
 
 }  // namespace
 
