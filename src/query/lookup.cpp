@@ -71,6 +71,12 @@ const SectorAngles& Angles() {
   return angles;
 }
 
+}  // namespace
+
+const double* WindSectorCosines(int n) { return &Angles().cosine[SectorAngles::First(n)]; }
+const double* WindSectorSines(int n) { return &Angles().sine[SectorAngles::First(n)]; }
+
+namespace {
 // The running sum is an integer, truncated after every sector: the stored
 // statistics were built that way and the values must match them.
 int AccumulateComponent(const uint8_t* speedWeights, const double* factors, int n) {
@@ -381,19 +387,6 @@ bool LookupScalarListOfType(const ZonalisDataStore& store, int type, int month, 
           ...);
 }
 }  // namespace
-
-namespace {
-// Only the month of a date counts, in local time; -1 for an invalid date.
-// Kept out of line: the renderers never pass a date.
-[[gnu::noinline]] int MonthOfDate(const wxDateTime& date) {
-  return date.IsValid() ? date.GetTm(wxDateTime::Local).mon : -1;
-}
-}  // namespace
-
-double ZonalisDataStore::LookupValue(ValueKind kind, int type, double lat, double lon,
-                                     const wxDateTime* date) const {
-  return LookupValueInMonth(kind, type, lat, lon, date ? MonthOfDate(*date) : m_selectedMonth);
-}
 
 double ZonalisDataStore::LookupValueInMonth(ValueKind kind, int type, double lat, double lon,
                                             int month) const {
