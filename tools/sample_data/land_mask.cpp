@@ -40,8 +40,9 @@ bool LandMask::Load(const char** error) {
   m_rows = rows;
   m_cols = cols;
   m_perDegree = rows / 180;
-  m_land.resize(static_cast<size_t>(m_rows) * m_cols);
-  for (size_t i = 0; i < m_land.size(); ++i) m_land[i] = (bits[i >> 3] >> (7 - (i & 7))) & 1;
+  m_rowBytes = static_cast<size_t>(cols) / 8;
+  m_bits = std::move(bits);
+  m_landFrom = m_rows;
   FillToTheSouthPole();
   return true;
 }
@@ -51,13 +52,33 @@ void LandMask::FillToTheSouthPole() {
   // projection ends), which would leave open sea over the middle of
   // Antarctica. The continent covers every parallel south of the last one
   // it mostly fills, so the rows from there to the pole are land.
-  int last = -1;
-  for (int r = m_rows - 1; r >= m_rows / 2 && last < 0; --r) {
-    const uint8_t* row = &m_land[static_cast<size_t>(r) * m_cols];
-    if (2 * std::count(row, row + m_cols, uint8_t{1}) >= m_cols) last = r;
+  for (int r = m_rows - 1; r >= m_rows / 2; --r) {
+    if (2 * CountInRow(r, 0, m_cols) >= m_cols) {
+      m_landFrom = r + 1;
+      return;
+    }
   }
-  if (last < 0) return;
-  std::fill(m_land.begin() + static_cast<size_t>(last + 1) * m_cols, m_land.end(), uint8_t{1});
+}
+
+int LandMask::CountInRow(int row, int first, int count) const {
+  if (row >= m_landFrom) return count;
+  const uint8_t* bits = &m_bits[static_cast<size_t>(row) * m_rowBytes];
+  int land = 0;
+  // Up to the first whole byte, bit by bit.
+  for (; count > 0 && (first & 7) != 0; ++first, --count)
+    land += (bits[first >> 3] >> (7 - (first & 7))) & 1;
+  // Whole bytes, eight at a time where there are eight (the order of the
+  // bits within does not matter to a count).
+  const uint8_t* byte = bits + (first >> 3);
+  for (; count >= 64; count -= 64, byte += 8) {
+    uint64_t word;
+    std::memcpy(&word, byte, sizeof word);
+    land += __builtin_popcountll(word);
+  }
+  for (; count >= 8; count -= 8, ++byte) land += __builtin_popcount(*byte);
+  // The rest of the last byte, from its highest bit.
+  if (count > 0) land += __builtin_popcount(*byte >> (8 - count));
+  return land;
 }
 
 int LandMask::RowOf(double lat) const {
@@ -79,10 +100,13 @@ double LandMask::LandFraction(double north, double south, double west, double ea
   int land = 0;
   int total = 0;
   for (int r = r0; r <= r1; ++r) {
-    for (int c = c0; c <= c1; ++c) {
-      int wrapped = ((c % m_cols) + m_cols) % m_cols;
-      land += Bit(r, wrapped);
-      ++total;
+    // The columns from c0 to c1, in pieces that do not cross the row's end.
+    for (int c = c0; c <= c1;) {
+      const int wrapped = ((c % m_cols) + m_cols) % m_cols;
+      const int n = std::min(c1 - c + 1, m_cols - wrapped);
+      land += CountInRow(r, wrapped, n);
+      total += n;
+      c += n;
     }
   }
   return total ? static_cast<double>(land) / total : 0.0;

@@ -20,7 +20,10 @@ class LandMask {
   int cols() const { return m_cols; }
   int perDegree() const { return m_perDegree; }
   // Row 0 is the band just south of 90 N, column 0 just east of 0 E.
-  bool Bit(int row, int col) const { return m_land[static_cast<size_t>(row) * m_cols + col] != 0; }
+  bool Bit(int row, int col) const {
+    return row >= m_landFrom ||
+           ((m_bits[static_cast<size_t>(row) * m_rowBytes + (col >> 3)] >> (7 - (col & 7))) & 1);
+  }
   int RowOf(double lat) const;
   int ColOf(double lon) const;
 
@@ -30,11 +33,19 @@ class LandMask {
 
  private:
   void FillToTheSouthPole();
+  // Land points among columns [first, first + count) of a row, all within
+  // the row.
+  int CountInRow(int row, int first, int count) const;
 
   int m_rows = 0;
   int m_cols = 0;
   int m_perDegree = 0;
-  std::vector<uint8_t> m_land;  // m_rows * m_cols, 1 = land
+  size_t m_rowBytes = 0;
+  // Rows of bits as stored, the first column in the highest bit of a
+  // byte; 1 = land.
+  std::vector<uint8_t> m_bits;
+  // Rows from this one to the south pole are land whatever their bits say.
+  int m_landFrom = 0;
 };
 
 }  // namespace zonalis
