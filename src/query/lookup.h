@@ -169,6 +169,11 @@ double DepthFromLevel(double level);
 
 // Value of one wind rose; directionCount is the record's sector count.
 double WindCellValue(const WindCell& cell, ValueKind kind, int directionCount);
+// The cosines and sines of the sector angles 2 pi i / n (i from 0 to n - 1)
+// by which WindCellValue weighs a rose of n sectors, 1 <= n <=
+// WIND_MAX_DIRECTIONS.
+const double* WindSectorCosines(int n);
+const double* WindSectorSines(int n);
 // Value of one current grid point; NaN for rows outside the record.
 double CurrentCellValue(const CurrentRecord& record, ValueKind kind, int row, int column);
 

@@ -2,8 +2,6 @@
 // here with ncgen, and their wind files read back through the plug-in's own
 // loader and lookup and through zonalis-query.
 #include <gtest/gtest.h>
-
-#include "support/program_run.h"
 #include <sys/wait.h>
 #include <unistd.h>
 #include <wx/log.h>
@@ -23,9 +21,12 @@
 
 #include "classic_netcdf.h"
 #include "data/data_store.h"
+#include "land_mask.h"
 #include "query/lookup.h"
+#include "support/program_run.h"
 #include "wind_counts.h"
 #include "wind_rose_encoding.h"
+#include "wind_step_counter.h"
 
 namespace zonalis {
 
@@ -921,6 +922,231 @@ TEST_F(ConvertWindTest, EncodingComesBackNearTheCountedMean) {
   EXPECT_FALSE(cell.noData);
   EXPECT_EQ(cell.calmPercent, 100);
   for (uint8_t w : cell.weights) EXPECT_EQ(w, 0);
+}
+
+// The roses chosen for a spread of counts stay byte for byte the ones the
+// encoder has always chosen: wind files made by different versions from the
+// same data are then the same files, and a partial run merged with one of
+// an older version adds up to what one run gives. (The two figures are the
+// encoder's output when the check was written.)
+TEST_F(ConvertWindTest, EncodingStaysByteForByte) {
+  auto hashOf = [](int sectors) {
+    std::mt19937 random(23);
+    uint64_t hash = 1469598103934665603ull;
+    for (int trial = 0; trial < 2000; ++trial) {
+      std::vector<uint32_t> counts(kCountSector0 + sectors, 0);
+      std::vector<uint64_t> speeds(sectors, 0);
+      const int active = 1 + static_cast<int>(random() % sectors);
+      uint32_t total = 0;
+      for (int k = 0; k < active; ++k) {
+        const int i = static_cast<int>(random() % sectors);
+        const uint32_t n = 1 + random() % (trial % 3 == 0 ? 4 : trial % 3 == 1 ? 300 : 20000);
+        counts[kCountSector0 + i] += n;
+        speeds[i] += static_cast<uint64_t>(n) * (500 + random() % 45000);
+        total += n;
+      }
+      const uint32_t calms = random() % 3 == 0 ? random() % (total + 1) : 0;
+      counts[kCountSamples] = total + calms;
+      counts[kCountCalms] = calms;
+      counts[kCountGales] = random() % (total + 1);
+      EncodedWindCell cell;
+      EncodeWindCell(counts.data(), speeds.data(), sectors, &cell);
+      std::vector<uint8_t> bytes = {cell.noData, cell.galePercent, cell.calmPercent};
+      bytes.insert(bytes.end(), cell.weights.begin(), cell.weights.end());
+      for (uint8_t b : bytes) hash = (hash ^ b) * 1099511628211ull;
+    }
+    return hash;
+  };
+  EXPECT_EQ(hashOf(8), 0x62dca30aa4544b73ull);
+  EXPECT_EQ(hashOf(16), 0x9fe9c4a5db1a63b2ull);
+}
+
+// A month's file is its header and every cell's encoding in row order,
+// however many threads encode it and however many neighbours (beside and
+// below) share their counts, as cells fed by one source point do.
+TEST_F(ConvertWindTest, MonthFileIsEveryCellEncodedInOrder) {
+  WindGridSpec spec;
+  std::string error;
+  ASSERT_TRUE(MakeWindGridSpec(10, 8, 34, 1, &spec, &error)) << error;
+  WindCounts counts(spec);
+  const int month = 4;
+  counts.UseMonth(month);
+  std::mt19937 random(3);
+  for (size_t cell = 0; cell < spec.cellCount(); ++cell) {
+    const size_t col = cell % spec.cols;
+    uint32_t* c = counts.Counts(month, cell);
+    uint64_t* s = counts.Speeds(month, cell);
+    // Runs of equal cells along rows, whole rows equal to the one below,
+    // empty cells and single odd ones.
+    if (col % 4 != 0 && random() % 4 != 0) {
+      std::copy(c - counts.CountStride(), c, c);
+      std::copy(s - spec.sectors, s, s);
+      continue;
+    }
+    if (cell >= static_cast<size_t>(spec.cols) && (cell / spec.cols) % 3 == 2) {
+      std::copy(c - spec.cols * counts.CountStride(), c - (spec.cols - 1) * counts.CountStride(),
+                c);
+      std::copy(s - spec.cols * spec.sectors, s - (spec.cols - 1) * spec.sectors, s);
+      continue;
+    }
+    if (random() % 5 == 0) continue;  // no samples
+    uint32_t total = 0;
+    for (int i = 0; i < spec.sectors; ++i) {
+      const uint32_t n = random() % 40;
+      c[kCountSector0 + i] = n;
+      s[i] = static_cast<uint64_t>(n) * (1000 + random() % 30000);
+      total += n;
+    }
+    c[kCountSamples] = total + 2;
+    c[kCountCalms] = 2;
+    c[kCountGales] = total / 5;
+  }
+  std::vector<uint8_t> expected = {
+      static_cast<uint8_t>(spec.rows), 0, static_cast<uint8_t>(spec.cols), 0, 8, 0};
+  for (size_t cell = 0; cell < spec.cellCount(); ++cell) {
+    EncodedWindCell encoded;
+    EncodeWindCell(counts.Counts(month, cell), counts.Speeds(month, cell), spec.sectors, &encoded);
+    if (encoded.noData) {
+      expected.push_back(WIND_NO_DATA);
+      continue;
+    }
+    expected.push_back(encoded.galePercent);
+    expected.push_back(encoded.calmPercent);
+    expected.insert(expected.end(), encoded.weights.begin(), encoded.weights.end());
+  }
+  for (unsigned threads : {1u, 3u, 7u})
+    EXPECT_EQ(EncodeWindMonth(counts, month, threads), expected);
+}
+
+// Counting each source point once and adding it into its cells gives the
+// same sums as counting every pair of point and cell, whether the steps come
+// in buffers or are read by the counting threads, on one thread or several,
+// across month changes within a batch: points that feed several cells,
+// cells fed by several points, missing values, calms and gales.
+TEST_F(ConvertWindTest, CountingPerPointEqualsCountingPerPair) {
+  WindGridSpec spec;
+  std::string error;
+  ASSERT_TRUE(MakeWindGridSpec(2, 8, 34, 1, &spec, &error)) << error;
+  const WindSampler sampler(spec, 3600.0 / 1852.0);
+  // 5000 source points; each feeds the cell at its index, some a second
+  // and third cell too (in source order, the first pair marked).
+  const size_t points = 5000;
+  std::vector<WindSourcePair> pairs;
+  for (uint32_t p = 0; p < points; ++p) {
+    const uint32_t cell = (p * 3) % static_cast<uint32_t>(spec.cellCount());
+    pairs.push_back({p, cell, 1});
+    if (p % 3 == 0) pairs.push_back({p, (cell + 1) % static_cast<uint32_t>(spec.cellCount()), 0});
+    if (p % 7 == 0) pairs.push_back({p, (cell + 2) % static_cast<uint32_t>(spec.cellCount()), 0});
+  }
+  const int steps = 40;
+  std::mt19937 random(9);
+  std::uniform_real_distribution<float> component(-25, 25);
+  std::vector<float> u(points * steps), v(points * steps);
+  for (size_t i = 0; i < u.size(); ++i) {
+    u[i] = component(random);
+    v[i] = component(random);
+    if (i % 11 == 0) u[i] = v[i] = 0.1f;  // calm
+    if (i % 13 == 0) u[i] = NAN;
+    if (i % 17 == 0) v[i] = -9.96921e36f;  // fill value
+  }
+  std::vector<int> months(steps);
+  for (int s = 0; s < steps; ++s) months[s] = s < 15 ? 0 : s < 31 ? 1 : 6;
+
+  // The plain count, pair by pair and sample by sample.
+  WindCounts expected(spec);
+  for (int m : {0, 1, 6}) expected.UseMonth(m);
+  for (int s = 0; s < steps; ++s)
+    for (const WindSourcePair& p : pairs) {
+      const WindSampler::Sample x =
+          sampler.Classify(u[s * points + p.source], v[s * points + p.source]);
+      uint32_t* c = expected.Counts(months[s], p.cell);
+      c[kCountSamples] += x.valid;
+      c[kCountGales] += x.gale;
+      c[kCountCalms] += x.valid && !x.sectored;
+      c[kCountSector0 + x.sector] += x.sectored;
+      expected.Speeds(months[s], p.cell)[x.sector] += x.speed;
+      expected.totals().samples += x.valid && p.first;
+      expected.totals().skipped += !x.valid && p.first;
+    }
+
+  using Mode = WindStepCounter::Mode;
+  for (Mode mode : {Mode::kPerPair, Mode::kPerPoint, Mode::kAuto}) {
+    for (unsigned threads : {1u, 3u}) {
+      for (bool reading : {false, true}) {
+        SCOPED_TRACE("mode " + std::to_string(static_cast<int>(mode)) + ", " +
+                     std::to_string(threads) + " threads, " + (reading ? "reading" : "buffers"));
+        WindCounts counts(spec);
+        for (int m : {0, 1, 6}) counts.UseMonth(m);
+        WindStepCounter counter(spec, pairs, threads, mode);
+        const WindStepCounter::PartReader read = [&](int first, int n, size_t firstValue,
+                                                     size_t count, float* uPart, float* vPart,
+                                                     std::string*) {
+          for (int s = 0; s < n; ++s)
+            for (size_t i = 0; i < count; ++i) {
+              uPart[s * count + i] = u[(first + s) * points + firstValue + i];
+              vPart[s * count + i] = v[(first + s) * points + firstValue + i];
+            }
+          return true;
+        };
+        // Two batches, the second starting within month 1.
+        for (int first : {0, 20}) {
+          if (reading) {
+            counter.StartReading(&read, first, points, months.data() + first, 20, &sampler,
+                                 &counts);
+          } else {
+            counter.Start(u.data() + first * points, v.data() + first * points, points,
+                          months.data() + first, 20, &sampler, &counts);
+          }
+          ASSERT_TRUE(counter.Wait(&counts.totals(), &error)) << error;
+        }
+        for (int m : {0, 1, 6})
+          for (size_t cell = 0; cell < spec.cellCount(); ++cell) {
+            for (size_t k = 0; k < counts.CountStride(); ++k)
+              ASSERT_EQ(counts.Counts(m, cell)[k], expected.Counts(m, cell)[k])
+                  << "month " << m << " cell " << cell << " counter " << k;
+            for (int k = 0; k < spec.sectors; ++k)
+              ASSERT_EQ(counts.Speeds(m, cell)[k], expected.Speeds(m, cell)[k])
+                  << "month " << m << " cell " << cell << " sector " << k;
+          }
+        EXPECT_EQ(counts.totals().samples, expected.totals().samples);
+        EXPECT_EQ(counts.totals().skipped, expected.totals().skipped);
+      }
+    }
+  }
+}
+
+// The land share of a box of the embedded mask, counted by whole bytes of
+// its rows, is the share of its points one by one: boxes across the
+// meridian of 0 and past 360, narrower than a byte, starting and ending
+// inside bytes, on the all-land rows near the south pole.
+TEST_F(ConvertWindTest, LandShareOfABoxCountsItsPoints) {
+  LandMask mask;
+  const char* why = nullptr;
+  ASSERT_TRUE(mask.Load(&why)) << why;
+  auto byPoints = [&](double north, double south, double west, double east) {
+    const int per = mask.perDegree();
+    const int r0 = mask.RowOf(north - 1e-9), r1 = mask.RowOf(south + 1e-9);
+    const int c0 = static_cast<int>(std::floor(west * per + 1e-9));
+    const int c1 = std::max(c0, static_cast<int>(std::ceil(east * per - 1e-9)) - 1);
+    int land = 0, total = 0;
+    for (int r = r0; r <= r1; ++r)
+      for (int c = c0; c <= c1; ++c) {
+        land += mask.Bit(r, ((c % mask.cols()) + mask.cols()) % mask.cols());
+        ++total;
+      }
+    return static_cast<double>(land) / total;
+  };
+  const double boxes[][4] = {{52, 48, -3, 3},    {10, 0, 355, 365},    {45.2, 44.9, 7.1, 7.3},
+                             {60, 40, 0, 360},   {-80, -90, 10, 50},   {30, 20, 100, 140},
+                             {1, 0, 359.9, 360}, {70, 69, -190, -170}, {-30, -40, 17.5, 31},
+                             {5, 4, 0.17, 12.83}};
+  for (const auto& b : boxes)
+    EXPECT_DOUBLE_EQ(mask.LandFraction(b[0], b[1], b[2], b[3]), byPoints(b[0], b[1], b[2], b[3]))
+        << b[0] << " " << b[1] << " " << b[2] << " " << b[3];
+  // Land and sea where everyone knows them.
+  EXPECT_GT(mask.LandFraction(50, 45, 5, 10), 0.9);      // France and the Alps
+  EXPECT_LT(mask.LandFraction(-20, -25, 70, 75), 0.01);  // the Indian Ocean
+  EXPECT_TRUE(mask.IsLand(-89.9, 123));                  // the pole
 }
 
 }  // namespace

@@ -288,15 +288,16 @@ bool CountInputs(std::vector<WindInput>& inputs, WindCounts* counts, std::string
   std::vector<float> u[2], v[2];
   std::vector<int> months[2];
   {
-    // The counters of every month with steps and the batch buffers are
-    // zeroed side by side before the first read: tens of megabytes of fresh
-    // pages, whose first touch would otherwise hold up the reading.
+    // The counters of every month with steps come as cleared pages, touched
+    // first where they are counted. The batch buffers are zeroed side by
+    // side before the first read: megabytes of fresh pages, whose first
+    // touch would otherwise hold up the reading.
     bool used[kWindMonths] = {false};
     for (const WindInput& input : inputs)
       for (const CivilTime& time : input.u->times()) used[time.month - 1] = true;
-    std::vector<std::thread> zeroing;
     for (int m = 0; m < kWindMonths; ++m)
-      if (used[m]) zeroing.emplace_back([counts, m] { counts->UseMonth(m); });
+      if (used[m]) counts->UseMonth(m);
+    std::vector<std::thread> zeroing;
     const bool anyBuffered = std::any_of(inputs.begin(), inputs.end(), [](const WindInput& in) {
       return !in.u->readsWithoutLibrary() || !in.v->readsWithoutLibrary();
     });

@@ -97,8 +97,8 @@ class PartialReader {
     }
     return true;
   }
-  template <typename T>
-  bool GetArray(std::vector<T>* values) {
+  template <typename T, typename A>
+  bool GetArray(std::vector<T, A>* values) {
     if (!GetBytes(values->data(), values->size() * sizeof(T))) return false;
     if constexpr (sizeof(T) > 1) {
       // Stored little-endian; turn around on a big-endian host.
@@ -120,8 +120,8 @@ class PartialReader {
   gzFile m_gz;
 };
 
-template <typename T>
-void PutArray(PartialWriter& out, const std::vector<T>& values) {
+template <typename T, typename A>
+void PutArray(PartialWriter& out, const std::vector<T, A>& values) {
   const uint16_t probe = 1;
   uint8_t first;
   std::memcpy(&first, &probe, 1);
@@ -201,8 +201,10 @@ WindCounts::WindCounts(const WindGridSpec& spec) : m_spec(spec) {}
 
 void WindCounts::UseMonth(int month) {
   if (!m_counts[month].empty()) return;
-  m_counts[month].assign(m_spec.cellCount() * CountStride(), 0);
-  m_speeds[month].assign(m_spec.cellCount() * m_spec.sectors, 0);
+  // Fresh arrays, never ones grown in place: only a new allocation is
+  // known to hold zeros.
+  m_counts[month] = CounterArray<uint32_t>(m_spec.cellCount() * CountStride());
+  m_speeds[month] = CounterArray<uint64_t>(m_spec.cellCount() * m_spec.sectors);
 }
 
 void WindCounts::NoteStep(int64_t time) {
@@ -226,8 +228,8 @@ bool WindCounts::Add(const WindCounts& other, std::string* error) {
   // half added.
   for (int m = 0; m < kWindMonths; ++m) {
     if (!other.HasMonth(m) || !HasMonth(m)) continue;
-    const std::vector<uint32_t>& a = m_counts[m];
-    const std::vector<uint32_t>& b = other.m_counts[m];
+    const CounterArray<uint32_t>& a = m_counts[m];
+    const CounterArray<uint32_t>& b = other.m_counts[m];
     for (size_t i = 0; i < a.size(); i += CountStride())
       if (a[i] > std::numeric_limits<uint32_t>::max() - b[i]) {
         *error = "more samples in one cell than the counters hold";
@@ -242,11 +244,11 @@ bool WindCounts::Add(const WindCounts& other, std::string* error) {
       m_speeds[m] = other.m_speeds[m];
       continue;
     }
-    std::vector<uint32_t>& a = m_counts[m];
-    const std::vector<uint32_t>& b = other.m_counts[m];
+    CounterArray<uint32_t>& a = m_counts[m];
+    const CounterArray<uint32_t>& b = other.m_counts[m];
     for (size_t i = 0; i < a.size(); ++i) a[i] += b[i];
-    std::vector<uint64_t>& s = m_speeds[m];
-    const std::vector<uint64_t>& t = other.m_speeds[m];
+    CounterArray<uint64_t>& s = m_speeds[m];
+    const CounterArray<uint64_t>& t = other.m_speeds[m];
     for (size_t i = 0; i < s.size(); ++i) s[i] += t[i];
   }
   m_totals.samples += other.m_totals.samples;
@@ -349,8 +351,8 @@ bool WindCounts::ReadPartial(const std::string& path, std::string* error) {
   uint16_t months;
   if (!in.Get(&months)) return fail("partial file cut short");
   for (int m = 0; m < kWindMonths; ++m) {
-    m_counts[m].clear();
-    m_speeds[m].clear();
+    m_counts[m] = {};
+    m_speeds[m] = {};
     if (!(months & (1u << m))) continue;
     UseMonth(m);
     if (!in.GetArray(&m_counts[m]) || !in.GetArray(&m_speeds[m]))

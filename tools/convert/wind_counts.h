@@ -8,8 +8,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zonalis::convert {
@@ -51,6 +54,42 @@ double WindCellLon(const WindGridSpec& spec, int col);
 // The cell whose box holds a position; -1 for a position that is not a
 // number. Latitude 90 falls in the last row.
 long WindCellOf(const WindGridSpec& spec, double lat, double lon);
+
+// Memory for counters that starts as zeros without being written: large
+// blocks come from the system cleared, so a page is only touched (and
+// cleared) when a count first lands on it, on whichever thread counts
+// there. Value-initialised elements are therefore left as they are; the
+// containers using it must only grow from fresh allocations (see
+// WindCounts::UseMonth).
+template <typename T>
+struct ZeroedAllocator {
+  using value_type = T;
+  ZeroedAllocator() = default;
+  template <typename U>
+  ZeroedAllocator(const ZeroedAllocator<U>&) {}
+  T* allocate(size_t n) {
+    void* p = std::calloc(n, sizeof(T));
+    if (!p) throw std::bad_alloc();
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, size_t) { std::free(p); }
+  template <typename U>
+  void construct(U*) noexcept {}
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+  template <typename U>
+  bool operator==(const ZeroedAllocator<U>&) const {
+    return true;
+  }
+  template <typename U>
+  bool operator!=(const ZeroedAllocator<U>&) const {
+    return false;
+  }
+};
+template <typename T>
+using CounterArray = std::vector<T, ZeroedAllocator<T>>;
 
 // Layout of one cell's counters.
 enum WindCounter : int { kCountSamples = 0, kCountGales = 1, kCountCalms = 2, kCountSector0 = 3 };
@@ -108,8 +147,8 @@ class WindCounts {
  private:
   WindGridSpec m_spec;
   std::vector<uint8_t> m_excluded;
-  std::vector<uint32_t> m_counts[kWindMonths];
-  std::vector<uint64_t> m_speeds[kWindMonths];
+  CounterArray<uint32_t> m_counts[kWindMonths];
+  CounterArray<uint64_t> m_speeds[kWindMonths];
   Totals m_totals;
   bool m_anyStep = false;
 };

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <thread>
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -247,8 +249,9 @@ void EncodeWindCell(const uint32_t* counts, const uint64_t* speeds, int sectors,
     countValues[i] = sectorCounts[i];
     speedValues[i] = speeds[i] / kSpeedUnitsPerKnot;
   }
-  uint8_t trial[2 * WIND_MAX_DIRECTIONS];
-  auto fill = [&](int peak) {
+  // The weights at one peak into trial (direction weights, then speed
+  // weights); the mean speed they give and their direction weights' sum.
+  auto fill = [&](int peak, uint8_t* trial, int* directionTotal) {
     const double scale = peak / largest;
     int directionSum = 0, speedSumWeights = 0;
     for (int i = 0; i < sectors; ++i) {
@@ -259,6 +262,7 @@ void EncodeWindCell(const uint32_t* counts, const uint64_t* speeds, int sectors,
       directionSum += d;
       speedSumWeights += s;
     }
+    *directionTotal = directionSum;
     return directionSum == 0 ? NAN : static_cast<double>(speedSumWeights) / directionSum;
   };
   double speedOf[kPeakCandidates];
@@ -267,41 +271,51 @@ void EncodeWindCell(const uint32_t* counts, const uint64_t* speeds, int sectors,
   } else if (sectors == 16) {
     ScanSpeedsBest<16>(countValues, speedValues, largest, speedOf);
   } else {
-    for (int k = 0; k < kPeakCandidates; ++k) {
-      const double speed = fill(255 - k);
-      speedOf[k] = speed;
-    }
+    uint8_t trial[2 * WIND_MAX_DIRECTIONS];
+    int directionSum;
+    for (int k = 0; k < kPeakCandidates; ++k) speedOf[k] = fill(255 - k, trial, &directionSum);
   }
   const int kept = ClosestSpeedsBest(speedOf, meanSpeed, best);
   if (kept == 0) return;
 
-  WindCell probe;
-  probe.galePercent = 0;
-  probe.directionWeights = trial;
-  probe.speedWeights = trial + sectors;
+  // Every short-listed rose read back exactly as the plug-in reads a cell
+  // (WindCellValue's U and V: a running integer sum over the sectors,
+  // truncated at every step), the roses side by side so that their sums'
+  // chains of conversions overlap. Unused places repeat the first rose.
+  uint8_t trials[kDirectionCandidates][2 * WIND_MAX_DIRECTIONS];
+  int directionSums[kDirectionCandidates];
+  for (int j = 0; j < kDirectionCandidates; ++j)
+    fill(best[j < kept ? j : 0].peak, trials[j], &directionSums[j]);
+  const double* cosine = zonalis::WindSectorCosines(sectors);
+  const double* sine = zonalis::WindSectorSines(sectors);
+  int sumU[kDirectionCandidates] = {0}, sumV[kDirectionCandidates] = {0};
+  for (int i = 0; i < sectors; ++i) {
+    for (int j = 0; j < kDirectionCandidates; ++j) {
+      const int weight = trials[j][sectors + i];
+      sumU[j] = static_cast<int>(sumU[j] + cosine[i] * weight);
+      sumV[j] = static_cast<int>(sumV[j] + sine[i] * weight);
+    }
+  }
   double bestError = INFINITY;
-  int bestPeak = best[0].peak;
+  int bestIndex = 0;
   for (int j = 0; j < kept; ++j) {
-    fill(best[j].peak);
-    // Read back exactly as the plug-in reads a cell.
-    const double u = WindCellValue(probe, ValueKind::U, sectors);
-    const double v = WindCellValue(probe, ValueKind::V, sectors);
+    const double u = static_cast<double>(sumU[j]) / directionSums[j];
+    const double v = static_cast<double>(sumV[j]) / directionSums[j];
     // Speed error squared plus the chord between the directions at the
     // length of the counted mean vector: a direction matters in proportion
     // to how steady the wind is.
     double error = best[j].speedError;
     if (resultant2 > 0) {
       const double length = std::sqrt((u * u + v * v) * resultant2);
-      const double cosine = length > 0 ? (u * meanU + v * meanV) / length : 0;
-      error += 2 * resultant2 * (1 - cosine);
+      const double cosineOff = length > 0 ? (u * meanU + v * meanV) / length : 0;
+      error += 2 * resultant2 * (1 - cosineOff);
     }
     if (error < bestError) {
       bestError = error;
-      bestPeak = best[j].peak;
+      bestIndex = j;
     }
   }
-  fill(bestPeak);
-  std::copy(trial, trial + 2 * sectors, cell->weights.begin());
+  std::copy(trials[bestIndex], trials[bestIndex] + 2 * sectors, cell->weights.begin());
 }
 
 std::vector<uint8_t> EncodeWindMonth(const WindCounts& counts, int month, unsigned threads) {
@@ -310,14 +324,42 @@ std::vector<uint8_t> EncodeWindMonth(const WindCounts& counts, int month, unsign
   if (threads == 0) threads = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
   threads = std::min<unsigned>(threads, static_cast<unsigned>(spec.rows));
   std::vector<std::vector<uint8_t>> parts(threads);
+  const size_t countBytes = counts.CountStride() * sizeof(uint32_t);
+  const size_t speedBytes = static_cast<size_t>(sectors) * sizeof(uint64_t);
+  auto sameCounts = [&](size_t a, size_t b) {
+    return std::memcmp(counts.Counts(month, a), counts.Counts(month, b), countBytes) == 0 &&
+           std::memcmp(counts.Speeds(month, a), counts.Speeds(month, b), speedBytes) == 0;
+  };
   auto encodeRows = [&](unsigned part) {
     const int first = static_cast<int>(static_cast<long>(spec.rows) * part / threads);
     const int last = static_cast<int>(static_cast<long>(spec.rows) * (part + 1) / threads);
+    const size_t cols = static_cast<size_t>(spec.cols);
     std::vector<uint8_t>& out = parts[part];
+    out.reserve(static_cast<size_t>(last - first) * cols * (2 + 2 * static_cast<size_t>(sectors)));
+    // Where this row's and the last row's cells start in out. Cells that
+    // take their samples from the same source point (a target finer than
+    // the source) have the same counts side by side; they get the bytes
+    // already worked out.
+    std::vector<size_t> startOf(2 * cols);
     EncodedWindCell cell;
     for (int r = first; r < last; ++r) {
-      for (int c = 0; c < spec.cols; ++c) {
-        const size_t index = static_cast<size_t>(r) * spec.cols + c;
+      size_t* const row = &startOf[(r & 1) * cols];
+      const size_t* const below = &startOf[((r + 1) & 1) * cols];
+      for (size_t c = 0; c < cols; ++c) {
+        const size_t index = static_cast<size_t>(r) * cols + c;
+        row[c] = out.size();
+        size_t from = SIZE_MAX;
+        if (c > 0 && sameCounts(index, index - 1)) {
+          from = row[c - 1];
+        } else if (r > first && sameCounts(index, index - cols)) {
+          from = below[c];
+        }
+        if (from != SIZE_MAX) {
+          const size_t length =
+              out[from] == WIND_NO_DATA ? 1 : 2 + 2 * static_cast<size_t>(sectors);
+          for (size_t i = 0; i < length; ++i) out.push_back(out[from + i]);
+          continue;
+        }
         EncodeWindCell(counts.Counts(month, index), counts.Speeds(month, index), sectors, &cell);
         if (cell.noData) {
           out.push_back(WIND_NO_DATA);

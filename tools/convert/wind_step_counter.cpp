@@ -7,14 +7,18 @@ namespace zonalis::convert {
 
 namespace {
 // More threads than this buy nothing once reading is the limit.
-constexpr unsigned kMaxThreads = 6;
+constexpr unsigned kMaxThreads = 12;
 // Below this many pairs one thread is quicker than waking several (steps
 // come in batches, so even a coarse grid gives each thread enough).
 constexpr size_t kPairsPerThread = 1024;
+// A part counts per point only while its points' counters stay within
+// this many bytes (they are walked in every step).
+constexpr size_t kMaxPointBytes = size_t{8} << 20;
 }  // namespace
 
 WindStepCounter::WindStepCounter(const WindGridSpec& spec, const std::vector<WindSourcePair>& pairs,
-                                 unsigned threads) {
+                                 unsigned threads, Mode mode)
+    : m_sectors(spec.sectors) {
   if (threads == 0)
     threads = std::max(1u, std::min(kMaxThreads, std::thread::hardware_concurrency()));
   threads = static_cast<unsigned>(
@@ -47,6 +51,34 @@ WindStepCounter::WindStepCounter(const WindGridSpec& spec, const std::vector<Win
     }
     m_firstSource[part] = low;
     m_sourceCount[part] = size_t{high} - low + 1;
+  }
+  m_perPoint.resize(threads);
+  for (unsigned part = 0; part < threads; ++part) {
+    const std::vector<WindSourcePair>& partPairs = m_parts[part];
+    PointCounts& points = m_perPoint[part];
+    // Pairs come in source order, so equal sources are neighbours.
+    for (const WindSourcePair& p : partPairs) {
+      if (points.source.empty() || points.source.back() != p.source) {
+        points.source.push_back(p.source);
+        points.isFirst.push_back(0);
+      }
+      points.pointOf.push_back(static_cast<uint32_t>(points.source.size() - 1));
+      points.isFirst.back() |= p.first;
+    }
+    const size_t n = points.source.size();
+    const size_t bytes =
+        n * (2 * sizeof(uint32_t) + m_sectors * (sizeof(uint32_t) + sizeof(uint64_t)));
+    const bool perPoint = mode == Mode::kPerPoint ||
+                          (mode == Mode::kAuto && n < partPairs.size() && bytes <= kMaxPointBytes);
+    if (!perPoint || n == 0) {
+      points = PointCounts();
+      continue;
+    }
+    for (uint8_t f : points.isFirst) points.firstPoints += f;
+    points.samples.assign(n, 0);
+    points.gales.assign(n, 0);
+    points.sectors.assign(n * m_sectors, 0);
+    points.speeds.assign(n * m_sectors, 0);
   }
   // Every part has a thread of its own: the caller's thread reads ahead
   // meanwhile, and reading is what the whole run waits for.
@@ -128,9 +160,12 @@ void WindStepCounter::Work(unsigned part) {
     }
     if (m_read) {
       ReadAndCountPart(part);
+    } else if (!m_perPoint[part].source.empty()) {
+      CountPoints(part, m_u, m_v, m_stepSize, 0, m_months, m_steps);
     } else {
       CountPart(part, m_u, m_v, m_stepSize, 0, m_months, m_steps);
     }
+    FlushPoints(part);
     std::lock_guard<std::mutex> lock(m_mutex);
     if (--m_pending == 0) m_done.notify_one();
   }
@@ -157,7 +192,11 @@ void WindStepCounter::ReadAndCountPart(unsigned part) {
       if (m_errors[part].empty()) m_errors[part] = "read failed";
       return;
     }
-    CountPart(part, u.data(), v.data(), count, first, m_months + s, n);
+    if (!m_perPoint[part].source.empty()) {
+      CountPoints(part, u.data(), v.data(), count, first, m_months + s, n);
+    } else {
+      CountPart(part, u.data(), v.data(), count, first, m_months + s, n);
+    }
   }
 }
 
@@ -214,6 +253,95 @@ void WindStepCounter::CountPart(unsigned part, const float* uSteps, const float*
   }
   m_counted[part] += counted;
   m_points[part] += points;
+}
+
+void WindStepCounter::CountPoints(unsigned part, const float* uSteps, const float* vSteps,
+                                  size_t stride, size_t offset, const int* months, int steps) {
+  PointCounts& points = m_perPoint[part];
+  const WindSampler sampler = *m_sampler;
+  const size_t sectors = static_cast<size_t>(m_sectors);
+  const size_t count = points.source.size();
+  const uint32_t* source = points.source.data();
+  uint32_t* const samples = points.samples.data();
+  uint32_t* const gales = points.gales.data();
+  uint32_t* const sectorCounts = points.sectors.data();
+  uint64_t* const sectorSpeeds = points.speeds.data();
+  constexpr size_t kBlock = 256;
+  static_assert(kBlock % WindSampler::kBlock == 0, "whole vector blocks");
+  alignas(64) float ub[kBlock], vb[kBlock];
+  alignas(64) int32_t speed[kBlock], sector[kBlock], valid[kBlock], gale[kBlock], sectored[kBlock];
+  for (int s = 0; s < steps; ++s) {
+    if (months[s] != points.month) {
+      FlushPoints(part);
+      points.month = months[s];
+    }
+    const float* u = uSteps + stride * s;
+    const float* v = vSteps + stride * s;
+    for (size_t begin = 0; begin < count; begin += kBlock) {
+      const size_t n = std::min(kBlock, count - begin);
+      for (size_t i = 0; i < n; ++i) {
+        ub[i] = u[source[begin + i] - offset];
+        vb[i] = v[source[begin + i] - offset];
+      }
+      for (size_t i = n; i < kBlock; ++i) ub[i] = vb[i] = NAN;
+      const size_t used = (n + WindSampler::kBlock - 1) / WindSampler::kBlock * WindSampler::kBlock;
+      for (size_t i = 0; i < used; i += WindSampler::kBlock)
+        sampler.ClassifyBlock(ub + i, vb + i, speed + i, sector + i, valid + i, gale + i,
+                              sectored + i);
+      // Every point once per step: no two additions below meet.
+      uint32_t* const pointSamples = samples + begin;
+      uint32_t* const pointGales = gales + begin;
+      for (size_t i = 0; i < n; ++i) {
+        pointSamples[i] += static_cast<uint32_t>(valid[i]);
+        pointGales[i] += static_cast<uint32_t>(gale[i]);
+      }
+      uint32_t* const pointSectors = sectorCounts + begin * sectors;
+      uint64_t* const pointSpeeds = sectorSpeeds + begin * sectors;
+      for (size_t i = 0; i < n; ++i) {
+        const size_t at = i * sectors + static_cast<size_t>(sector[i]);
+        pointSectors[at] += static_cast<uint32_t>(sectored[i]);
+        pointSpeeds[at] += static_cast<uint32_t>(speed[i]);
+      }
+    }
+    ++points.steps;
+  }
+}
+
+void WindStepCounter::FlushPoints(unsigned part) {
+  PointCounts& points = m_perPoint[part];
+  if (points.steps == 0) return;
+  const size_t sectors = static_cast<size_t>(m_sectors);
+  uint32_t* const monthCounts = m_counts->Counts(points.month, 0);
+  uint64_t* const monthSpeeds = m_counts->Speeds(points.month, 0);
+  const size_t countStride = m_counts->CountStride();
+  const std::vector<WindSourcePair>& pairs = m_parts[part];
+  for (size_t q = 0; q < pairs.size(); ++q) {
+    const size_t j = points.pointOf[q];
+    uint32_t* c = monthCounts + pairs[q].cell * countStride;
+    uint64_t* sp = monthSpeeds + pairs[q].cell * sectors;
+    const uint32_t* pointSectors = &points.sectors[j * sectors];
+    const uint64_t* pointSpeeds = &points.speeds[j * sectors];
+    uint32_t inSectors = 0;
+    for (size_t k = 0; k < sectors; ++k) {
+      c[kCountSector0 + k] += pointSectors[k];
+      sp[k] += pointSpeeds[k];
+      inSectors += pointSectors[k];
+    }
+    c[kCountSamples] += points.samples[j];
+    c[kCountGales] += points.gales[j];
+    // Every sample counted is a calm or in a sector.
+    c[kCountCalms] += points.samples[j] - inSectors;
+  }
+  uint64_t counted = 0;
+  for (size_t j = 0; j < points.source.size(); ++j)
+    counted += points.isFirst[j] ? points.samples[j] : 0;
+  m_counted[part] += counted;
+  m_points[part] += points.steps * points.firstPoints;
+  std::fill(points.samples.begin(), points.samples.end(), 0);
+  std::fill(points.gales.begin(), points.gales.end(), 0);
+  std::fill(points.sectors.begin(), points.sectors.end(), 0);
+  std::fill(points.speeds.begin(), points.speeds.end(), 0);
+  points.steps = 0;
 }
 
 }  // namespace zonalis::convert

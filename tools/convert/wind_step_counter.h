@@ -4,6 +4,11 @@
 // source can be read on several threads at once, each thread instead reads
 // the part of every step that its cells need and counts it while it is
 // still in its cache.
+//
+// Where source points feed several cells each (a target finer than the
+// source), a thread counts every point once into counters of its own and
+// adds those into the cells at the end of a job or month; otherwise every
+// sample goes straight into its cells. Both give the same sums.
 #ifndef ZONALIS_TOOLS_CONVERT_WIND_STEP_COUNTER_H
 #define ZONALIS_TOOLS_CONVERT_WIND_STEP_COUNTER_H
 
@@ -22,10 +27,14 @@ namespace zonalis::convert {
 
 class WindStepCounter {
  public:
+  // How samples reach the cells: kAuto counts per point where points are
+  // shared by cells and their counters stay small; the others force one
+  // way (for tests, which hold both to the same sums).
+  enum class Mode { kAuto, kPerPoint, kPerPair };
   // pairs as MapSourceToCells gives them; threads 0 picks a count for the
   // machine.
   WindStepCounter(const WindGridSpec& spec, const std::vector<WindSourcePair>& pairs,
-                  unsigned threads = 0);
+                  unsigned threads = 0, Mode mode = Mode::kAuto);
   ~WindStepCounter();
   WindStepCounter(const WindStepCounter&) = delete;
   WindStepCounter& operator=(const WindStepCounter&) = delete;
@@ -55,8 +64,31 @@ class WindStepCounter {
   // stride) each, one step after the other.
   void CountPart(unsigned part, const float* u, const float* v, size_t stride, size_t offset,
                  const int* months, int steps);
+  // CountPart for a part counted per point.
+  void CountPoints(unsigned part, const float* u, const float* v, size_t stride, size_t offset,
+                   const int* months, int steps);
+  // Adds a per-point part's counters into its cells and clears them.
+  void FlushPoints(unsigned part);
 
+  // A part counted per point: its distinct source points, what each
+  // counted since the last flush, and which point each pair reads.
+  struct PointCounts {
+    std::vector<uint32_t> source;   // distinct, ascending
+    std::vector<uint32_t> pointOf;  // per pair of the part
+    std::vector<uint8_t> isFirst;   // the point is counted as a sample here
+    uint64_t firstPoints = 0;       // how many are
+    std::vector<uint32_t> samples;  // per point
+    std::vector<uint32_t> gales;    // per point
+    std::vector<uint32_t> sectors;  // per point and sector
+    std::vector<uint64_t> speeds;   // per point and sector
+    int month = -1;                 // of the steps counted since the flush
+    uint64_t steps = 0;             // how many
+  };
+
+  int m_sectors = 0;
   std::vector<std::vector<WindSourcePair>> m_parts;
+  // Per part: empty where the part counts per pair.
+  std::vector<PointCounts> m_perPoint;
   // The range of source values each part's pairs read.
   std::vector<size_t> m_firstSource, m_sourceCount;
   std::vector<std::string> m_errors;
