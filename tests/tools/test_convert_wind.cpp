@@ -1020,9 +1020,10 @@ TEST_F(ConvertWindTest, MonthFileIsEveryCellEncodedInOrder) {
 
 // Counting each source point once and adding it into its cells gives the
 // same sums as counting every pair of point and cell, whether the steps come
-// in buffers or are read by the counting threads, on one thread or several,
-// across month changes within a batch: points that feed several cells,
-// cells fed by several points, missing values, calms and gales.
+// in buffers or are read by the counting threads (each a part of every
+// step, or whole steps of its own), on one thread or several, across month
+// changes within a batch: points that feed several cells, cells fed by
+// several points, missing values, calms and gales.
 TEST_F(ConvertWindTest, CountingPerPointEqualsCountingPerPair) {
   WindGridSpec spec;
   std::string error;
@@ -1070,7 +1071,7 @@ TEST_F(ConvertWindTest, CountingPerPointEqualsCountingPerPair) {
     }
 
   using Mode = WindStepCounter::Mode;
-  for (Mode mode : {Mode::kPerPair, Mode::kPerPoint, Mode::kAuto}) {
+  for (Mode mode : {Mode::kPerPair, Mode::kPerPoint, Mode::kStepsPerThread, Mode::kAuto}) {
     for (unsigned threads : {1u, 3u}) {
       for (bool reading : {false, true}) {
         SCOPED_TRACE("mode " + std::to_string(static_cast<int>(mode)) + ", " +
@@ -1088,14 +1089,14 @@ TEST_F(ConvertWindTest, CountingPerPointEqualsCountingPerPair) {
             }
           return true;
         };
-        // Two batches, the second starting within month 1.
-        for (int first : {0, 20}) {
+        // Batches starting within month 1, and one of fewer steps than
+        // threads.
+        for (const auto& [first, n] : {std::pair{0, 20}, std::pair{20, 18}, std::pair{38, 2}}) {
           if (reading) {
-            counter.StartReading(&read, first, points, months.data() + first, 20, &sampler,
-                                 &counts);
+            counter.StartReading(&read, first, points, months.data() + first, n, &sampler, &counts);
           } else {
             counter.Start(u.data() + first * points, v.data() + first * points, points,
-                          months.data() + first, 20, &sampler, &counts);
+                          months.data() + first, n, &sampler, &counts);
           }
           ASSERT_TRUE(counter.Wait(&counts.totals(), &error)) << error;
         }

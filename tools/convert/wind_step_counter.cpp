@@ -7,14 +7,32 @@ namespace zonalis::convert {
 
 namespace {
 // More threads than this buy nothing once reading is the limit.
-constexpr unsigned kMaxThreads = 12;
+constexpr unsigned kMaxThreads = 8;
 // Below this many pairs one thread is quicker than waking several (steps
 // come in batches, so even a coarse grid gives each thread enough).
 constexpr size_t kPairsPerThread = 1024;
 // A part counts per point only while its points' counters stay within
 // this many bytes (they are walked in every step).
 constexpr size_t kMaxPointBytes = size_t{8} << 20;
+// Reading threads split the steps only while every thread's counters of
+// the whole grid's points stay within this many bytes.
+constexpr size_t kMaxSplitPointBytes = size_t{4} << 20;
+// Steps split between threads are read about this many bytes of each
+// component at a time.
+constexpr size_t kSplitReadBytes = size_t{128} << 10;
 }  // namespace
+
+size_t WindStepCounter::PointIndex::SumBytes(int sectors) const {
+  return source.size() * (2 * sizeof(uint32_t) + sectors * (sizeof(uint32_t) + sizeof(uint64_t)));
+}
+
+void WindStepCounter::PointSums::Allocate(size_t points, int sectorCount) {
+  if (samples.size() == points) return;
+  samples.assign(points, 0);
+  gales.assign(points, 0);
+  sectors.assign(points * sectorCount, 0);
+  speeds.assign(points * sectorCount, 0);
+}
 
 WindStepCounter::WindStepCounter(const WindGridSpec& spec, const std::vector<WindSourcePair>& pairs,
                                  unsigned threads, Mode mode)
@@ -52,33 +70,44 @@ WindStepCounter::WindStepCounter(const WindGridSpec& spec, const std::vector<Win
     m_firstSource[part] = low;
     m_sourceCount[part] = size_t{high} - low + 1;
   }
-  m_perPoint.resize(threads);
-  for (unsigned part = 0; part < threads; ++part) {
-    const std::vector<WindSourcePair>& partPairs = m_parts[part];
-    PointCounts& points = m_perPoint[part];
-    // Pairs come in source order, so equal sources are neighbours.
-    for (const WindSourcePair& p : partPairs) {
-      if (points.source.empty() || points.source.back() != p.source) {
-        points.source.push_back(p.source);
-        points.isFirst.push_back(0);
+  // Pairs come in source order, so equal sources are neighbours.
+  auto index = [](const std::vector<WindSourcePair>& pairs, PointIndex* points) {
+    points->pairs = &pairs;
+    for (const WindSourcePair& p : pairs) {
+      if (points->source.empty() || points->source.back() != p.source) {
+        points->source.push_back(p.source);
+        points->isFirst.push_back(0);
       }
-      points.pointOf.push_back(static_cast<uint32_t>(points.source.size() - 1));
-      points.isFirst.back() |= p.first;
+      points->pointOf.push_back(static_cast<uint32_t>(points->source.size() - 1));
+      points->isFirst.back() |= p.first;
     }
+    for (uint8_t f : points->isFirst) points->firstPoints += f;
+  };
+  m_pointIndex.resize(threads);
+  m_pointSums.resize(threads);
+  for (unsigned part = 0; part < threads; ++part) {
+    PointIndex& points = m_pointIndex[part];
+    index(m_parts[part], &points);
     const size_t n = points.source.size();
-    const size_t bytes =
-        n * (2 * sizeof(uint32_t) + m_sectors * (sizeof(uint32_t) + sizeof(uint64_t)));
-    const bool perPoint = mode == Mode::kPerPoint ||
-                          (mode == Mode::kAuto && n < partPairs.size() && bytes <= kMaxPointBytes);
+    const bool perPoint = mode == Mode::kPerPoint || mode == Mode::kStepsPerThread ||
+                          (mode == Mode::kAuto && n < m_parts[part].size() &&
+                           points.SumBytes(m_sectors) <= kMaxPointBytes);
     if (!perPoint || n == 0) {
-      points = PointCounts();
+      points = PointIndex();
       continue;
     }
-    for (uint8_t f : points.isFirst) points.firstPoints += f;
-    points.samples.assign(n, 0);
-    points.gales.assign(n, 0);
-    points.sectors.assign(n * m_sectors, 0);
-    points.speeds.assign(n * m_sectors, 0);
+  }
+  m_allPairs = pairs;
+  index(m_allPairs, &m_wholeIndex);
+  m_splitSteps = !pairs.empty() &&
+                 (mode == Mode::kStepsPerThread ||
+                  (mode == Mode::kAuto && m_wholeIndex.SumBytes(m_sectors) <= kMaxSplitPointBytes));
+  // Sums are made by the threads that use them, on first use.
+  if (m_splitSteps) {
+    m_stepSums.resize(threads);
+  } else {
+    m_allPairs.clear();
+    m_wholeIndex = PointIndex();
   }
   // Every part has a thread of its own: the caller's thread reads ahead
   // meanwhile, and reading is what the whole run waits for.
@@ -158,14 +187,20 @@ void WindStepCounter::Work(unsigned part) {
       if (m_stop) return;
       seen = m_generation;
     }
-    if (m_read) {
-      ReadAndCountPart(part);
-    } else if (!m_perPoint[part].source.empty()) {
-      CountPoints(part, m_u, m_v, m_stepSize, 0, m_months, m_steps);
+    if (m_read && m_splitSteps) {
+      ReadAndCountSteps(part);
+      FlushPoints(m_wholeIndex, m_stepSums[part], part, true);
     } else {
-      CountPart(part, m_u, m_v, m_stepSize, 0, m_months, m_steps);
+      if (m_read) {
+        ReadAndCountPart(part);
+      } else if (!m_pointIndex[part].source.empty()) {
+        CountPoints(m_pointIndex[part], m_pointSums[part], part, m_u, m_v, m_stepSize, 0, m_months,
+                    m_steps, false);
+      } else {
+        CountPart(part, m_u, m_v, m_stepSize, 0, m_months, m_steps);
+      }
+      FlushPoints(m_pointIndex[part], m_pointSums[part], part, false);
     }
-    FlushPoints(part);
     std::lock_guard<std::mutex> lock(m_mutex);
     if (--m_pending == 0) m_done.notify_one();
   }
@@ -192,11 +227,37 @@ void WindStepCounter::ReadAndCountPart(unsigned part) {
       if (m_errors[part].empty()) m_errors[part] = "read failed";
       return;
     }
-    if (!m_perPoint[part].source.empty()) {
-      CountPoints(part, u.data(), v.data(), count, first, m_months + s, n);
+    if (!m_pointIndex[part].source.empty()) {
+      CountPoints(m_pointIndex[part], m_pointSums[part], part, u.data(), v.data(), count, first,
+                  m_months + s, n, false);
     } else {
       CountPart(part, u.data(), v.data(), count, first, m_months + s, n);
     }
+  }
+}
+
+void WindStepCounter::ReadAndCountSteps(unsigned part) {
+  const size_t parts = m_parts.size();
+  const int begin = static_cast<int>(static_cast<size_t>(m_steps) * part / parts);
+  const int end = static_cast<int>(static_cast<size_t>(m_steps) * (part + 1) / parts);
+  if (begin >= end || m_stepSize == 0) return;
+  const int chunk =
+      static_cast<int>(std::max<size_t>(1, kSplitReadBytes / (m_stepSize * sizeof(float))));
+  std::vector<float>& u = m_partU[part];
+  std::vector<float>& v = m_partV[part];
+  const size_t room = m_stepSize * static_cast<size_t>(std::min(chunk, end - begin));
+  if (u.size() < room) {
+    u.resize(room);
+    v.resize(room);
+  }
+  for (int s = begin; s < end; s += chunk) {
+    const int n = std::min(chunk, end - s);
+    if (!(*m_read)(m_firstStep + s, n, 0, m_stepSize, u.data(), v.data(), &m_errors[part])) {
+      if (m_errors[part].empty()) m_errors[part] = "read failed";
+      return;
+    }
+    CountPoints(m_wholeIndex, m_stepSums[part], part, u.data(), v.data(), m_stepSize, 0,
+                m_months + s, n, true);
   }
 }
 
@@ -255,25 +316,26 @@ void WindStepCounter::CountPart(unsigned part, const float* uSteps, const float*
   m_points[part] += points;
 }
 
-void WindStepCounter::CountPoints(unsigned part, const float* uSteps, const float* vSteps,
-                                  size_t stride, size_t offset, const int* months, int steps) {
-  PointCounts& points = m_perPoint[part];
+void WindStepCounter::CountPoints(const PointIndex& index, PointSums& sums, unsigned part,
+                                  const float* uSteps, const float* vSteps, size_t stride,
+                                  size_t offset, const int* months, int steps, bool shared) {
+  sums.Allocate(index.source.size(), m_sectors);
   const WindSampler sampler = *m_sampler;
   const size_t sectors = static_cast<size_t>(m_sectors);
-  const size_t count = points.source.size();
-  const uint32_t* source = points.source.data();
-  uint32_t* const samples = points.samples.data();
-  uint32_t* const gales = points.gales.data();
-  uint32_t* const sectorCounts = points.sectors.data();
-  uint64_t* const sectorSpeeds = points.speeds.data();
+  const size_t count = index.source.size();
+  const uint32_t* source = index.source.data();
+  uint32_t* const samples = sums.samples.data();
+  uint32_t* const gales = sums.gales.data();
+  uint32_t* const sectorCounts = sums.sectors.data();
+  uint64_t* const sectorSpeeds = sums.speeds.data();
   constexpr size_t kBlock = 256;
   static_assert(kBlock % WindSampler::kBlock == 0, "whole vector blocks");
   alignas(64) float ub[kBlock], vb[kBlock];
   alignas(64) int32_t speed[kBlock], sector[kBlock], valid[kBlock], gale[kBlock], sectored[kBlock];
   for (int s = 0; s < steps; ++s) {
-    if (months[s] != points.month) {
-      FlushPoints(part);
-      points.month = months[s];
+    if (months[s] != sums.month) {
+      FlushPoints(index, sums, part, shared);
+      sums.month = months[s];
     }
     const float* u = uSteps + stride * s;
     const float* v = vSteps + stride * s;
@@ -303,45 +365,48 @@ void WindStepCounter::CountPoints(unsigned part, const float* uSteps, const floa
         pointSpeeds[at] += static_cast<uint32_t>(speed[i]);
       }
     }
-    ++points.steps;
+    ++sums.steps;
   }
 }
 
-void WindStepCounter::FlushPoints(unsigned part) {
-  PointCounts& points = m_perPoint[part];
-  if (points.steps == 0) return;
+void WindStepCounter::FlushPoints(const PointIndex& index, PointSums& sums, unsigned part,
+                                  bool shared) {
+  if (sums.steps == 0) return;
   const size_t sectors = static_cast<size_t>(m_sectors);
-  uint32_t* const monthCounts = m_counts->Counts(points.month, 0);
-  uint64_t* const monthSpeeds = m_counts->Speeds(points.month, 0);
+  std::unique_lock<std::mutex> lock;
+  if (shared) lock = std::unique_lock<std::mutex>(m_monthLocks[sums.month]);
+  uint32_t* const monthCounts = m_counts->Counts(sums.month, 0);
+  uint64_t* const monthSpeeds = m_counts->Speeds(sums.month, 0);
   const size_t countStride = m_counts->CountStride();
-  const std::vector<WindSourcePair>& pairs = m_parts[part];
+  const std::vector<WindSourcePair>& pairs = *index.pairs;
   for (size_t q = 0; q < pairs.size(); ++q) {
-    const size_t j = points.pointOf[q];
+    const size_t j = index.pointOf[q];
     uint32_t* c = monthCounts + pairs[q].cell * countStride;
     uint64_t* sp = monthSpeeds + pairs[q].cell * sectors;
-    const uint32_t* pointSectors = &points.sectors[j * sectors];
-    const uint64_t* pointSpeeds = &points.speeds[j * sectors];
+    const uint32_t* pointSectors = &sums.sectors[j * sectors];
+    const uint64_t* pointSpeeds = &sums.speeds[j * sectors];
     uint32_t inSectors = 0;
     for (size_t k = 0; k < sectors; ++k) {
       c[kCountSector0 + k] += pointSectors[k];
       sp[k] += pointSpeeds[k];
       inSectors += pointSectors[k];
     }
-    c[kCountSamples] += points.samples[j];
-    c[kCountGales] += points.gales[j];
+    c[kCountSamples] += sums.samples[j];
+    c[kCountGales] += sums.gales[j];
     // Every sample counted is a calm or in a sector.
-    c[kCountCalms] += points.samples[j] - inSectors;
+    c[kCountCalms] += sums.samples[j] - inSectors;
   }
+  if (lock.owns_lock()) lock.unlock();
   uint64_t counted = 0;
-  for (size_t j = 0; j < points.source.size(); ++j)
-    counted += points.isFirst[j] ? points.samples[j] : 0;
+  for (size_t j = 0; j < index.source.size(); ++j)
+    counted += index.isFirst[j] ? sums.samples[j] : 0;
   m_counted[part] += counted;
-  m_points[part] += points.steps * points.firstPoints;
-  std::fill(points.samples.begin(), points.samples.end(), 0);
-  std::fill(points.gales.begin(), points.gales.end(), 0);
-  std::fill(points.sectors.begin(), points.sectors.end(), 0);
-  std::fill(points.speeds.begin(), points.speeds.end(), 0);
-  points.steps = 0;
+  m_points[part] += sums.steps * index.firstPoints;
+  std::fill(sums.samples.begin(), sums.samples.end(), 0);
+  std::fill(sums.gales.begin(), sums.gales.end(), 0);
+  std::fill(sums.sectors.begin(), sums.sectors.end(), 0);
+  std::fill(sums.speeds.begin(), sums.speeds.end(), 0);
+  sums.steps = 0;
 }
 
 }  // namespace zonalis::convert

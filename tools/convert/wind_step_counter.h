@@ -8,7 +8,11 @@
 // Where source points feed several cells each (a target finer than the
 // source), a thread counts every point once into counters of its own and
 // adds those into the cells at the end of a job or month; otherwise every
-// sample goes straight into its cells. Both give the same sums.
+// sample goes straight into its cells. Where the points of the whole grid
+// have counters that small, threads reading the source themselves each read
+// whole steps, a run of them at once, rather than a part of every step (a
+// system call per step and part costs more than the copy). All ways give
+// the same sums.
 #ifndef ZONALIS_TOOLS_CONVERT_WIND_STEP_COUNTER_H
 #define ZONALIS_TOOLS_CONVERT_WIND_STEP_COUNTER_H
 
@@ -30,7 +34,9 @@ class WindStepCounter {
   // How samples reach the cells: kAuto counts per point where points are
   // shared by cells and their counters stay small; the others force one
   // way (for tests, which hold both to the same sums).
-  enum class Mode { kAuto, kPerPoint, kPerPair };
+  // kStepsPerThread: reading threads split the steps (counting per point
+  // over the whole grid), buffered steps are counted as kPerPoint.
+  enum class Mode { kAuto, kPerPoint, kPerPair, kStepsPerThread };
   // pairs as MapSourceToCells gives them; threads 0 picks a count for the
   // machine.
   WindStepCounter(const WindGridSpec& spec, const std::vector<WindSourcePair>& pairs,
@@ -64,31 +70,48 @@ class WindStepCounter {
   // stride) each, one step after the other.
   void CountPart(unsigned part, const float* u, const float* v, size_t stride, size_t offset,
                  const int* months, int steps);
-  // CountPart for a part counted per point.
-  void CountPoints(unsigned part, const float* u, const float* v, size_t stride, size_t offset,
-                   const int* months, int steps);
-  // Adds a per-point part's counters into its cells and clears them.
-  void FlushPoints(unsigned part);
-
-  // A part counted per point: its distinct source points, what each
-  // counted since the last flush, and which point each pair reads.
-  struct PointCounts {
+  // Which source points a set of pairs reads, each once.
+  struct PointIndex {
+    const std::vector<WindSourcePair>* pairs = nullptr;
     std::vector<uint32_t> source;   // distinct, ascending
-    std::vector<uint32_t> pointOf;  // per pair of the part
+    std::vector<uint32_t> pointOf;  // per pair
     std::vector<uint8_t> isFirst;   // the point is counted as a sample here
     uint64_t firstPoints = 0;       // how many are
+    size_t SumBytes(int sectors) const;
+  };
+  // What the points of an index counted since they were last added into
+  // their cells.
+  struct PointSums {
     std::vector<uint32_t> samples;  // per point
     std::vector<uint32_t> gales;    // per point
     std::vector<uint32_t> sectors;  // per point and sector
     std::vector<uint64_t> speeds;   // per point and sector
-    int month = -1;                 // of the steps counted since the flush
+    int month = -1;                 // of the steps counted since
     uint64_t steps = 0;             // how many
+    void Allocate(size_t points, int sectorCount);
   };
+  // CountPart, per point into sums. shared: other threads add into the
+  // same cells (steps split between threads).
+  void CountPoints(const PointIndex& index, PointSums& sums, unsigned part, const float* u,
+                   const float* v, size_t stride, size_t offset, const int* months, int steps,
+                   bool shared);
+  // Adds the sums into their cells and clears them.
+  void FlushPoints(const PointIndex& index, PointSums& sums, unsigned part, bool shared);
+  // ReadAndCountPart where the threads split the steps.
+  void ReadAndCountSteps(unsigned part);
 
   int m_sectors = 0;
   std::vector<std::vector<WindSourcePair>> m_parts;
-  // Per part: empty where the part counts per pair.
-  std::vector<PointCounts> m_perPoint;
+  // Per part: no points where the part counts per pair.
+  std::vector<PointIndex> m_pointIndex;
+  std::vector<PointSums> m_pointSums;
+  // When reading threads split the steps: every pair, its points, and each
+  // thread's sums of them; cells of a month are added into under its lock.
+  bool m_splitSteps = false;
+  std::vector<WindSourcePair> m_allPairs;
+  PointIndex m_wholeIndex;
+  std::vector<PointSums> m_stepSums;
+  std::mutex m_monthLocks[kWindMonths];
   // The range of source values each part's pairs read.
   std::vector<size_t> m_firstSource, m_sourceCount;
   std::vector<std::string> m_errors;
