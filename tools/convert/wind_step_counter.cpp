@@ -6,7 +6,8 @@
 namespace zonalis::convert {
 
 namespace {
-// More threads than this buy nothing once reading is the limit.
+// More threads than this bought nothing on the machines measured: reading
+// is the limit, and short jobs on more threads wait for one another.
 constexpr unsigned kMaxThreads = 8;
 // Below this many pairs one thread is quicker than waking several (steps
 // come in batches, so even a coarse grid gives each thread enough).
@@ -92,10 +93,7 @@ WindStepCounter::WindStepCounter(const WindGridSpec& spec, const std::vector<Win
     const bool perPoint = mode == Mode::kPerPoint || mode == Mode::kStepsPerThread ||
                           (mode == Mode::kAuto && n < m_parts[part].size() &&
                            points.SumBytes(m_sectors) <= kMaxPointBytes);
-    if (!perPoint || n == 0) {
-      points = PointIndex();
-      continue;
-    }
+    if (!perPoint) points = PointIndex();
   }
   m_allPairs = pairs;
   index(m_allPairs, &m_wholeIndex);
