@@ -24,15 +24,13 @@ constexpr size_t kSplitReadBytes = size_t{128} << 10;
 }  // namespace
 
 size_t WindStepCounter::PointIndex::SumBytes(int sectors) const {
-  return source.size() * (2 * sizeof(uint32_t) + sectors * (sizeof(uint32_t) + sizeof(uint64_t)));
+  return source.size() * (sizeof(uint32_t) + (sectors + 1) * sizeof(uint64_t));
 }
 
 void WindStepCounter::PointSums::Allocate(size_t points, int sectorCount) {
-  if (samples.size() == points) return;
-  samples.assign(points, 0);
+  if (gales.size() == points) return;
   gales.assign(points, 0);
-  sectors.assign(points * sectorCount, 0);
-  speeds.assign(points * sectorCount, 0);
+  words.assign(points * (sectorCount + 1), 0);
 }
 
 WindStepCounter::WindStepCounter(const WindGridSpec& spec, const std::vector<WindSourcePair>& pairs,
@@ -322,16 +320,15 @@ void WindStepCounter::CountPoints(const PointIndex& index, PointSums& sums, unsi
   const size_t sectors = static_cast<size_t>(m_sectors);
   const size_t count = index.source.size();
   const uint32_t* source = index.source.data();
-  uint32_t* const samples = sums.samples.data();
   uint32_t* const gales = sums.gales.data();
-  uint32_t* const sectorCounts = sums.sectors.data();
-  uint64_t* const sectorSpeeds = sums.speeds.data();
+  uint64_t* const words = sums.words.data();
+  const size_t places = sectors + 1;  // the sectors, then the calms
   constexpr size_t kBlock = 256;
   static_assert(kBlock % WindSampler::kBlock == 0, "whole vector blocks");
   alignas(64) float ub[kBlock], vb[kBlock];
   alignas(64) int32_t speed[kBlock], sector[kBlock], valid[kBlock], gale[kBlock], sectored[kBlock];
   for (int s = 0; s < steps; ++s) {
-    if (months[s] != sums.month) {
+    if (months[s] != sums.month || sums.steps == kMaxStepsHeld) {
       FlushPoints(index, sums, part, shared);
       sums.month = months[s];
     }
@@ -348,19 +345,17 @@ void WindStepCounter::CountPoints(const PointIndex& index, PointSums& sums, unsi
       for (size_t i = 0; i < used; i += WindSampler::kBlock)
         sampler.ClassifyBlock(ub + i, vb + i, speed + i, sector + i, valid + i, gale + i,
                               sectored + i);
-      // Every point once per step: no two additions below meet.
-      uint32_t* const pointSamples = samples + begin;
+      // Every point once per step: no two additions below meet. A sample
+      // in no sector (a calm or missing) goes to the place after them; a
+      // missing one adds nothing.
       uint32_t* const pointGales = gales + begin;
+      for (size_t i = 0; i < n; ++i) pointGales[i] += static_cast<uint32_t>(gale[i]);
+      uint64_t* const pointWords = words + begin * places;
       for (size_t i = 0; i < n; ++i) {
-        pointSamples[i] += static_cast<uint32_t>(valid[i]);
-        pointGales[i] += static_cast<uint32_t>(gale[i]);
-      }
-      uint32_t* const pointSectors = sectorCounts + begin * sectors;
-      uint64_t* const pointSpeeds = sectorSpeeds + begin * sectors;
-      for (size_t i = 0; i < n; ++i) {
-        const size_t at = i * sectors + static_cast<size_t>(sector[i]);
-        pointSectors[at] += static_cast<uint32_t>(sectored[i]);
-        pointSpeeds[at] += static_cast<uint32_t>(speed[i]);
+        const size_t place = sectored[i] ? static_cast<size_t>(sector[i]) : sectors;
+        const uint64_t add =
+            (static_cast<uint64_t>(valid[i]) << kCountShift) | static_cast<uint32_t>(speed[i]);
+        pointWords[i * places + place] += add;
       }
     }
     ++sums.steps;
@@ -377,33 +372,34 @@ void WindStepCounter::FlushPoints(const PointIndex& index, PointSums& sums, unsi
   uint64_t* const monthSpeeds = m_counts->Speeds(sums.month, 0);
   const size_t countStride = m_counts->CountStride();
   const std::vector<WindSourcePair>& pairs = *index.pairs;
+  const size_t places = sectors + 1;
+  constexpr uint64_t kSpeedBits = (uint64_t{1} << kCountShift) - 1;
   for (size_t q = 0; q < pairs.size(); ++q) {
-    const size_t j = index.pointOf[q];
+    const uint64_t* w = &sums.words[index.pointOf[q] * places];
     uint32_t* c = monthCounts + pairs[q].cell * countStride;
     uint64_t* sp = monthSpeeds + pairs[q].cell * sectors;
-    const uint32_t* pointSectors = &sums.sectors[j * sectors];
-    const uint64_t* pointSpeeds = &sums.speeds[j * sectors];
     uint32_t inSectors = 0;
     for (size_t k = 0; k < sectors; ++k) {
-      c[kCountSector0 + k] += pointSectors[k];
-      sp[k] += pointSpeeds[k];
-      inSectors += pointSectors[k];
+      const uint32_t n = static_cast<uint32_t>(w[k] >> kCountShift);
+      c[kCountSector0 + k] += n;
+      sp[k] += w[k] & kSpeedBits;
+      inSectors += n;
     }
-    c[kCountSamples] += sums.samples[j];
-    c[kCountGales] += sums.gales[j];
-    // Every sample counted is a calm or in a sector.
-    c[kCountCalms] += sums.samples[j] - inSectors;
+    const uint32_t calms = static_cast<uint32_t>(w[sectors] >> kCountShift);
+    c[kCountSamples] += inSectors + calms;
+    c[kCountCalms] += calms;
+    c[kCountGales] += sums.gales[index.pointOf[q]];
   }
   if (lock.owns_lock()) lock.unlock();
   uint64_t counted = 0;
-  for (size_t j = 0; j < index.source.size(); ++j)
-    counted += index.isFirst[j] ? sums.samples[j] : 0;
+  for (size_t j = 0; j < index.source.size(); ++j) {
+    if (!index.isFirst[j]) continue;
+    for (size_t k = 0; k < places; ++k) counted += sums.words[j * places + k] >> kCountShift;
+  }
   m_counted[part] += counted;
   m_points[part] += sums.steps * index.firstPoints;
-  std::fill(sums.samples.begin(), sums.samples.end(), 0);
   std::fill(sums.gales.begin(), sums.gales.end(), 0);
-  std::fill(sums.sectors.begin(), sums.sectors.end(), 0);
-  std::fill(sums.speeds.begin(), sums.speeds.end(), 0);
+  std::fill(sums.words.begin(), sums.words.end(), 0);
   sums.steps = 0;
 }
 

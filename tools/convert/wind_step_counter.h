@@ -80,14 +80,18 @@ class WindStepCounter {
     size_t SumBytes(int sectors) const;
   };
   // What the points of an index counted since they were last added into
-  // their cells.
+  // their cells. Per point and sector, then a place for the calms, one word
+  // holds the samples (above kCountShift) and the sum of their speeds (the
+  // bits below): a sample is one addition. A point counts at most one
+  // sample a step, and sums are added into their cells at least every
+  // kMaxStepsHeld steps, so neither part overflows into the other.
+  static constexpr int kCountShift = 42;
+  static constexpr uint64_t kMaxStepsHeld = uint64_t{1} << 20;
   struct PointSums {
-    std::vector<uint32_t> samples;  // per point
-    std::vector<uint32_t> gales;    // per point
-    std::vector<uint32_t> sectors;  // per point and sector
-    std::vector<uint64_t> speeds;   // per point and sector
-    int month = -1;                 // of the steps counted since
-    uint64_t steps = 0;             // how many
+    std::vector<uint32_t> gales;  // per point
+    std::vector<uint64_t> words;  // per point, sectors + 1
+    int month = -1;               // of the steps counted since
+    uint64_t steps = 0;           // how many
     void Allocate(size_t points, int sectorCount);
   };
   // CountPart, per point into sums. shared: other threads add into the
