@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "convert_command.h"
 #include "tool_version.h"
@@ -41,6 +44,16 @@ void PrintUsage(std::FILE* out) {
 
 int main(int argc, char** argv) {
   using namespace zonalis;
+#if defined(__GLIBC__)
+  // A conversion allocates blocks of a few hundred kilobytes to a few
+  // megabytes (counters, steps, indexes) and ends soon after. Taken from
+  // the heap and kept there when freed, they cost no system calls; as
+  // mappings of their own, each is unmapped on its own, and every core
+  // that ran one of the threads is interrupted to forget it: milliseconds
+  // at the end of a short run. Blocks beyond 32 MB are still mapped.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+#endif
   if (zonalis::AnswerVersion(argc, argv, "zonalis-convert")) return 0;
   if (argc < 2) {
     PrintUsage(stderr);

@@ -23,8 +23,8 @@ constexpr size_t kMaxSplitPointBytes = size_t{4} << 20;
 constexpr size_t kSplitReadBytes = size_t{128} << 10;
 }  // namespace
 
-size_t WindStepCounter::PointIndex::SumBytes(int sectors) const {
-  return source.size() * (sizeof(uint32_t) + (sectors + 1) * sizeof(uint64_t));
+size_t WindStepCounter::PointSums::Bytes(size_t points, int sectors) {
+  return points * (sizeof(uint32_t) + (sectors + 1) * sizeof(uint64_t));
 }
 
 void WindStepCounter::PointSums::Allocate(size_t points, int sectorCount) {
@@ -70,6 +70,11 @@ WindStepCounter::WindStepCounter(const WindGridSpec& spec, const std::vector<Win
     m_sourceCount[part] = size_t{high} - low + 1;
   }
   // Pairs come in source order, so equal sources are neighbours.
+  auto distinct = [](const std::vector<WindSourcePair>& pairs) {
+    size_t n = 0;
+    for (size_t i = 0; i < pairs.size(); ++i) n += i == 0 || pairs[i].source != pairs[i - 1].source;
+    return n;
+  };
   auto index = [](const std::vector<WindSourcePair>& pairs, PointIndex* points) {
     points->pairs = &pairs;
     for (const WindSourcePair& p : pairs) {
@@ -82,28 +87,27 @@ WindStepCounter::WindStepCounter(const WindGridSpec& spec, const std::vector<Win
     }
     for (uint8_t f : points->isFirst) points->firstPoints += f;
   };
+  // Indexes are only made where they are used: on fine grids they are
+  // as large as the pairs.
+  auto sumBytes = [&](size_t points) { return PointSums::Bytes(points, m_sectors); };
   m_pointIndex.resize(threads);
   m_pointSums.resize(threads);
   for (unsigned part = 0; part < threads; ++part) {
-    PointIndex& points = m_pointIndex[part];
-    index(m_parts[part], &points);
-    const size_t n = points.source.size();
-    const bool perPoint = mode == Mode::kPerPoint || mode == Mode::kStepsPerThread ||
-                          (mode == Mode::kAuto && n < m_parts[part].size() &&
-                           points.SumBytes(m_sectors) <= kMaxPointBytes);
-    if (!perPoint) points = PointIndex();
+    const size_t n = distinct(m_parts[part]);
+    const bool perPoint =
+        n > 0 &&
+        (mode == Mode::kPerPoint || mode == Mode::kStepsPerThread ||
+         (mode == Mode::kAuto && n < m_parts[part].size() && sumBytes(n) <= kMaxPointBytes));
+    if (perPoint) index(m_parts[part], &m_pointIndex[part]);
   }
-  m_allPairs = pairs;
-  index(m_allPairs, &m_wholeIndex);
-  m_splitSteps = !pairs.empty() &&
-                 (mode == Mode::kStepsPerThread ||
-                  (mode == Mode::kAuto && m_wholeIndex.SumBytes(m_sectors) <= kMaxSplitPointBytes));
+  m_splitSteps =
+      !pairs.empty() && (mode == Mode::kStepsPerThread ||
+                         (mode == Mode::kAuto && sumBytes(distinct(pairs)) <= kMaxSplitPointBytes));
   // Sums are made by the threads that use them, on first use.
   if (m_splitSteps) {
+    m_allPairs = pairs;
+    index(m_allPairs, &m_wholeIndex);
     m_stepSums.resize(threads);
-  } else {
-    m_allPairs.clear();
-    m_wholeIndex = PointIndex();
   }
   // Every part has a thread of its own: the caller's thread reads ahead
   // meanwhile, and reading is what the whole run waits for.

@@ -77,7 +77,6 @@ class WindStepCounter {
     std::vector<uint32_t> pointOf;  // per pair
     std::vector<uint8_t> isFirst;   // the point is counted as a sample here
     uint64_t firstPoints = 0;       // how many are
-    size_t SumBytes(int sectors) const;
   };
   // What the points of an index counted since they were last added into
   // their cells. Per point and sector, then a place for the calms, one word
@@ -93,6 +92,8 @@ class WindStepCounter {
     int month = -1;               // of the steps counted since
     uint64_t steps = 0;           // how many
     void Allocate(size_t points, int sectorCount);
+    // What they take for this many points.
+    static size_t Bytes(size_t points, int sectors);
   };
   // CountPart, per point into sums. shared: other threads add into the
   // same cells (steps split between threads).
