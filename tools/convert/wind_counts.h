@@ -262,6 +262,12 @@ class WindSampler {
   static constexpr double kMissingAboveKnots = 2000;
 
  public:
+  // Speeds of samples, in thousandths of a knot, stay below this (both
+  // components below the bound above).
+  static constexpr uint64_t kMaxSpeed = uint64_t{1} << 22;
+  static_assert(1.4143 * kMissingAboveKnots * kSpeedUnitsPerKnot < kMaxSpeed, "speeds in range");
+
+ public:
   // The bound in the source's unit: values at or beyond it are missing.
   float missingAbove() const { return m_missingAbove; }
 

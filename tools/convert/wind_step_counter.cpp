@@ -24,13 +24,12 @@ constexpr size_t kSplitReadBytes = size_t{128} << 10;
 }  // namespace
 
 size_t WindStepCounter::PointSums::Bytes(size_t points, int sectors) {
-  return points * (sizeof(uint32_t) + (sectors + 1) * sizeof(uint64_t));
+  return points * (sectors + 1) * sizeof(uint64_t);
 }
 
 void WindStepCounter::PointSums::Allocate(size_t points, int sectorCount) {
-  if (gales.size() == points) return;
-  gales.assign(points, 0);
-  words.assign(points * (sectorCount + 1), 0);
+  const size_t size = points * (sectorCount + 1);
+  if (words.size() != size) words.assign(size, 0);
 }
 
 WindStepCounter::WindStepCounter(const WindGridSpec& spec, const std::vector<WindSourcePair>& pairs,
@@ -324,7 +323,6 @@ void WindStepCounter::CountPoints(const PointIndex& index, PointSums& sums, unsi
   const size_t sectors = static_cast<size_t>(m_sectors);
   const size_t count = index.source.size();
   const uint32_t* source = index.source.data();
-  uint32_t* const gales = sums.gales.data();
   uint64_t* const words = sums.words.data();
   const size_t places = sectors + 1;  // the sectors, then the calms
   constexpr size_t kBlock = 256;
@@ -350,17 +348,19 @@ void WindStepCounter::CountPoints(const PointIndex& index, PointSums& sums, unsi
         sampler.ClassifyBlock(ub + i, vb + i, speed + i, sector + i, valid + i, gale + i,
                               sectored + i);
       // Every point once per step: no two additions below meet. A sample
-      // in no sector (a calm or missing) goes to the place after them; a
+      // in no sector (a calm, or missing) goes to the place after them; a
       // missing one adds nothing.
-      uint32_t* const pointGales = gales + begin;
-      for (size_t i = 0; i < n; ++i) pointGales[i] += static_cast<uint32_t>(gale[i]);
-      uint64_t* const pointWords = words + begin * places;
+      alignas(64) uint32_t at[kBlock];
+      alignas(64) uint64_t add[kBlock];
       for (size_t i = 0; i < n; ++i) {
-        const size_t place = sectored[i] ? static_cast<size_t>(sector[i]) : sectors;
-        const uint64_t add =
-            (static_cast<uint64_t>(valid[i]) << kCountShift) | static_cast<uint32_t>(speed[i]);
-        pointWords[i * places + place] += add;
+        at[i] = static_cast<uint32_t>(i * places) + static_cast<uint32_t>(sector[i]) +
+                static_cast<uint32_t>(1 - sectored[i]) * static_cast<uint32_t>(sectors);
+        add[i] = static_cast<uint64_t>(static_cast<uint32_t>(speed[i])) |
+                 static_cast<uint64_t>(valid[i]) << kCountShift |
+                 static_cast<uint64_t>(gale[i]) << kGaleShift;
       }
+      uint64_t* const pointWords = words + begin * places;
+      for (size_t i = 0; i < n; ++i) pointWords[at[i]] += add[i];
     }
     ++sums.steps;
   }
@@ -378,31 +378,33 @@ void WindStepCounter::FlushPoints(const PointIndex& index, PointSums& sums, unsi
   const std::vector<WindSourcePair>& pairs = *index.pairs;
   const size_t places = sectors + 1;
   constexpr uint64_t kSpeedBits = (uint64_t{1} << kCountShift) - 1;
+  constexpr uint64_t kField = (uint64_t{1} << kFieldBits) - 1;
   for (size_t q = 0; q < pairs.size(); ++q) {
     const uint64_t* w = &sums.words[index.pointOf[q] * places];
     uint32_t* c = monthCounts + pairs[q].cell * countStride;
     uint64_t* sp = monthSpeeds + pairs[q].cell * sectors;
-    uint32_t inSectors = 0;
+    uint32_t inSectors = 0, gales = 0;
     for (size_t k = 0; k < sectors; ++k) {
-      const uint32_t n = static_cast<uint32_t>(w[k] >> kCountShift);
+      const uint32_t n = static_cast<uint32_t>(w[k] >> kCountShift & kField);
       c[kCountSector0 + k] += n;
       sp[k] += w[k] & kSpeedBits;
       inSectors += n;
+      gales += static_cast<uint32_t>(w[k] >> kGaleShift);
     }
-    const uint32_t calms = static_cast<uint32_t>(w[sectors] >> kCountShift);
+    const uint32_t calms = static_cast<uint32_t>(w[sectors] >> kCountShift & kField);
     c[kCountSamples] += inSectors + calms;
     c[kCountCalms] += calms;
-    c[kCountGales] += sums.gales[index.pointOf[q]];
+    c[kCountGales] += gales;
   }
   if (lock.owns_lock()) lock.unlock();
   uint64_t counted = 0;
   for (size_t j = 0; j < index.source.size(); ++j) {
     if (!index.isFirst[j]) continue;
-    for (size_t k = 0; k < places; ++k) counted += sums.words[j * places + k] >> kCountShift;
+    for (size_t k = 0; k < places; ++k)
+      counted += sums.words[j * places + k] >> kCountShift & kField;
   }
   m_counted[part] += counted;
   m_points[part] += sums.steps * index.firstPoints;
-  std::fill(sums.gales.begin(), sums.gales.end(), 0);
   std::fill(sums.words.begin(), sums.words.end(), 0);
   sums.steps = 0;
 }

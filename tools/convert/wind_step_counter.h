@@ -80,14 +80,19 @@ class WindStepCounter {
   };
   // What the points of an index counted since they were last added into
   // their cells. Per point and sector, then a place for the calms, one word
-  // holds the samples (above kCountShift) and the sum of their speeds (the
-  // bits below): a sample is one addition. A point counts at most one
-  // sample a step, and sums are added into their cells at least every
-  // kMaxStepsHeld steps, so neither part overflows into the other.
-  static constexpr int kCountShift = 42;
-  static constexpr uint64_t kMaxStepsHeld = uint64_t{1} << 20;
+  // holds the sum of the samples' speeds (the low kCountShift bits), their
+  // number and the number of gales among them (kFieldBits each above): a
+  // sample is one addition. A point counts at most one sample a step, and
+  // sums are added into their cells at least every kMaxStepsHeld steps, so
+  // no field overflows into the next.
+  static constexpr int kCountShift = 38;
+  static constexpr int kFieldBits = 13;
+  static constexpr int kGaleShift = kCountShift + kFieldBits;
+  static constexpr uint64_t kMaxStepsHeld = (uint64_t{1} << kFieldBits) - 1;
+  static_assert(kMaxStepsHeld * WindSampler::kMaxSpeed < uint64_t{1} << kCountShift,
+                "speed sums within their bits");
+  static_assert(kGaleShift + kFieldBits <= 64, "fields within a word");
   struct PointSums {
-    std::vector<uint32_t> gales;  // per point
     std::vector<uint64_t> words;  // per point, sectors + 1
     int month = -1;               // of the steps counted since
     uint64_t steps = 0;           // how many
