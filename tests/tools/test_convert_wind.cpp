@@ -1116,6 +1116,55 @@ TEST_F(ConvertWindTest, CountingPerPointEqualsCountingPerPair) {
   }
 }
 
+// A long run of steps in one month, more than a point's sums hold between
+// two additions into the cells, at speeds up to the largest a sample can
+// have: the sums still equal the plain count.
+TEST_F(ConvertWindTest, CountingPerPointHoldsLongRunsOfFastWinds) {
+  WindGridSpec spec;
+  std::string error;
+  ASSERT_TRUE(MakeWindGridSpec(2, 8, 34, 1, &spec, &error)) << error;
+  const WindSampler sampler(spec, 1.0);  // in knots
+  std::vector<WindSourcePair> pairs;
+  const uint32_t points = 6;
+  for (uint32_t p = 0; p < points; ++p) {
+    pairs.push_back({p, p, 1});
+    pairs.push_back({p, p + 100, 0});
+  }
+  const int steps = 20000;
+  std::vector<float> u(static_cast<size_t>(points) * steps), v(u.size());
+  for (size_t i = 0; i < u.size(); ++i) {
+    u[i] = (i % 3 == 0) ? 1999.9f : static_cast<float>(i % 41) - 20;
+    v[i] = (i % 3 == 0) ? -1999.9f : static_cast<float>(i % 29) - 14;
+  }
+  const std::vector<int> months(steps, 3);
+  using Mode = WindStepCounter::Mode;
+  for (Mode mode : {Mode::kPerPair, Mode::kPerPoint}) {
+    WindCounts counts(spec);
+    counts.UseMonth(3);
+    WindStepCounter counter(spec, pairs, 1, mode);
+    counter.Start(u.data(), v.data(), points, months.data(), steps, &sampler, &counts);
+    ASSERT_TRUE(counter.Wait(&counts.totals(), &error)) << error;
+    for (const WindSourcePair& p : pairs) {
+      uint32_t expected[kCountSector0 + 8] = {0};
+      uint64_t speeds[8] = {0};
+      for (int s = 0; s < steps; ++s) {
+        const WindSampler::Sample x =
+            sampler.Classify(u[s * points + p.source], v[s * points + p.source]);
+        expected[kCountSamples] += x.valid;
+        expected[kCountGales] += x.gale;
+        expected[kCountCalms] += x.valid && !x.sectored;
+        expected[kCountSector0 + x.sector] += x.sectored;
+        speeds[x.sector] += x.speed;
+      }
+      for (size_t k = 0; k < counts.CountStride(); ++k)
+        EXPECT_EQ(counts.Counts(3, p.cell)[k], expected[k])
+            << "cell " << p.cell << " counter " << k;
+      for (int k = 0; k < 8; ++k)
+        EXPECT_EQ(counts.Speeds(3, p.cell)[k], speeds[k]) << "cell " << p.cell << " sector " << k;
+    }
+  }
+}
+
 // The land share of a box of the embedded mask, counted by whole bytes of
 // its rows, is the share of its points one by one: boxes across the
 // meridian of 0 and past 360, narrower than a byte, starting and ending
