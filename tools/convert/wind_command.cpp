@@ -273,8 +273,11 @@ bool OpenInputs(const std::vector<std::string>& paths, const WindOptions& option
 constexpr size_t kBatchValues = size_t{1} << 20;
 
 // Inputs read on the counting threads themselves are counted in jobs of
-// about this many values per component, between which progress is shown.
-constexpr size_t kJobValues = size_t{1} << 22;
+// about this many values per component, between which progress is shown
+// (a year of 2.5-degree steps is one job, a 0.25-degree month 47): every
+// job ends with its threads waiting for the slowest and then for the next
+// job, which costs more than the counting of short jobs.
+constexpr size_t kJobValues = size_t{1} << 24;
 
 // Counts every step of every input into counts, reading the next batch of
 // steps while the last one is counted; or, where the files can be read on
