@@ -71,12 +71,6 @@ const SectorAngles& Angles() {
   return angles;
 }
 
-}  // namespace
-
-const double* WindSectorCosines(int n) { return &Angles().cosine[SectorAngles::First(n)]; }
-const double* WindSectorSines(int n) { return &Angles().sine[SectorAngles::First(n)]; }
-
-namespace {
 // The running sum is an integer, truncated after every sector: the stored
 // statistics were built that way and the values must match them.
 int AccumulateComponent(const uint8_t* speedWeights, const double* factors, int n) {
@@ -123,6 +117,43 @@ double WindCellValue(const WindCell& cell, ValueKind kind, int directionCount) {
     }
   }
   return NAN;
+}
+
+void WindCellComponents(const WindCell* cells, int count, int directionCount, double* u,
+                        double* v) {
+  const int n = directionCount;
+  const SectorAngles& angles = Angles();
+  constexpr int kSideBySide = 4;
+  for (int first = 0; first < count; first += kSideBySide) {
+    const int roses = std::min(kSideBySide, count - first);
+    const WindCell* rose = cells + first;
+    bool valid[kSideBySide] = {false};
+    int weightSum[kSideBySide] = {0};
+    for (int j = 0; j < roses; ++j) {
+      valid[j] = rose[j].galePercent != WIND_NO_DATA && rose[j].directionWeights &&
+                 rose[j].speedWeights && n > 0 && n <= WIND_MAX_DIRECTIONS;
+      if (!valid[j]) continue;
+      for (int i = 0; i < n; i++) weightSum[j] += rose[j].directionWeights[i];
+      valid[j] = weightSum[j] != 0;
+    }
+    // AccumulateComponent for every valid rose at once.
+    int sumU[kSideBySide] = {0}, sumV[kSideBySide] = {0};
+    if (n > 0 && n <= WIND_MAX_DIRECTIONS) {
+      const double* cosine = &angles.cosine[SectorAngles::First(n)];
+      const double* sine = &angles.sine[SectorAngles::First(n)];
+      for (int i = 0; i < n; i++)
+        for (int j = 0; j < roses; ++j) {
+          if (!valid[j]) continue;
+          const int weight = rose[j].speedWeights[i];
+          sumU[j] = static_cast<int>(sumU[j] + cosine[i] * weight);
+          sumV[j] = static_cast<int>(sumV[j] + sine[i] * weight);
+        }
+    }
+    for (int j = 0; j < roses; ++j) {
+      u[first + j] = valid[j] ? static_cast<double>(sumU[j]) / weightSum[j] : NAN;
+      v[first + j] = valid[j] ? static_cast<double>(sumV[j]) / weightSum[j] : NAN;
+    }
+  }
 }
 
 namespace {

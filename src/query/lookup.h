@@ -169,11 +169,11 @@ double DepthFromLevel(double level);
 
 // Value of one wind rose; directionCount is the record's sector count.
 double WindCellValue(const WindCell& cell, ValueKind kind, int directionCount);
-// The cosines and sines of the sector angles 2 pi i / n (i from 0 to n - 1)
-// by which WindCellValue weighs a rose of n sectors, 1 <= n <=
-// WIND_MAX_DIRECTIONS.
-const double* WindSectorCosines(int n);
-const double* WindSectorSines(int n);
+// U and V of `count` roses of directionCount sectors each, exactly as
+// WindCellValue gives them (NaN where it gives NaN), the roses' running
+// sums side by side so that their chains of conversions overlap: for
+// callers that judge many roses (the wind converter).
+void WindCellComponents(const WindCell* cells, int count, int directionCount, double* u, double* v);
 // Value of one current grid point; NaN for rows outside the record.
 double CurrentCellValue(const CurrentRecord& record, ValueKind kind, int row, int column);
 

@@ -306,6 +306,43 @@ TEST(WindCellValue, SectorsToComponentsSpeedAndDirection) {
   ExpectValue(WindCellValue(empty, ValueKind::Magnitude, 4), kNaN);
 }
 
+// Many roses at once give each rose's own U and V, bit for bit, NaN where
+// a rose has none: runs not a multiple of the roses read side by side,
+// empty roses and cells without data among them, 8 and 16 sectors.
+TEST(WindCellComponents, AreWindCellValueRoseByRose) {
+  std::vector<uint8_t> weights(2 * 16 * 11);
+  uint32_t state = 12345;
+  for (uint8_t& w : weights) {
+    state = state * 1103515245u + 12345u;
+    w = static_cast<uint8_t>(state >> 24);
+  }
+  for (int n : {8, 16}) {
+    std::vector<WindCell> cells(11);
+    for (size_t k = 0; k < cells.size(); ++k) {
+      cells[k].galePercent = k == 4 ? WIND_NO_DATA : 3;
+      cells[k].directionWeights = &weights[k * 2 * n];
+      cells[k].speedWeights = &weights[k * 2 * n + n];
+    }
+    std::fill(weights.begin() + 6 * 2 * n, weights.begin() + 6 * 2 * n + n, uint8_t{0});
+    std::vector<double> u(cells.size()), v(cells.size());
+    WindCellComponents(cells.data(), static_cast<int>(cells.size()), n, u.data(), v.data());
+    for (size_t k = 0; k < cells.size(); ++k) {
+      SCOPED_TRACE(testing::Message() << n << " sectors, rose " << k);
+      const double wantU = WindCellValue(cells[k], ValueKind::U, n);
+      const double wantV = WindCellValue(cells[k], ValueKind::V, n);
+      EXPECT_EQ(std::isnan(u[k]), std::isnan(wantU));
+      EXPECT_EQ(std::isnan(v[k]), std::isnan(wantV));
+      if (!std::isnan(wantU)) {
+        EXPECT_EQ(u[k], wantU);
+      }
+      if (!std::isnan(wantV)) {
+        EXPECT_EQ(v[k], wantV);
+      }
+    }
+    EXPECT_TRUE(std::isnan(u[4]) && std::isnan(u[6]));
+  }
+}
+
 TEST(WindValueAt, RowsRunNorthwardsAndEndAtTheOuterRowCentres) {
   // 18 rows of 10 degrees: row r is centred on latitude 10 r - 85. 36
   // columns: column c is centred on longitude 10 c + 3.5.
@@ -450,8 +487,7 @@ TEST(LookupInMonth, IgnoresTheSelectedMonth) {
     store->LookupRow(ValueKind::Magnitude, CURRENT_DATA, lat, lons.data(), n, wanted.data());
     store->m_selectedMonth = 4;
     store->LookupRow(ValueKind::Magnitude, CURRENT_DATA, lat, lons.data(), n, other.data());
-    store->LookupRowInMonth(ValueKind::Magnitude, CURRENT_DATA, 0, lat, lons.data(), n,
-                            row.data());
+    store->LookupRowInMonth(ValueKind::Magnitude, CURRENT_DATA, 0, lat, lons.data(), n, row.data());
     ZonalisDataStore::RowLookup fixed(*store, ValueKind::Magnitude, CURRENT_DATA, lons.data(), n,
                                       0);
     fixed.Row(lat, fixedRow.data());
@@ -459,9 +495,9 @@ TEST(LookupInMonth, IgnoresTheSelectedMonth) {
       if (!SameValue(other[i], wanted[i])) ++differing;
       EXPECT_TRUE(SameValue(row[i], wanted[i])) << lat << ", " << lons[i];
       EXPECT_TRUE(SameValue(fixedRow[i], wanted[i])) << lat << ", " << lons[i];
-      EXPECT_TRUE(SameValue(
-          store->LookupValueInMonth(ValueKind::Magnitude, CURRENT_DATA, lat, lons[i], 0),
-          wanted[i]))
+      EXPECT_TRUE(
+          SameValue(store->LookupValueInMonth(ValueKind::Magnitude, CURRENT_DATA, lat, lons[i], 0),
+                    wanted[i]))
           << lat << ", " << lons[i];
     }
   }

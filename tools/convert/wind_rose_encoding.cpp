@@ -250,8 +250,8 @@ void EncodeWindCell(const uint32_t* counts, const uint64_t* speeds, int sectors,
     speedValues[i] = speeds[i] / kSpeedUnitsPerKnot;
   }
   // The weights at one peak into trial (direction weights, then speed
-  // weights); the mean speed they give and their direction weights' sum.
-  auto fill = [&](int peak, uint8_t* trial, int* directionTotal) {
+  // weights); the mean speed they give.
+  auto fill = [&](int peak, uint8_t* trial) {
     const double scale = peak / largest;
     int directionSum = 0, speedSumWeights = 0;
     for (int i = 0; i < sectors; ++i) {
@@ -262,7 +262,6 @@ void EncodeWindCell(const uint32_t* counts, const uint64_t* speeds, int sectors,
       directionSum += d;
       speedSumWeights += s;
     }
-    *directionTotal = directionSum;
     return directionSum == 0 ? NAN : static_cast<double>(speedSumWeights) / directionSum;
   };
   double speedOf[kPeakCandidates];
@@ -272,35 +271,27 @@ void EncodeWindCell(const uint32_t* counts, const uint64_t* speeds, int sectors,
     ScanSpeedsBest<16>(countValues, speedValues, largest, speedOf);
   } else {
     uint8_t trial[2 * WIND_MAX_DIRECTIONS];
-    int directionSum;
-    for (int k = 0; k < kPeakCandidates; ++k) speedOf[k] = fill(255 - k, trial, &directionSum);
+    for (int k = 0; k < kPeakCandidates; ++k) speedOf[k] = fill(255 - k, trial);
   }
   const int kept = ClosestSpeedsBest(speedOf, meanSpeed, best);
   if (kept == 0) return;
 
-  // Every short-listed rose read back exactly as the plug-in reads a cell
-  // (WindCellValue's U and V: a running integer sum over the sectors,
-  // truncated at every step), the roses side by side so that their sums'
-  // chains of conversions overlap. Unused places repeat the first rose.
+  // Every short-listed rose read back exactly as the plug-in reads a cell,
+  // the roses side by side. Unused places repeat the first rose.
   uint8_t trials[kDirectionCandidates][2 * WIND_MAX_DIRECTIONS];
-  int directionSums[kDirectionCandidates];
-  for (int j = 0; j < kDirectionCandidates; ++j)
-    fill(best[j < kept ? j : 0].peak, trials[j], &directionSums[j]);
-  const double* cosine = zonalis::WindSectorCosines(sectors);
-  const double* sine = zonalis::WindSectorSines(sectors);
-  int sumU[kDirectionCandidates] = {0}, sumV[kDirectionCandidates] = {0};
-  for (int i = 0; i < sectors; ++i) {
-    for (int j = 0; j < kDirectionCandidates; ++j) {
-      const int weight = trials[j][sectors + i];
-      sumU[j] = static_cast<int>(sumU[j] + cosine[i] * weight);
-      sumV[j] = static_cast<int>(sumV[j] + sine[i] * weight);
-    }
+  WindCell probes[kDirectionCandidates];
+  for (int j = 0; j < kDirectionCandidates; ++j) {
+    fill(best[j < kept ? j : 0].peak, trials[j]);
+    probes[j].galePercent = 0;
+    probes[j].directionWeights = trials[j];
+    probes[j].speedWeights = trials[j] + sectors;
   }
+  double us[kDirectionCandidates], vs[kDirectionCandidates];
+  WindCellComponents(probes, kDirectionCandidates, sectors, us, vs);
   double bestError = INFINITY;
   int bestIndex = 0;
   for (int j = 0; j < kept; ++j) {
-    const double u = static_cast<double>(sumU[j]) / directionSums[j];
-    const double v = static_cast<double>(sumV[j]) / directionSums[j];
+    const double u = us[j], v = vs[j];
     // Speed error squared plus the chord between the directions at the
     // length of the counted mean vector: a direction matters in proportion
     // to how steady the wind is.

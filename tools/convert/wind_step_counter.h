@@ -31,11 +31,12 @@ namespace zonalis::convert {
 
 class WindStepCounter {
  public:
-  // How samples reach the cells: kAuto counts per point where points are
-  // shared by cells and their counters stay small; the others force one
-  // way (for tests, which hold both to the same sums).
-  // kStepsPerThread: reading threads split the steps (counting per point
-  // over the whole grid), buffered steps are counted as kPerPoint.
+  // How samples reach the cells. kAuto counts per point where points are
+  // shared by cells and their counters stay small, and lets reading threads
+  // split the steps where the whole grid's counters do; the others force
+  // one way, for tests, which hold them all to the same sums
+  // (kStepsPerThread: reading threads split the steps, buffered steps are
+  // counted as by kPerPoint).
   enum class Mode { kAuto, kPerPoint, kPerPair, kStepsPerThread };
   // pairs as MapSourceToCells gives them; threads 0 picks a count for the
   // machine.
