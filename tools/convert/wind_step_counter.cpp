@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "data/parallel_parts.h"
+
 namespace zonalis::convert {
 
 namespace {
@@ -21,6 +23,33 @@ constexpr size_t kMaxSplitPointBytes = size_t{4} << 20;
 // Steps split between threads are read about this many bytes of each
 // component at a time.
 constexpr size_t kSplitReadBytes = size_t{128} << 10;
+
+// Samples are gathered and classified a block at a time (in vector
+// instructions), then added: the square root and the sector search of one
+// sample never wait for the additions of the one before, which often goes
+// to the same cell.
+struct ClassifiedBlock {
+  static constexpr size_t kSize = 256;
+  static_assert(kSize % WindSampler::kBlock == 0, "whole vector blocks");
+  alignas(64) float u[kSize], v[kSize];
+  alignas(64) int32_t speed[kSize], sector[kSize], valid[kSize], gale[kSize], sectored[kSize];
+};
+
+// Classifies the samples of n <= kSize sources, sourceOf(i) giving the
+// index of the i-th in u and v; the rest of the block reads as missing.
+template <typename SourceOf>
+inline void GatherAndClassify(const WindSampler& sampler, const float* u, const float* v, size_t n,
+                              const SourceOf& sourceOf, ClassifiedBlock* b) {
+  for (size_t i = 0; i < n; ++i) {
+    b->u[i] = u[sourceOf(i)];
+    b->v[i] = v[sourceOf(i)];
+  }
+  for (size_t i = n; i < ClassifiedBlock::kSize; ++i) b->u[i] = b->v[i] = NAN;
+  const size_t used = (n + WindSampler::kBlock - 1) / WindSampler::kBlock * WindSampler::kBlock;
+  for (size_t i = 0; i < used; i += WindSampler::kBlock)
+    sampler.ClassifyBlock(b->u + i, b->v + i, b->speed + i, b->sector + i, b->valid + i,
+                          b->gale + i, b->sectored + i);
+}
 }  // namespace
 
 size_t WindStepCounter::PointSums::Bytes(size_t points, int sectors) {
@@ -236,9 +265,10 @@ void WindStepCounter::ReadAndCountPart(unsigned part) {
 }
 
 void WindStepCounter::ReadAndCountSteps(unsigned part) {
-  const size_t parts = m_parts.size();
-  const int begin = static_cast<int>(static_cast<size_t>(m_steps) * part / parts);
-  const int end = static_cast<int>(static_cast<size_t>(m_steps) * (part + 1) / parts);
+  size_t first, last;
+  PartRange(static_cast<size_t>(m_steps), 1, static_cast<int>(m_parts.size()),
+            static_cast<int>(part), &first, &last);
+  const int begin = static_cast<int>(first), end = static_cast<int>(last);
   if (begin >= end || m_stepSize == 0) return;
   const int chunk =
       static_cast<int>(std::max<size_t>(1, kSplitReadBytes / (m_stepSize * sizeof(float))));
@@ -266,14 +296,8 @@ void WindStepCounter::CountPart(unsigned part, const float* uSteps, const float*
   // A copy of its own: its members then stay in registers, where stores
   // to the counters could otherwise alias them.
   const WindSampler sampler = *m_sampler;
-  // Samples are gathered and classified a block at a time (in vector
-  // instructions), then added: the square root and the sector search of
-  // one sample never wait for the additions of the one before, which often
-  // goes to the same cell.
-  constexpr size_t kBlock = 256;
-  static_assert(kBlock % WindSampler::kBlock == 0, "whole vector blocks");
-  alignas(64) float ub[kBlock], vb[kBlock];
-  alignas(64) int32_t speed[kBlock], sector[kBlock], valid[kBlock], gale[kBlock], sectored[kBlock];
+  constexpr size_t kBlock = ClassifiedBlock::kSize;
+  ClassifiedBlock b;
   uint64_t counted = 0, points = 0;
   for (int s = 0; s < steps; ++s) {
     const float* u = uSteps + stride * s;
@@ -286,26 +310,18 @@ void WindStepCounter::CountPart(unsigned part, const float* uSteps, const float*
     for (size_t begin = 0; begin < pairs.size(); begin += kBlock) {
       const size_t n = std::min(kBlock, pairs.size() - begin);
       const WindSourcePair* block = pairs.data() + begin;
-      for (size_t i = 0; i < n; ++i) {
-        ub[i] = u[block[i].source - offset];
-        vb[i] = v[block[i].source - offset];
-      }
-      // The tail of the last block reads as missing.
-      for (size_t i = n; i < kBlock; ++i) ub[i] = vb[i] = NAN;
-      const size_t used = (n + WindSampler::kBlock - 1) / WindSampler::kBlock * WindSampler::kBlock;
-      for (size_t i = 0; i < used; i += WindSampler::kBlock)
-        sampler.ClassifyBlock(ub + i, vb + i, speed + i, sector + i, valid + i, gale + i,
-                              sectored + i);
+      GatherAndClassify(
+          sampler, u, v, n, [&](size_t i) { return block[i].source - offset; }, &b);
       for (size_t i = 0; i < n; ++i) {
         const WindSourcePair& p = block[i];
         uint32_t* c = monthCounts + p.cell * countStride;
         uint64_t* sp = monthSpeeds + p.cell * speedStride;
-        const uint32_t ok = static_cast<uint32_t>(valid[i]);
+        const uint32_t ok = static_cast<uint32_t>(b.valid[i]);
         c[kCountSamples] += ok;
-        c[kCountGales] += static_cast<uint32_t>(gale[i]);
-        c[kCountCalms] += ok & !sectored[i];
-        c[kCountSector0 + sector[i]] += static_cast<uint32_t>(sectored[i]);
-        sp[sector[i]] += static_cast<uint32_t>(speed[i]);
+        c[kCountGales] += static_cast<uint32_t>(b.gale[i]);
+        c[kCountCalms] += ok & !b.sectored[i];
+        c[kCountSector0 + b.sector[i]] += static_cast<uint32_t>(b.sectored[i]);
+        sp[b.sector[i]] += static_cast<uint32_t>(b.speed[i]);
         counted += ok & p.first;
         points += p.first;
       }
@@ -325,10 +341,8 @@ void WindStepCounter::CountPoints(const PointIndex& index, PointSums& sums, unsi
   const uint32_t* source = index.source.data();
   uint64_t* const words = sums.words.data();
   const size_t places = sectors + 1;  // the sectors, then the calms
-  constexpr size_t kBlock = 256;
-  static_assert(kBlock % WindSampler::kBlock == 0, "whole vector blocks");
-  alignas(64) float ub[kBlock], vb[kBlock];
-  alignas(64) int32_t speed[kBlock], sector[kBlock], valid[kBlock], gale[kBlock], sectored[kBlock];
+  constexpr size_t kBlock = ClassifiedBlock::kSize;
+  ClassifiedBlock b;
   for (int s = 0; s < steps; ++s) {
     if (months[s] != sums.month || sums.steps == kMaxStepsHeld) {
       FlushPoints(index, sums, part, shared);
@@ -338,26 +352,20 @@ void WindStepCounter::CountPoints(const PointIndex& index, PointSums& sums, unsi
     const float* v = vSteps + stride * s;
     for (size_t begin = 0; begin < count; begin += kBlock) {
       const size_t n = std::min(kBlock, count - begin);
-      for (size_t i = 0; i < n; ++i) {
-        ub[i] = u[source[begin + i] - offset];
-        vb[i] = v[source[begin + i] - offset];
-      }
-      for (size_t i = n; i < kBlock; ++i) ub[i] = vb[i] = NAN;
-      const size_t used = (n + WindSampler::kBlock - 1) / WindSampler::kBlock * WindSampler::kBlock;
-      for (size_t i = 0; i < used; i += WindSampler::kBlock)
-        sampler.ClassifyBlock(ub + i, vb + i, speed + i, sector + i, valid + i, gale + i,
-                              sectored + i);
+      const uint32_t* block = source + begin;
+      GatherAndClassify(
+          sampler, u, v, n, [&](size_t i) { return block[i] - offset; }, &b);
       // Every point once per step: no two additions below meet. A sample
       // in no sector (a calm, or missing) goes to the place after them; a
       // missing one adds nothing.
       alignas(64) uint32_t at[kBlock];
       alignas(64) uint64_t add[kBlock];
       for (size_t i = 0; i < n; ++i) {
-        at[i] = static_cast<uint32_t>(i * places) + static_cast<uint32_t>(sector[i]) +
-                static_cast<uint32_t>(1 - sectored[i]) * static_cast<uint32_t>(sectors);
-        add[i] = static_cast<uint64_t>(static_cast<uint32_t>(speed[i])) |
-                 static_cast<uint64_t>(valid[i]) << kCountShift |
-                 static_cast<uint64_t>(gale[i]) << kGaleShift;
+        at[i] = static_cast<uint32_t>(i * places) + static_cast<uint32_t>(b.sector[i]) +
+                static_cast<uint32_t>(1 - b.sectored[i]) * static_cast<uint32_t>(sectors);
+        add[i] = static_cast<uint64_t>(static_cast<uint32_t>(b.speed[i])) |
+                 static_cast<uint64_t>(b.valid[i]) << kCountShift |
+                 static_cast<uint64_t>(b.gale[i]) << kGaleShift;
       }
       uint64_t* const pointWords = words + begin * places;
       for (size_t i = 0; i < n; ++i) pointWords[at[i]] += add[i];
