@@ -78,17 +78,23 @@ int AccumulateComponent(const uint8_t* speedWeights, const double* factors, int 
   for (int i = 0; i < n; i++) sum = static_cast<int>(sum + factors[i] * speedWeights[i]);
   return sum;
 }
+
+// The sum of a rose's direction weights, 0 for a rose without data or
+// without observations: it has no mean to give, whatever is asked.
+int RoseWeightSum(const WindCell& cell, int n) {
+  if (cell.galePercent == WIND_NO_DATA || !cell.directionWeights || !cell.speedWeights || n <= 0 ||
+      n > WIND_MAX_DIRECTIONS) {
+    return 0;
+  }
+  int weightSum = 0;
+  for (int i = 0; i < n; i++) weightSum += cell.directionWeights[i];
+  return weightSum;
+}
 }  // namespace
 
 double WindCellValue(const WindCell& cell, ValueKind kind, int directionCount) {
   const int n = directionCount;
-  if (cell.galePercent == WIND_NO_DATA || !cell.directionWeights || !cell.speedWeights || n <= 0 ||
-      n > WIND_MAX_DIRECTIONS) {
-    return NAN;
-  }
-  int weightSum = 0;
-  for (int i = 0; i < n; i++) weightSum += cell.directionWeights[i];
-  // A rose without observations has no mean to give, whatever is asked.
+  const int weightSum = RoseWeightSum(cell, n);
   if (weightSum == 0) return NAN;
 
   const SectorAngles& angles = Angles();
@@ -130,10 +136,7 @@ void WindCellComponents(const WindCell* cells, int count, int directionCount, do
     bool valid[kSideBySide] = {false};
     int weightSum[kSideBySide] = {0};
     for (int j = 0; j < roses; ++j) {
-      valid[j] = rose[j].galePercent != WIND_NO_DATA && rose[j].directionWeights &&
-                 rose[j].speedWeights && n > 0 && n <= WIND_MAX_DIRECTIONS;
-      if (!valid[j]) continue;
-      for (int i = 0; i < n; i++) weightSum[j] += rose[j].directionWeights[i];
+      weightSum[j] = RoseWeightSum(rose[j], n);
       valid[j] = weightSum[j] != 0;
     }
     // AccumulateComponent for every valid rose at once.
