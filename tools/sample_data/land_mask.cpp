@@ -65,8 +65,7 @@ int LandMask::CountInRow(int row, int first, int count) const {
   const uint8_t* bits = &m_bits[static_cast<size_t>(row) * m_rowBytes];
   int land = 0;
   // Up to the first whole byte, bit by bit.
-  for (; count > 0 && (first & 7) != 0; ++first, --count)
-    land += (bits[first >> 3] >> (7 - (first & 7))) & 1;
+  for (; count > 0 && (first & 7) != 0; ++first, --count) land += Bit(row, first);
   // Whole bytes, eight at a time where there are eight (the order of the
   // bits within does not matter to a count).
   const uint8_t* byte = bits + (first >> 3);
